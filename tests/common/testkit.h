@@ -1,0 +1,52 @@
+#pragma once
+// Test helpers: every test that touches files works in its own temporary folder, never under
+// ../shared, which is read-only in CI.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testkit {
+
+namespace fs = std::filesystem;
+
+// The read-only shared folder beside the repository (samples/, corpus/).
+fs::path shared_dir();
+fs::path samples_dir();
+
+// A fresh folder under the system temporary folder, removed with everything in it on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const fs::path& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+// Sets (or unsets, with nullopt) an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+std::vector<uint8_t> read_file(const fs::path& p);
+std::string read_text(const fs::path& p);
+void write_file(const fs::path& p, const std::vector<uint8_t>& bytes);
+void write_text(const fs::path& p, const std::string& text);
+// Copies the files (not sub-folders) of `from` into `to`, which is created; copies are writable.
+void copy_folder_files(const fs::path& from, const fs::path& to);
+
+}  // namespace testkit
