@@ -1,0 +1,78 @@
+#include "catalog/photo_list.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "common/utf8.h"
+
+namespace tessaron {
+
+const std::vector<std::string_view>& supported_extensions() {
+    static const std::vector<std::string_view> exts = {
+        "jpg", "jpeg", "cr2", "cr3", "nef", "nrw", "arw", "sr2", "srf",
+        "raf", "dng",  "orf", "rw2", "pef", "srw", "3fr", "erf", "iiq",
+    };
+    return exts;
+}
+
+std::string_view file_name_of(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const auto slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool is_supported_photo(std::string_view path) {
+    const std::string_view name = file_name_of(path);
+    if (!is_valid_utf8(name)) return false;
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string ext = ascii_lower(name.substr(dot + 1));
+    const auto& exts = supported_extensions();
+    return std::find(exts.begin(), exts.end(), ext) != exts.end();
+}
+
+bool path_less(std::string_view a, std::string_view b) {
+    // Compare component by component; a shorter path whose components are a prefix sorts first.
+    size_t i = 0, j = 0;
+    while (true) {
+        while (i < a.size() && a[i] == '/') ++i;
+        while (j < b.size() && b[j] == '/') ++j;
+        if (i >= a.size() || j >= b.size()) return i >= a.size() && j < b.size();
+        const size_t ie = std::min(a.find('/', i), a.size());
+        const size_t je = std::min(b.find('/', j), b.size());
+        const std::string_view ca = a.substr(i, ie - i), cb = b.substr(j, je - j);
+        if (ca != cb) return ca < cb;  // std::string_view compares bytes as unsigned char
+        i = ie;
+        j = je;
+    }
+}
+
+std::vector<ImageEntry> list_folder_photos(const std::filesystem::path& folder) {
+    std::vector<ImageEntry> photos;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return photos;
+    std::string base = folder.string();
+    if (base.empty() || base.back() != '/') base.push_back('/');
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            // Some filesystems do not report the type: ask without following links.
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+        }
+        if (type == DT_DIR) continue;
+        if (!is_supported_photo(name)) continue;
+        photos.push_back(base + std::string(name));
+    }
+    ::closedir(dir);
+    std::sort(photos.begin(), photos.end(), [](const std::string& a, const std::string& b) { return path_less(a, b); });
+    return photos;
+}
+
+}  // namespace tessaron

@@ -1,0 +1,32 @@
+#pragma once
+// The photos of one folder: which files count as photos, how they are ordered, how a folder is listed.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaron {
+
+// One photo of the open folder is its full path (folder joined with the file name, native bytes).
+// Everything else about it lives in the application's path-keyed maps.
+using ImageEntry = std::string;
+
+// The 18 supported extensions, lower case, without the dot.
+const std::vector<std::string_view>& supported_extensions();
+
+// True when the file name's extension (after its last dot, ASCII case ignored) is supported.
+// A name whose only dot is its first character, or that is not valid UTF-8, has no extension.
+bool is_supported_photo(std::string_view path);
+
+// Orders paths component by component, each component by its bytes, so within one folder the
+// file names sort byte-wise: "IMG_10.jpg" < "IMG_9.jpg" and upper case before lower case.
+bool path_less(std::string_view a, std::string_view b);
+
+// The last component of a path (the file name), as bytes.
+std::string_view file_name_of(std::string_view path);
+
+// Lists the supported photos directly inside `folder` (depth 1, links not followed into folders,
+// unreadable entries and folders skipped), sorted with path_less. An unreadable folder gives none.
+std::vector<ImageEntry> list_folder_photos(const std::filesystem::path& folder);
+
+}  // namespace tessaron
