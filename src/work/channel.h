@@ -103,10 +103,13 @@ public:
     // Drops the receiving end: later sends fail and queued messages are discarded.
     void close() {
         if (!state_) return;
+        // The discarded messages are destroyed after the lock is released: a message may own a
+        // sender of this very channel, whose destructor takes the same lock.
+        std::deque<T> discarded;
         {
             std::lock_guard lock(state_->mutex);
             state_->receiver_alive = false;
-            state_->queue.clear();
+            discarded.swap(state_->queue);
         }
         state_.reset();
     }
