@@ -105,11 +105,20 @@ LoadedSidecar load_sidecar(const std::filesystem::path& folder) {
     LoadedSidecar out;
     const auto file = folder / FOLDER_SIDECAR_NAME;
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return out;
-    std::ifstream in(file, std::ios::binary);
+    const auto status = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(status)) return out;
+    // Something that is not a file (a folder of that name) holds no decisions and cannot be
+    // replaced either: saves will fail silently.
+    if (!std::filesystem::is_regular_file(status)) return out;
     std::string text;
-    if (in) text.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in && !in.eof()) {
+    try {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            out.unreadable = true;
+            return out;
+        }
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::exception&) {
         out.unreadable = true;
         return out;
     }

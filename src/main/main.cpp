@@ -1,1 +1,137 @@
-int main() { return 0; }
+// The program entry: crash reporter first, then the window and its frame loop.
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/fonts.h"
+#include "app/gl_textures.h"
+#include "app/palette.h"
+#include "app/photo_app.h"
+#include "main/crash_report.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Key presses since the last frame, collected from key events so that a press and a release
+// arriving together between two frames still count as a press.
+std::vector<tessaron::KeyPress> g_key_presses;
+bool g_had_input = false;
+
+void on_key(GLFWwindow*, int key, int, int action, int mods) {
+    g_had_input = true;
+    if (action == GLFW_PRESS || action == GLFW_REPEAT)
+        g_key_presses.push_back(tessaron::KeyPress{key, (mods & GLFW_MOD_SHIFT) != 0});
+}
+
+// Any other input: the toolkit needs a couple more frames to settle (a click is a press frame
+// and a release frame).
+void on_mouse_button(GLFWwindow*, int, int, int) { g_had_input = true; }
+void on_cursor(GLFWwindow*, double, double) { g_had_input = true; }
+void on_scroll(GLFWwindow*, double, double) { g_had_input = true; }
+void on_char(GLFWwindow*, unsigned int) { g_had_input = true; }
+void on_focus(GLFWwindow*, int) { g_had_input = true; }
+void on_enter(GLFWwindow*, int) { g_had_input = true; }
+void on_resize(GLFWwindow*, int, int) { g_had_input = true; }
+
+void on_glfw_error(int code, const char* text) { std::fprintf(stderr, "tessaron: GLFW error %d: %s\n", code, text); }
+
+// Waits for input as the last frame asked: poll, wait at most a while, or sleep until input.
+void wait_for_events(const tessaron::Repaint& r, int& extra_frames) {
+    if (extra_frames > 0) {
+        --extra_frames;
+        glfwPollEvents();
+        return;
+    }
+    switch (r.kind) {
+        case tessaron::Repaint::Kind::Now: glfwPollEvents(); break;
+        case tessaron::Repaint::Kind::Within: glfwWaitEventsTimeout(static_cast<double>(r.within.count()) / 1000.0); break;
+        case tessaron::Repaint::Kind::Idle: glfwWaitEvents(); break;
+    }
+}
+
+}  // namespace
+
+int main() {
+    tessaron::install_crash_reporter(tessaron::platform::crash_report_path());
+
+    glfwSetErrorCallback(on_glfw_error);
+    if (!glfwInit()) {
+        std::fprintf(stderr, "tessaron: cannot start the window system (is a display available?)\n");
+        return 1;
+    }
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, "tessaron");
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "tessaron");
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    GLFWwindow* window = glfwCreateWindow(1400, 900, "tessaron", nullptr, nullptr);
+    if (!window) {
+        std::fprintf(stderr, "tessaron: cannot create the window or its OpenGL context\n");
+        glfwTerminate();
+        return 1;
+    }
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing of the interface persists between runs
+    io.LogFilename = nullptr;
+    if (auto fonts = tessaron::ui::load_fonts(io.Fonts); !fonts)
+        std::fprintf(stderr, "tessaron: %s\n", fonts.error().c_str());
+
+    // Our callbacks go first; the toolkit's backend chains to them.
+    glfwSetKeyCallback(window, on_key);
+    glfwSetMouseButtonCallback(window, on_mouse_button);
+    glfwSetCursorPosCallback(window, on_cursor);
+    glfwSetScrollCallback(window, on_scroll);
+    glfwSetCharCallback(window, on_char);
+    glfwSetWindowFocusCallback(window, on_focus);
+    glfwSetCursorEnterCallback(window, on_enter);
+    glfwSetFramebufferSizeCallback(window, on_resize);
+    ImGui_ImplGlfw_InitForOpenGL(window, true);
+    ImGui_ImplOpenGL3_Init("#version 130");
+
+    int exit_status = 0;
+    {
+        tessaron::PhotoApp app(std::make_unique<tessaron::GlTextureRegistry>());
+        tessaron::Repaint repaint{tessaron::Repaint::Kind::Now, {}};
+        // The toolkit settles hover and click states over a couple of frames after each input.
+        int extra_frames = 2;
+        while (!glfwWindowShouldClose(window)) {
+            wait_for_events(repaint, extra_frames);
+            if (g_had_input) {
+                extra_frames = 2;
+                g_had_input = false;
+            }
+            ImGui_ImplOpenGL3_NewFrame();
+            ImGui_ImplGlfw_NewFrame();
+            ImGui::NewFrame();
+            tessaron::FrameInput input;
+            input.keys.swap(g_key_presses);
+            repaint = app.update(input);
+            ImGui::Render();
+            int w = 0, h = 0;
+            glfwGetFramebufferSize(window, &w, &h);
+            glViewport(0, 0, w, h);
+            const ImVec4 c = tessaron::ui::clear_color();
+            glClearColor(c.x, c.y, c.z, c.w);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            glfwSwapBuffers(window);
+        }
+        app.on_exit();
+    }
+
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return exit_status;
+}

@@ -1,0 +1,49 @@
+// The culling actions: stars, colour label, reject and tag on the current photo.
+#include "app/photo_app.h"
+
+namespace tessaron {
+
+ImageMeta& PhotoApp::meta_for_edit(const std::string& path) { return metas[path]; }
+
+void PhotoApp::after_culling_edit() {
+    meta_dirty = true;
+    xmp_pending = true;
+    // A photo that no longer passes the filters leaves the grid at once.
+    refresh_visible();
+}
+
+void PhotoApp::set_stars(uint8_t n) {
+    const auto p = current_photo();
+    if (!p) return;
+    meta_for_edit(*p).stars = n;
+    after_culling_edit();
+}
+
+void PhotoApp::toggle_label(uint8_t n) {
+    const auto p = current_photo();
+    if (!p) return;
+    ImageMeta& m = meta_for_edit(*p);
+    if (m.color && *m.color == n)
+        m.color.reset();
+    else
+        m.color = n;
+    after_culling_edit();
+}
+
+void PhotoApp::toggle_reject() {
+    const auto p = current_photo();
+    if (!p) return;
+    ImageMeta& m = meta_for_edit(*p);
+    m.reject = !m.reject;
+    after_culling_edit();
+}
+
+void PhotoApp::toggle_tag() {
+    const auto p = current_photo();
+    if (!p) return;
+    ImageMeta& m = meta_for_edit(*p);
+    m.tagged = !m.tagged;
+    after_culling_edit();
+}
+
+}  // namespace tessaron

@@ -1,0 +1,79 @@
+// Opening folders with real photos, real decode workers and the real EXIF reader.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "harness.h"
+#include "testkit.h"
+
+using namespace harness;
+using testkit::TempDir;
+namespace fs = std::filesystem;
+
+TEST(FolderOpen, ThumbnailsAndSummariesArriveThroughTheWorkers) {
+    TempDir xdg, dir;
+    testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
+    testkit::copy_folder_files(testkit::samples_dir() / "jpeg", dir.path());
+    Harness h;
+    h.app().open_folder(dir.path().string());
+    const size_t n = h.app().photos.size();
+    ASSERT_GT(n, 3u);
+    EXPECT_EQ(h.app().selection, std::optional<size_t>(0));
+    EXPECT_EQ(h.app().thumbs_pending_count, n);
+    ASSERT_TRUE(h.run_until([&] { return h.app().thumbs_pending_count == 0; }));
+    EXPECT_EQ(h.app().thumb_textures.size() + h.app().thumb_errors.size(), n);
+    EXPECT_GE(h.app().thumb_textures.size(), n - 1);
+    ASSERT_TRUE(h.run_until([&] { return h.app().exif_summaries.size() == n; }));
+}
+
+TEST(FolderOpen, AnotherFolderWhileDecodingShowsOnlyItsOwnThumbnails) {
+    TempDir xdg, a, b;
+    testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
+    testkit::copy_folder_files(testkit::samples_dir() / "jpeg", a.path());
+    testkit::copy_folder_files(testkit::samples_dir() / "orientation", b.path());
+    Harness h;
+    h.app().open_folder(a.path().string());
+    h.frame();
+    h.app().open_folder(b.path().string());
+    ASSERT_TRUE(h.run_until([&] { return h.app().thumbs_pending_count == 0; }));
+    // Let any late result of the first folder arrive, then check nothing of it got in.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 5; ++i) h.frame();
+    for (const auto& [path, t] : h.app().thumb_textures) EXPECT_EQ(path.rfind(b.path().string(), 0), 0u) << path;
+    for (const auto& [path, e] : h.app().thumb_errors) EXPECT_EQ(path.rfind(b.path().string(), 0), 0u) << path;
+}
+
+TEST(FolderOpen, EmptyFolderAndSubfoldersOnly) {
+    TempDir dir;
+    fs::create_directories(dir / "sub");
+    testkit::copy_folder_files(testkit::samples_dir() / "orientation", dir / "sub");
+    Harness h;
+    h.app().open_folder(dir.path().string());
+    h.frame();
+    EXPECT_TRUE(h.app().photos.empty());
+    EXPECT_FALSE(h.app().selection);
+    EXPECT_EQ(*h.app().folder, dir.path().string());
+    EXPECT_TRUE(h.drew("Ouvrez un dossier pour commencer."));
+    EXPECT_TRUE(h.drew("0 / 0"));
+}
+
+TEST(FolderOpen, UnreadableSidecarIsKeptAsBackupAtTheFirstSave) {
+    TempDir xdg, dir;
+    testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
+    testkit::copy_folder_files(testkit::samples_dir() / "orientation", dir.path());
+    testkit::write_text(dir / ".tessaron.json", "{\"entries\": {broken");
+    Harness h;
+    h.app().open_folder(dir.path().string());
+    h.frame();
+    EXPECT_TRUE(h.app().metas.empty());
+    h.clock.advance(std::chrono::seconds(1));
+    h.press(keys::DIGIT_0 + 2);
+    EXPECT_EQ(testkit::read_text(dir / ".tessaron.json.bak"), "{\"entries\": {broken");
+    auto doc = nlohmann::json::parse(testkit::read_text(dir / ".tessaron.json"));
+    EXPECT_EQ(doc["entries"].size(), 1u);
+    // Later saves do not touch the backup again.
+    h.clock.advance(std::chrono::seconds(1));
+    h.press(keys::DIGIT_0 + 3);
+    EXPECT_EQ(testkit::read_text(dir / ".tessaron.json.bak"), "{\"entries\": {broken");
+}

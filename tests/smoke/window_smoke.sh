@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Starts the real program under Xvfb: the window is 1400 x 900 and titled "tessaron", it draws
+# something, a click on the open-folder button opens the folder a stub picker returns (the header
+# changes), and a WM_DELETE_WINDOW close ends it with status 0.
+set -euo pipefail
+PROGRAM=$1
+CLOSE_WINDOW=$2
+SHARED=$3
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A virtual screen; -displayfd tells us which display number it took.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+
+# The photos: a copy of the sample JPEGs, and a stub folder picker first in PATH.
+mkdir -p "$work/photos/Séance" "$work/bin" "$work/cache" "$work/state"
+cp "$SHARED"/samples/jpeg/*.jpg "$work/photos/Séance/"
+cat >"$work/bin/zenity" <<STUB
+#!/bin/sh
+echo "$work/photos/Séance"
+STUB
+chmod +x "$work/bin/zenity"
+export PATH="$work/bin:$PATH" XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state"
+
+"$PROGRAM" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+wid=""
+for _ in $(seq 100); do
+  wid=$(xdotool search --name '^tessaron$' 2>/dev/null | head -n1 || true)
+  [ -n "$wid" ] && break
+  sleep 0.1
+done
+[ -n "$wid" ] || { cat "$work/app.log"; fail "no window titled tessaron"; }
+
+geometry=$(xwininfo -id "$wid")
+width=$(awk '/Width:/ {print $2}' <<<"$geometry")
+height=$(awk '/Height:/ {print $2}' <<<"$geometry")
+[ "$width" = 1400 ] && [ "$height" = 900 ] || fail "window is ${width}x${height}, not 1400x900"
+title=$(xprop -id "$wid" WM_NAME | sed -E 's/.*= "(.*)"/\1/')
+[ "$title" = tessaron ] || fail "title is '$title'"
+
+sleep 1
+import -window "$wid" "$work/before.png"
+spread=$(convert "$work/before.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+awk -v s="$spread" 'BEGIN { exit !(s > 0.01) }' || fail "the first screenshot is blank (deviation $spread)"
+
+# The open-folder button: the third of the four header buttons at the right end
+# (12 points of margin, 28-point buttons 8 points apart).
+xdotool mousemove --window "$wid" 1338 22
+sleep 0.3
+xdotool click 1
+for _ in $(seq 100); do
+  [ -e "$work/cache/tessaron/v3" ] && break
+  sleep 0.1
+done
+sleep 2
+import -window "$wid" "$work/after.png"
+# The header (breadcrumb) and the status bar (position, file name) must have changed.
+header_diff=$(compare -metric AE -crop 900x44+0+0 "$work/before.png" "$work/after.png" null: 2>&1 || true)
+status_diff=$(compare -metric AE -crop 700x28+0+872 "$work/before.png" "$work/after.png" null: 2>&1 || true)
+[ "${header_diff%% *}" -gt 50 ] 2>/dev/null || fail "the breadcrumb did not change ($header_diff)"
+[ "${status_diff%% *}" -gt 50 ] 2>/dev/null || fail "the status bar did not change ($status_diff)"
+[ -d "$work/cache/tessaron/v3" ] || fail "no thumbnail was cached"
+
+if [ -n "${TESSARON_SMOKE_SHOTS:-}" ]; then cp "$work/before.png" "$work/after.png" "$TESSARON_SMOKE_SHOTS/"; fi
+
+"$CLOSE_WINDOW" "$wid"
+for _ in $(seq 100); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$app_pid" 2>/dev/null; then fail "the program did not end after WM_DELETE_WINDOW"; fi
+set +e
+wait "$app_pid"
+status=$?
+set -e
+app_pid=""
+[ "$status" = 0 ] || { cat "$work/app.log"; fail "exit status $status"; }
+echo "smoke test passed"
