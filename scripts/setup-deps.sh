@@ -16,7 +16,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick libgl1-mesa-dri
   clang-14 libclang-rt-14-dev g++-mingw-w64-x86-64 libimage-exiftool-perl exiv2
   # benchmarks: the reference tools they are compared with
-  libjpeg-turbo-progs libvips-tools python3
+  libjpeg-turbo-progs libvips-tools python3 bc
 )
 
 missing=()

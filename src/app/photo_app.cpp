@@ -48,14 +48,14 @@ Repaint PhotoApp::update(const FrameInput& input) {
     handle_keys(input);
     // 14. Loupe prefetch.
     prefetch_loupe();
-    // 15. Repaint scheduling (decided now, returned at the end).
-    const Repaint repaint = schedule_repaint();
     // 16. Rate-limited save.
     maybe_save();
     // 17-18. Panels and floating windows.
     draw_panels();
     draw_windows();
-    return repaint;
+    // 15. Repaint scheduling, decided once the panels have run: they too start work (the grid
+    // asks for the selected photo's preview), and its result must not wait for the next input.
+    return schedule_repaint();
 }
 
 void PhotoApp::on_exit() {
@@ -65,15 +65,13 @@ void PhotoApp::on_exit() {
 
 Repaint PhotoApp::schedule_repaint() const {
     Repaint r;
-    const bool busy = thumbs_pending_count > 0 || !preview_pending.empty() || exif_changed || thumb_arrived ||
-                      picker_receiver.valid();
-    if (busy) {
+    if (thumbs_pending_count > 0 || !preview_pending.empty() || !exif_pending.empty() || exif_changed ||
+        thumb_arrived) {
         r.kind = Repaint::Kind::Now;
-        // The folder picker only needs its answer noticed, not a busy loop.
-        if (!(thumbs_pending_count > 0 || !preview_pending.empty() || exif_changed || thumb_arrived)) {
-            r.kind = Repaint::Kind::Within;
-            r.within = std::chrono::milliseconds(100);
-        }
+    } else if (picker_receiver.valid()) {
+        // The folder picker's answer only needs noticing, not a busy loop.
+        r.kind = Repaint::Kind::Within;
+        r.within = std::chrono::milliseconds(100);
     }
     return r;
 }

@@ -37,6 +37,8 @@ void on_char(GLFWwindow*, unsigned int) { g_had_input = true; }
 void on_focus(GLFWwindow*, int) { g_had_input = true; }
 void on_enter(GLFWwindow*, int) { g_had_input = true; }
 void on_resize(GLFWwindow*, int, int) { g_had_input = true; }
+// The window system asks for a redraw (the window was mapped or uncovered).
+void on_refresh(GLFWwindow*) { g_had_input = true; }
 
 void on_glfw_error(int code, const char* text) { std::fprintf(stderr, "tessaron: GLFW error %d: %s\n", code, text); }
 
@@ -94,6 +96,7 @@ int main() {
     glfwSetWindowFocusCallback(window, on_focus);
     glfwSetCursorEnterCallback(window, on_enter);
     glfwSetFramebufferSizeCallback(window, on_resize);
+    glfwSetWindowRefreshCallback(window, on_refresh);
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 130");
 

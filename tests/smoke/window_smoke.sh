@@ -18,6 +18,14 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Without a display the program says so on standard error and fails.
+set +e
+env -u DISPLAY -u WAYLAND_DISPLAY "$PROGRAM" >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+nodisplay_status=$?
+set -e
+[ "$nodisplay_status" -ne 0 ] || fail "no display, yet exit status 0"
+grep -q "tessaron:" "$work/nodisplay.err" || fail "no display, and nothing said on stderr"
+
 # A virtual screen; -displayfd tells us which display number it took.
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
@@ -75,6 +83,14 @@ status_diff=$(compare -metric AE -crop 700x28+0+872 "$work/before.png" "$work/af
 [ "${header_diff%% *}" -gt 50 ] 2>/dev/null || fail "the breadcrumb did not change ($header_diff)"
 [ "${status_diff%% *}" -gt 50 ] 2>/dev/null || fail "the status bar did not change ($status_diff)"
 [ -d "$work/cache/tessaron/v3" ] || fail "no thumbnail was cached"
+
+# Idle, the window sleeps until input: its CPU time barely moves over two seconds.
+sleep 1
+cpu_before=$(awk '{print $14 + $15}' "/proc/$app_pid/stat")
+sleep 2
+cpu_after=$(awk '{print $14 + $15}' "/proc/$app_pid/stat")
+idle_ticks=$((cpu_after - cpu_before))
+[ "$idle_ticks" -le 10 ] || fail "idle window used $idle_ticks clock ticks in 2 s"
 
 if [ -n "${TESSARON_SMOKE_SHOTS:-}" ]; then cp "$work/before.png" "$work/after.png" "$TESSARON_SMOKE_SHOTS/"; fi
 
