@@ -28,6 +28,10 @@ struct URational {
 // One field's value, copied out of the buffer in host byte order.
 class Value {
 public:
+    Value() = default;
+    // `data` holds count × element-size bytes already converted to host byte order.
+    Value(Type type, uint32_t count, std::vector<uint8_t> data);
+
     Type type() const;
     uint32_t count() const;
     // First element of a BYTE, SHORT or LONG value.
@@ -38,7 +42,22 @@ public:
     std::vector<std::string> ascii_strings() const;
     // A human-readable rendering of any value (numbers separated by blanks, text as is).
     std::string display_text() const;
-    // ... implementation-defined members follow
+
+    // The value's bytes in host byte order (count × element size).
+    const std::vector<uint8_t>& data() const { return data_; }
+
+private:
+    Type type_ = Type::Undefined;
+    uint32_t count_ = 0;
+    std::vector<uint8_t> data_;
+};
+
+// Bytes taken by one element of the type (a RATIONAL is two LONGs); 0 for an unknown type.
+uint32_t type_size(uint16_t type);
+
+struct Field {
+    uint16_t tag = 0;
+    Value value;
 };
 
 class ExifData {
@@ -48,11 +67,33 @@ public:
     // Position of the TIFF header inside the parsed buffer: IFD offsets (such as the IFD1
     // thumbnail pointer) count from here. 0 for a TIFF-based file, more inside a JPEG APP1.
     uint64_t tiff_offset() const;
-    // ... implementation-defined members follow
+
+    // Every field of one IFD, in file order (the first of duplicated tags wins in `find`).
+    const std::vector<Field>& fields(Ifd ifd) const;
+
+    // Used while parsing.
+    std::vector<Field>& mutable_fields(Ifd ifd);
+    void set_tiff_offset(uint64_t offset) { tiff_offset_ = offset; }
+
+private:
+    std::vector<Field> ifd0_, ifd1_, exif_;
+    uint64_t tiff_offset_ = 0;
+};
+
+// How far into the buffer a parse looked. `wanted_end` is one past the furthest byte any read
+// tried to reach, whether or not it lay inside the buffer. When it does not exceed the buffer's
+// size, parsing a longer buffer that begins with the same bytes gives the same result: callers
+// read a small prefix first and extend it only when the structure points further.
+struct ParseReach {
+    uint64_t wanted_end = 0;
 };
 
 // Parses the buffer as an EXIF container: a JPEG with an APP1 "Exif" segment, or a TIFF
 // structure (II or MM). None when no container is recognised or the structure is unusable.
+// Beyond those two, the TIFF variants of Olympus ORF ("IIRO", "IIRS", "MMOR") and Panasonic RW2
+// ("IIU"), the JPEG that a Fujifilm RAF header points to, and the CMT1/CMT2 boxes of a Canon
+// CR3 are recognised.
 std::optional<ExifData> parse_exif(std::span<const uint8_t> bytes);
+std::optional<ExifData> parse_exif(std::span<const uint8_t> bytes, ParseReach& reach);
 
 }  // namespace tessaron::exif
