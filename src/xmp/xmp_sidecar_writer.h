@@ -1,0 +1,81 @@
+#pragma once
+// The XMP part of the save pass: brings every sidecar of the open folder in line with the catalog.
+//
+// What ends up on disk, for each sidecar path (twins such as IMG_1.CR2 and IMG_1.JPG share one):
+// - the last twin in list order that has something to say decides; when none has, the sidecar
+//   is deleted;
+// - a sidecar this program wrote is replaced by the template document, byte for byte; one that
+//   other software wrote is never deleted nor replaced: only the properties this program owns
+//   are updated inside it, and one it cannot parse is left alone;
+// - every write goes through a temporary file renamed over the sidecar.
+// The writer remembers, per sidecar, what the file on disk was last made from (by its own writes
+// or by the import); a sidecar whose inputs have not changed since is not looked at again, so a
+// pass after one edit touches one file whatever the size of the folder.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/result.h"
+#include "xmp/xmp_catalog.h"
+#include "xmp/xmp_import.h"
+
+namespace tessaron {
+
+class XmpSidecarWriter {
+public:
+    struct PassReport {
+        size_t written = 0;     // documents written (created, replaced or updated in place)
+        size_t deleted = 0;     // sidecars deleted
+        size_t checked = 0;     // read back and found to say the right thing already
+        size_t unchanged = 0;   // same inputs as last time: not looked at
+        size_t left_alone = 0;  // other software's sidecars that cannot be parsed
+        size_t failed = 0;      // read, write or delete failures (retried at the next pass)
+    };
+
+    // Writes, updates or deletes the sidecar of every photo of the list as described above.
+    // Failures are counted and skipped; the photo's sidecar is retried at the next pass.
+    PassReport write_all(const std::vector<std::string>& photos, const MetaMap& metas, const AdjustMap& adjusts,
+                         const CropMap& crops);
+
+    // A new folder: forgets everything, then remembers every sidecar of `seen` (what the import
+    // read) that already says what the next pass would make of it.
+    void adopt_folder(const XmpFolderSnapshot& seen, const std::vector<std::string>& photos, const MetaMap& metas,
+                      const AdjustMap& adjusts, const CropMap& crops);
+
+    // The photo's sidecar was changed by something else (a copy, a move, a rename, the AI
+    // description): the next pass looks at it again.
+    void forget(std::string_view photo_path);
+    void forget_all();
+
+    // update_xmp_description, then forget: the next pass puts the document back in line.
+    Status update_description(const std::string& photo_path, std::string_view description);
+
+    // What one sidecar was last made from; public for the comparison helpers only.
+    struct Inputs {
+        bool content = false;  // false: no twin has anything to say
+        std::string file_name;
+        uint8_t stars = 0;
+        std::optional<uint8_t> color;
+        bool reject = false;
+        bool tagged = false;
+        IptcData iptc;
+        AdjustParams adjust;
+        std::optional<CropRect> crop;  // only a crop that counts
+    };
+
+private:
+    struct Group {
+        std::string sidecar;
+        std::vector<size_t> members;  // photo indices, in list order
+    };
+    const std::vector<Group>& groups_for(const std::vector<std::string>& photos);
+
+    std::vector<std::string> grouped_photos_;
+    std::vector<Group> groups_;
+    std::unordered_map<std::string, Inputs> remembered_;
+};
+
+}  // namespace tessaron

@@ -1,0 +1,269 @@
+// The XMP part of the save pass: twins, other software's sidecars, and touching only what changed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
+
+#include "testkit.h"
+#include "xmp/xmp_document.h"
+#include "xmp/xmp_dom.h"
+#include "xmp/xmp_import.h"
+#include "xmp/xmp_sidecar_writer.h"
+
+namespace tessaron {
+namespace {
+
+namespace fs = std::filesystem;
+
+ImageMeta stars(uint8_t n) {
+    ImageMeta m;
+    m.stars = n;
+    return m;
+}
+
+class SavePass : public ::testing::Test {
+protected:
+    std::string photo(const std::string& name) const { return (dir / name).string(); }
+    void set_photos(const std::vector<std::string>& names) {
+        photos.clear();
+        for (const auto& n : names) photos.push_back(photo(n));
+    }
+    XmpSidecarWriter::PassReport pass() { return writer.write_all(photos, metas, adjusts, crops); }
+    bool exists(const std::string& name) const { return fs::exists(dir / name); }
+    std::string text(const std::string& name) const { return testkit::read_text(dir / name); }
+    ino_t inode(const std::string& name) const {
+        struct stat st {};
+        return ::stat((dir / name).c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    testkit::TempDir dir;
+    std::vector<std::string> photos;
+    MetaMap metas;
+    AdjustMap adjusts;
+    CropMap crops;
+    XmpSidecarWriter writer;
+};
+
+TEST_F(SavePass, WritesTheTemplateAndDeletesWhenNothingIsLeftToSay) {
+    set_photos({"a.jpg"});
+    metas[photo("a.jpg")] = stars(2);
+    pass();
+    EXPECT_EQ(text("a.xmp"), build_xmp_document("a.jpg", stars(2), {}, std::nullopt));
+
+    metas[photo("a.jpg")] = stars(0);
+    adjusts[photo("a.jpg")] = AdjustParams{};
+    crops[photo("a.jpg")] = CropRect{0, 0, 1, 1};
+    const auto report = pass();
+    EXPECT_EQ(report.deleted, 1u);
+    EXPECT_FALSE(exists("a.xmp"));
+    EXPECT_EQ(files(), std::vector<std::string>{});  // and no temporary file either
+}
+
+TEST_F(SavePass, TwinsShareTheSidecarOfTheLastTwinWithSomethingToSay) {
+    set_photos({"IMG_1.CR2", "IMG_1.JPG"});
+    struct Case {
+        const char* what;
+        std::optional<uint8_t> raw_stars, jpeg_stars;  // none: no record at all
+        std::optional<std::string> decider;            // none: no sidecar
+    };
+    const Case cases[] = {
+        {"the RAW file's stars survive a JPEG with nothing to say", 5, std::nullopt, "IMG_1.CR2"},
+        {"an empty JPEG record changes nothing", 5, 0, "IMG_1.CR2"},
+        {"both have something: the later one decides", 5, 2, "IMG_1.JPG"},
+        {"only the JPEG", std::nullopt, 3, "IMG_1.JPG"},
+        {"neither: the sidecar goes", 0, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        metas.clear();
+        if (c.raw_stars) metas[photo("IMG_1.CR2")] = stars(*c.raw_stars);
+        if (c.jpeg_stars) metas[photo("IMG_1.JPG")] = stars(*c.jpeg_stars);
+        pass();
+        if (!c.decider) {
+            EXPECT_FALSE(exists("IMG_1.xmp")) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(exists("IMG_1.xmp")) << c.what;
+        EXPECT_EQ(text("IMG_1.xmp"), build_xmp_document(*c.decider, metas[photo(*c.decider)], {}, std::nullopt))
+            << c.what;
+    }
+}
+
+TEST_F(SavePass, ForeignSidecarsAreUpdatedNeverDeleted) {
+    const std::string foreign =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Other 1.0\">\n"
+        " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+        "xmlns:other=\"http://example.com/other/\" xmp:Label=\"Blue\" other:Keep=\"yes\">\n"
+        "   <xmp:Rating>4</xmp:Rating>\n"
+        "  </rdf:Description>\n"
+        " </rdf:RDF>\n"
+        "</x:xmpmeta>\n";
+    testkit::write_text(dir / "a.xmp", foreign);
+    set_photos({"a.jpg"});
+    import_xmp_sidecars(photos, metas, adjusts, crops, &writer);
+    EXPECT_EQ(metas[photo("a.jpg")].stars, 4);
+    EXPECT_EQ(metas[photo("a.jpg")].color, 4);
+
+    // Another photo's edit: this one still says what its sidecar says, which stays as it is.
+    auto report = pass();
+    EXPECT_EQ(report.unchanged, 1u);
+    EXPECT_EQ(text("a.xmp"), foreign);
+
+    metas[photo("a.jpg")].stars = 1;
+    pass();
+    EXPECT_EQ(text("a.xmp"),
+              "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Other 1.0\">\n"
+              " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+              "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+              "xmlns:other=\"http://example.com/other/\" xmp:Label=\"Blue\" other:Keep=\"yes\">\n"
+              "   <xmp:Rating>1</xmp:Rating>\n"
+              "  </rdf:Description>\n"
+              " </rdf:RDF>\n"
+              "</x:xmpmeta>\n");
+
+    metas[photo("a.jpg")] = ImageMeta{};  // label cleared, no stars: nothing to say
+    report = pass();
+    EXPECT_EQ(report.deleted, 0u);
+    ASSERT_TRUE(exists("a.xmp"));
+    const std::string left = text("a.xmp");
+    EXPECT_NE(left.find("other:Keep=\"yes\""), std::string::npos);
+    EXPECT_NE(left.find("x:xmptk=\"Other 1.0\""), std::string::npos);
+    EXPECT_EQ(left.find("Rating"), std::string::npos);
+    EXPECT_EQ(left.find("Label"), std::string::npos);
+}
+
+TEST_F(SavePass, SidecarsOfOtherSoftwareThatDoNotParseAreLeftAlone) {
+    const std::string broken = "<x:xmpmeta x:xmptk=\"Other\"><rdf:RDF><rdf:Description xmp:Rating=\"2\">";
+    testkit::write_text(dir / "a.xmp", broken);
+    set_photos({"a.jpg"});
+    for (uint8_t n : {0, 5}) {
+        metas[photo("a.jpg")] = stars(n);
+        const auto report = pass();
+        EXPECT_EQ(report.left_alone, 1u);
+        EXPECT_EQ(text("a.xmp"), broken);
+    }
+}
+
+TEST_F(SavePass, OneEditRewritesOneFile) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 50; ++i) names.push_back("IMG_" + std::to_string(1000 + i) + ".JPG");
+    set_photos(names);
+    for (size_t i = 0; i < photos.size(); ++i) metas[photos[i]] = stars(static_cast<uint8_t>(1 + i % 5));
+    EXPECT_EQ(pass().written, 50u);
+
+    std::vector<ino_t> before;
+    for (int i = 0; i < 50; ++i) before.push_back(inode("IMG_" + std::to_string(1000 + i) + ".xmp"));
+    metas[photos[17]].color = 2;
+    const auto report = pass();
+    EXPECT_EQ(report.written, 1u);
+    EXPECT_EQ(report.unchanged, 49u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(inode("IMG_" + std::to_string(1000 + i) + ".xmp") != before[i], i == 17) << i;
+    EXPECT_EQ(text("IMG_1017.xmp"), build_xmp_document("IMG_1017.JPG", metas[photos[17]], {}, std::nullopt));
+
+    // Changes that do not reach the document (an AI comment) rewrite nothing.
+    metas[photos[3]].ai_rating_comment = "net";
+    EXPECT_EQ(pass().written, 0u);
+}
+
+TEST_F(SavePass, RemembersWhatItWroteUntilToldToForget) {
+    set_photos({"a.jpg", "b.jpg"});
+    metas[photo("a.jpg")] = stars(3);
+    metas[photo("b.jpg")] = stars(4);
+    pass();
+    const std::string other = build_xmp_document("a.jpg", stars(1), {}, std::nullopt);
+    testkit::write_text(dir / "a.xmp", other);  // changed behind the writer's back
+    pass();
+    EXPECT_EQ(text("a.xmp"), other);
+    writer.forget(photo("a.jpg"));
+    pass();
+    EXPECT_EQ(text("a.xmp"), build_xmp_document("a.jpg", stars(3), {}, std::nullopt));
+
+    ASSERT_TRUE(writer.update_description(photo("b.jpg"), "Un chat").ok());
+    EXPECT_NE(text("b.xmp").find("xml:lang=\"fr\">Un chat<"), std::string::npos);
+    pass();  // the catalog did not change, but the file did
+    EXPECT_EQ(text("b.xmp"), build_xmp_document("b.jpg", stars(4), {}, std::nullopt));
+}
+
+TEST_F(SavePass, ImportTellsTheWriterWhichSidecarsAreAlreadyRight) {
+    set_photos({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    testkit::write_text(dir / "a.xmp", build_xmp_document("a.jpg", stars(2), {}, std::nullopt));
+    // b's folder record wins over its sidecar: its sidecar must be rewritten.
+    testkit::write_text(dir / "b.xmp", build_xmp_document("b.jpg", stars(2), {}, std::nullopt));
+    metas[photo("b.jpg")] = stars(5);
+    // c's sidecar is in an older layout of this program: same values, other bytes.
+    testkit::write_text(dir / "c.xmp", build_xmp_document("c.jpg", stars(1), {}, std::nullopt) + "\n");
+    // d has no sidecar and nothing to say.
+    import_xmp_sidecars(photos, metas, adjusts, crops, &writer);
+    const ino_t a = inode("a.xmp");
+    const auto report = pass();
+    EXPECT_EQ(report.unchanged, 2u);  // a and d known from the import; b and c are not
+    EXPECT_EQ(report.written, 2u);
+    EXPECT_EQ(inode("a.xmp"), a);
+    EXPECT_EQ(text("b.xmp"), build_xmp_document("b.jpg", stars(5), {}, std::nullopt));
+    EXPECT_EQ(text("c.xmp"), build_xmp_document("c.jpg", stars(1), {}, std::nullopt));
+    EXPECT_FALSE(exists("d.xmp"));
+}
+
+TEST_F(SavePass, AFailingSidecarDoesNotStopThePass) {
+    set_photos({"a.jpg", "b.jpg", "c.jpg"});
+    for (const auto& p : photos) metas[p] = stars(1);
+    fs::create_directory(dir / "b.xmp");
+    auto report = pass();
+    EXPECT_EQ(report.written, 2u);
+    EXPECT_EQ(report.failed, 1u);
+    EXPECT_TRUE(exists("c.xmp"));
+    fs::remove(dir / "b.xmp");
+    report = pass();  // retried without a new edit
+    EXPECT_EQ(report.written, 1u);
+    EXPECT_EQ(text("b.xmp"), build_xmp_document("b.jpg", stars(1), {}, std::nullopt));
+}
+
+// After any sequence of edits and passes, the folder holds exactly what a pass that remembers
+// nothing would write: for each sidecar, the document of the last twin with something to say.
+TEST_F(SavePass, SkippingNeverLeavesAnOutdatedSidecar) {
+    const std::vector<std::string> names = {"A.CR2", "A.JPG", "A.JPG.jpg", "B.jpg", "C.NEF", "C.jpg",
+                                            "D.jpeg", "E.dng", "F.JPG", "G.arw"};
+    set_photos(names);
+    std::mt19937 rng(42);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 200; ++round) {
+        for (int edits = pick(3); edits >= 0; --edits) {
+            const std::string& p = photos[static_cast<size_t>(pick(static_cast<int>(photos.size())))];
+            switch (pick(6)) {
+                case 0: metas[p].stars = static_cast<uint8_t>(pick(6)); break;
+                case 1: metas[p].color = pick(2) ? std::optional<uint8_t>(static_cast<uint8_t>(1 + pick(5))) : std::nullopt; break;
+                case 2: metas[p].reject = !metas[p].reject; break;
+                case 3: adjusts[p].contrast = static_cast<float>(pick(3) - 1) * 10; break;
+                case 4: if (pick(2)) crops[p] = CropRect{0.1f * static_cast<float>(pick(3)), 0, 1, 1}; else crops.erase(p); break;
+                default: metas.erase(p); break;
+            }
+        }
+        pass();
+        std::unordered_map<std::string, std::optional<std::string>> expected;
+        for (const auto& p : photos) {
+            const ImageMeta* m = metas.count(p) ? &metas[p] : nullptr;
+            const AdjustParams* a = adjusts.count(p) ? &adjusts[p] : nullptr;
+            const CropRect* c = crops.count(p) ? &crops[p] : nullptr;
+            auto& slot = expected[xmp_sidecar_path(p)];
+            if (xmp_has_content(m, a, c))
+                slot = build_xmp_document(fs::path(p).filename().string(), m ? *m : ImageMeta{},
+                                          a ? *a : AdjustParams{}, c ? std::optional<CropRect>(*c) : std::nullopt);
+        }
+        for (const auto& [sidecar, doc] : expected) {
+            ASSERT_EQ(fs::exists(sidecar), doc.has_value()) << "round " << round << " " << sidecar;
+            if (doc) {
+                ASSERT_EQ(testkit::read_text(sidecar), *doc) << "round " << round << " " << sidecar;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessaron
