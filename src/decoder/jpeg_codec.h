@@ -1,0 +1,50 @@
+#pragma once
+// JPEG decoding and encoding through libjpeg(-turbo). A decode asked to fit a size shrinks in the
+// DCT domain to the smallest scale (1/8 to 8/8) whose output still covers the fitted size and
+// resamples the rest of the way (triangle filter) as the rows come, so the larger picture is
+// never held whole. A frame header whose full-size picture would exceed the memory limit is
+// refused before any pixel buffer is allocated. Damaged streams end the decode with libjpeg's
+// own message.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "common/result.h"
+#include "decoder/decoded_image.h"
+#include "decoder/orientation.h"
+
+namespace tessaron::decoder {
+
+// Allocation limit of one decode: output pixels plus, for progressive streams, the coefficients.
+inline constexpr uint64_t DECODER_MEMORY_LIMIT = uint64_t{512} << 20;
+// More scans than any real progressive encoder writes; beyond it a stream only burns time.
+inline constexpr int MAX_PROGRESSIVE_SCANS = 1000;
+
+struct JpegDecodeOptions {
+    // 0: full resolution. Otherwise the result is exactly fit_within(full size, fit_max_side).
+    uint32_t fit_max_side = 0;
+    // Count the bytes read from the file as photo bytes (not for thumbnail cache files).
+    bool count_photo_bytes = true;
+    // Produce RGBA (alpha 255) straight from the decoder instead of grey or RGB.
+    bool rgba = false;
+};
+
+struct JpegPicture {
+    DecodedImage image;  // as stored (not oriented), fitted when asked; grey, RGB or (asked for) RGBA
+    uint32_t full_width = 0;
+    uint32_t full_height = 0;
+    uint32_t decoded_width = 0;  // what the decoder produced at its DCT scale, before resampling
+    uint32_t decoded_height = 0;
+    std::optional<Orientation> orientation;  // from the stream's own EXIF (APP1) data
+};
+
+Result<JpegPicture> decode_jpeg_memory(std::span<const uint8_t> bytes, const JpegDecodeOptions& options = {});
+Result<JpegPicture> decode_jpeg_file(const std::filesystem::path& path, const JpegDecodeOptions& options = {});
+
+// Encodes 8-bit grey, RGB or RGBA pixels (alpha ignored) as a baseline JPEG of the given quality,
+// 8-bit YCbCr without metadata.
+Result<std::string> encode_jpeg(const DecodedImage& image, int quality);
+
+}  // namespace tessaron::decoder
