@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "common/allocator.h"
 
 namespace bench {
 
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
         for (const auto& [name, e] : bench::commands()) std::fprintf(stderr, "  %s %s\n", name.c_str(), e.usage.c_str());
         return 2;
     }
+    // The same allocator set-up as the program, so the figures are the program's.
+    tessaron::tune_allocator_for_pictures();
     std::vector<std::string> args(argv + 2, argv + argc);
     return bench::commands().at(argv[1]).run(args);
 }

@@ -12,6 +12,7 @@
 #include "app/gl_textures.h"
 #include "app/palette.h"
 #include "app/photo_app.h"
+#include "common/allocator.h"
 #include "main/crash_report.h"
 #include "platform/platform.h"
 
@@ -60,6 +61,7 @@ void wait_for_events(const tessaron::Repaint& r, int& extra_frames) {
 
 int main() {
     tessaron::install_crash_reporter(tessaron::platform::crash_report_path());
+    tessaron::tune_allocator_for_pictures();
 
     glfwSetErrorCallback(on_glfw_error);
     if (!glfwInit()) {
