@@ -147,7 +147,11 @@ std::string sidecar_json(const MetaMap& metas) {
     }
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     ordered_json entries = ordered_json::object();
-    for (const auto& [name, meta] : rows) entries[std::string(name)] = meta_to_json(*meta);
+    // Names are unique (one folder), so entries are appended without the look-up that
+    // operator[] makes on an ordered object, which would make building the text quadratic.
+    auto& members = entries.get_ref<ordered_json::object_t&>();
+    members.reserve(rows.size());
+    for (const auto& [name, meta] : rows) members.emplace_back(std::string(name), meta_to_json(*meta));
     if (entries.empty()) return {};
     ordered_json doc = ordered_json::object();
     doc["entries"] = std::move(entries);
