@@ -1,4 +1,6 @@
-// The culling actions: stars, colour label, reject and tag on the current photo.
+// The culling actions: stars, colour label, reject and tag on the current photo. Each one creates
+// the photo's record when it has none, marks both sidecars for the next save pass and refreshes
+// the visible list at once, so a photo that stops passing the filters leaves the grid.
 #include "app/photo_app.h"
 
 namespace tessaron {
@@ -14,14 +16,14 @@ void PhotoApp::after_culling_edit() {
 
 void PhotoApp::set_stars(uint8_t n) {
     const auto p = current_photo();
-    if (!p) return;
+    if (!p || n > 5) return;
     meta_for_edit(*p).stars = n;
     after_culling_edit();
 }
 
 void PhotoApp::toggle_label(uint8_t n) {
     const auto p = current_photo();
-    if (!p) return;
+    if (!p || n > 5) return;
     ImageMeta& m = meta_for_edit(*p);
     if (m.color && *m.color == n)
         m.color.reset();

@@ -19,13 +19,26 @@ bool TextLog::contains(std::string_view t) const {
     return false;
 }
 
+const TextLog::Placement* TextLog::find(std::string_view t) const {
+    for (size_t i = 0; i < texts.size() && i < placements.size(); ++i)
+        if (texts[i] == t) return &placements[i];
+    return nullptr;
+}
+
+void TextLog::record(std::string_view text, ImU32 color, ImVec2 min, ImVec2 size) {
+    if (!enabled) return;
+    placements.resize(texts.size());
+    texts.emplace_back(text);
+    placements.push_back(Placement{color, min, ImVec2(min.x + size.x, min.y + size.y)});
+}
+
 ImVec2 measure_text(float size, std::string_view text) {
     ImFont* f = font(size);
     return f->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
 }
 
 void draw_text(ImDrawList* dl, ImVec2 pos, float size, ImU32 col, std::string_view text) {
-    if (text_log().enabled) text_log().texts.emplace_back(text);
+    if (text_log().enabled) text_log().record(text, col, pos, measure_text(size, text));
     dl->AddText(font(size), size, pos, col, text.data(), text.data() + text.size());
 }
 

@@ -13,7 +13,17 @@ namespace tessaron::ui {
 struct TextLog {
     bool enabled = false;
     std::vector<std::string> texts;
+    // Colour and screen rectangle of each text, index for index with `texts`. Whoever clears
+    // `texts` alone needs not clear these: record() trims them back into step.
+    struct Placement {
+        ImU32 color = 0;
+        ImVec2 min, max;
+    };
+    std::vector<Placement> placements;
     bool contains(std::string_view t) const;
+    // Where and in which colour the first text equal to `t` was drawn; null when it was not.
+    const Placement* find(std::string_view t) const;
+    void record(std::string_view text, ImU32 color, ImVec2 min, ImVec2 size);
 };
 TextLog& text_log();
 

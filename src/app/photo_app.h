@@ -80,6 +80,15 @@ struct AppServices {
     static AppServices real();
 };
 
+// The quick-collection counters, over every photo of the folder (not only the visible ones).
+struct CollectionCounts {
+    size_t kept = 0;      // 4 or 5 stars
+    size_t tagged = 0;
+    size_t rejected = 0;
+    size_t bursts = 0;    // burst groups of 2 or more photos
+    size_t unrated = 0;   // 0 stars, photos without a record included
+};
+
 // A loupe preview kept as a texture, with the use clock value of its last use.
 struct PreviewTexture {
     Texture texture;
@@ -110,6 +119,8 @@ public:
     void refresh_visible();
     void flush_sidecars();
     void recompute_bursts();
+    // Counted afresh on every call; cheap enough to call every frame.
+    CollectionCounts collection_counts() const;
     void request_preview(const std::string& path);
     void request_exif(const std::string& path);
     // Starts the folder picker unless one is already open; its answer opens the folder.

@@ -19,6 +19,10 @@ std::vector<std::string_view> all_texts() {
     };
     t.insert(t.end(), std::begin(SHORTCUT_HELP), std::end(SHORTCUT_HELP));
     t.insert(t.end(), std::begin(LABEL_NAMES_FR), std::end(LABEL_NAMES_FR));
+    for (const auto& v : TEMPLATE_VARIABLES) {
+        t.push_back(v.variable);
+        t.push_back(v.help);
+    }
     t.insert(t.end(), std::begin(LATER_SYMBOLS), std::end(LATER_SYMBOLS));
     return t;
 }

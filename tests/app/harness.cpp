@@ -1,31 +1,15 @@
 #include "harness.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <thread>
 
 #include "app/draw.h"
-#include "app/fonts.h"
 #include "common/utf8.h"
 
 namespace harness {
-
-Texture RecordingTextures::create(const std::string& name, const RgbaImage& image) {
-    Texture t;
-    t.id = reinterpret_cast<void*>(next_id++);
-    t.width = image.width;
-    t.height = image.height;
-    t.name = name;
-    live[t.id] = name;
-    created.push_back(name);
-    return t;
-}
-
-void RecordingTextures::release(const Texture& texture) {
-    live.erase(texture.id);
-    released.push_back(texture.name);
-}
 
 AppServices test_services(FakeClock& clock, bool inline_jobs) {
     AppServices s = AppServices::real();
@@ -36,28 +20,8 @@ AppServices test_services(FakeClock& clock, bool inline_jobs) {
 }
 
 Harness::Harness(std::function<void(AppServices&)> adjust, bool inline_jobs) {
-    ctx_ = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    io.DisplaySize = ImVec2(1400, 900);
-    io.DeltaTime = 1.0f / 60.0f;
-    auto fonts = ui::load_fonts(io.Fonts);
-    EXPECT_TRUE(fonts.ok()) << (fonts.ok() ? "" : fonts.error());
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
-    // The native key indices are GLFW codes, as in the window.
-    io.KeyMap[ImGuiKey_Tab] = 258;
-    io.KeyMap[ImGuiKey_LeftArrow] = keys::LEFT;
-    io.KeyMap[ImGuiKey_RightArrow] = keys::RIGHT;
-    io.KeyMap[ImGuiKey_UpArrow] = keys::UP;
-    io.KeyMap[ImGuiKey_DownArrow] = keys::DOWN;
-    io.KeyMap[ImGuiKey_Backspace] = 259;
-    io.KeyMap[ImGuiKey_Enter] = keys::ENTER;
-    io.KeyMap[ImGuiKey_Escape] = keys::ESCAPE;
-    io.KeyMap[ImGuiKey_Space] = keys::SPACE;
+    context_ = std::make_unique<ui::HeadlessContext>();
+    EXPECT_TRUE(context_->fonts().ok()) << (context_->fonts().ok() ? "" : context_->fonts().error());
 
     AppServices services = test_services(clock, inline_jobs);
     if (adjust) adjust(services);
@@ -71,7 +35,16 @@ Harness::~Harness() {
     app_.reset();
     ui::text_log().enabled = false;
     ui::text_log().texts.clear();
-    ImGui::DestroyContext(ctx_);
+    context_.reset();
+}
+
+std::vector<std::string> Harness::set_photos(const std::vector<std::string>& names, const std::string& folder) {
+    std::vector<std::string> paths;
+    for (const auto& n : names) paths.push_back(folder + "/" + n);
+    std::sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) { return path_less(a, b); });
+    app_->photos = paths;
+    app_->refresh_visible();
+    return paths;
 }
 
 Repaint Harness::frame(std::vector<KeyPress> keys) {
@@ -122,6 +95,24 @@ void Harness::double_click(ImVec2 pos) {
 void Harness::type(const std::string& utf8) {
     ImGui::GetIO().AddInputCharactersUTF8(utf8.c_str());
     frame();
+}
+
+void Harness::wheel(ImVec2 pos, float amount) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = pos;
+    frame();
+    io.MouseWheel = amount;
+    frame();
+    io.MouseWheel = 0;
+    frame();
+}
+
+size_t Harness::vertices_of_colour(const char* window, ImU32 colour) const {
+    const ImGuiWindow* w = ImGui::FindWindowByName(window);
+    if (!w || !w->DrawList) return 0;
+    size_t n = 0;
+    for (const ImDrawVert& v : w->DrawList->VtxBuffer) n += v.col == colour;
+    return n;
 }
 
 bool Harness::run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -1,6 +1,7 @@
 #pragma once
-// Headless GUI harness: a toolkit context without a window, with the real fonts and a texture
-// registry that records names. Tests drive PhotoApp frame by frame with keys and clicks.
+// Headless GUI harness: a toolkit context without a window (app/headless_context.h), with the
+// real fonts and a texture registry that records names. Tests drive PhotoApp frame by frame with
+// keys and clicks.
 #include <imgui.h>
 
 #include <chrono>
@@ -10,23 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/headless_context.h"
 #include "app/photo_app.h"
 
 namespace harness {
 
 using namespace tessaron;
-
-// Textures are only names and sizes here.
-class RecordingTextures : public TextureRegistry {
-public:
-    Texture create(const std::string& name, const RgbaImage& image) override;
-    void release(const Texture& texture) override;
-
-    std::map<void*, std::string> live;  // id -> name
-    std::vector<std::string> created;
-    std::vector<std::string> released;
-    size_t next_id = 1;
-};
 
 // A clock the test moves by hand.
 struct FakeClock {
@@ -44,6 +34,10 @@ public:
     ~Harness();
 
     PhotoApp& app() { return *app_; }
+    // An in-memory folder: these file names under `folder`, in path order, without files on
+    // disk, decode workers or EXIF reader, and no open folder to save into; the visible list is
+    // refreshed. Returns the paths.
+    std::vector<std::string> set_photos(const std::vector<std::string>& names, const std::string& folder = "/photos");
     RecordingTextures& textures() { return *textures_; }
     FakeClock clock;
 
@@ -55,15 +49,20 @@ public:
     void double_click(ImVec2 pos);
     void move_mouse(ImVec2 pos);
     void type(const std::string& utf8);
+    // Turns the mouse wheel over `pos` (negative scrolls down) for one frame.
+    void wheel(ImVec2 pos, float amount);
     // Runs frames (with real time passing) until `done` or the timeout; returns `done()`.
     bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
     // Texts drawn during the last frame.
     const std::vector<std::string>& texts() const;
     bool drew(const std::string& text) const;
+    // Vertices of exactly this colour in the last frame's drawing of the named window: shapes
+    // that no text records (stars, label dots) are counted this way.
+    size_t vertices_of_colour(const char* window, ImU32 colour) const;
 
 private:
-    ImGuiContext* ctx_ = nullptr;
+    std::unique_ptr<ui::HeadlessContext> context_;
     RecordingTextures* textures_ = nullptr;
     std::unique_ptr<PhotoApp> app_;
 };

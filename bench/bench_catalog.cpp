@@ -1,0 +1,368 @@
+// tessaron-bench catalog [N]: the catalog's work on the GUI thread for a folder of N photos
+// (10,000 by default), with the application's real code on an in-memory catalog: no photo is
+// decoded, thumbnails are textures that point at nothing, EXIF summaries are filled in directly.
+//
+// Measured, each as the median of repeated runs, in CPU time of the GUI thread (the machine may be
+// shared) except where files are written, which are wall time:
+// - refresh_visible with each filter alone, under both sort orders;
+// - refresh_visible while a decode pool waits for every thumbnail (the requests are queued again);
+// - recompute_bursts, and the quick-collection counters the sidebar asks for every frame;
+// - one complete headless frame (all panels) with the grid scrolled to the middle, CPU time;
+// - a rating key press that runs its refresh and the save pass in the same frame: the folder
+//   sidecar and the XMP pass are written into a temporary folder that holds no photo files.
+// Budgets at 10,000 photos: refresh and bursts 5 ms each, a grid frame 3 ms of CPU, the key press
+// frame 16 ms; they grow linearly with N above 10,000.
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/headless_context.h"
+#include "app/photo_app.h"
+#include "bench.h"
+#include "catalog/photo_list.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessaron::Clock;
+using tessaron::PhotoApp;
+
+constexpr size_t REFERENCE_N = 10000;
+constexpr double REFRESH_BUDGET_MS = 5.0;
+constexpr double BURSTS_BUDGET_MS = 5.0;
+constexpr double FRAME_BUDGET_MS = 3.0;
+constexpr double KEYPRESS_BUDGET_MS = 16.0;
+
+double wall_ms(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Runs `f` `runs` times; the CPU time of this thread for each run, in milliseconds. The machine
+// is shared, so CPU time rather than wall time is the figure that says what the code costs.
+std::vector<double> sample(int runs, const std::function<void()>& f) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const double start = thread_cpu_ms();
+        f();
+        ms.push_back(thread_cpu_ms() - start);
+    }
+    return ms;
+}
+
+// A day of shooting as cameras leave it: two bodies, bursts of 3 to 9 frames a few hundred
+// milliseconds apart between single frames seconds or minutes apart, a few files without EXIF;
+// and the decisions of a photographer half-way through: stars, labels, rejects, tags, IPTC.
+void fill_catalog(PhotoApp& app, const fs::path& folder, size_t n) {
+    std::mt19937 rng(20240601);
+    auto roll = [&](unsigned below) { return static_cast<unsigned>(rng() % below); };
+    struct Body {
+        const char* camera;
+        const char* lens;
+        const char* prefix;
+    };
+    const Body bodies[] = {{"Canon EOS R5", "RF24-105mm F4 L IS USM", "IMG_"},
+                           {"NIKON Z 6_2", "NIKKOR Z 70-200mm f/2.8 VR S", "DSC_"}};
+    const char* const keywords[] = {"mariage", "église", "famille", "Canonnade", "portrait", "paysage", "Lyon"};
+    int64_t t = 1717236000000;  // 2024-06-01 10:00:00
+    size_t burst_left = 0;
+    app.photos.clear();
+    app.photos.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Body& body = bodies[(i / 500) % 2];
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%05zu.%s", body.prefix, i, i % 10 == 3 ? "CR3" : "JPG");
+        const std::string path = (folder / name).string();
+        app.photos.push_back(path);
+        if (burst_left > 0) {
+            --burst_left;
+            t += 80 + roll(320);
+        } else {
+            t += 2000 + roll(120000);
+            if (roll(100) < 30) burst_left = 2 + roll(7);
+        }
+        if (roll(100) >= 3) {
+            tessaron::ExifSummary s;
+            s.capture_ms = t;
+            s.camera = body.camera;
+            s.lens = body.lens;
+            s.f_number = 4.0;
+            s.focal_mm = 50;
+            s.iso = 100u << roll(6);
+            s.exposure = "1/250";
+            s.date = "2024-06-01 10:00:00";
+            s.width = 8192;
+            s.height = 5464;
+            app.exif_summaries.emplace(path, std::move(s));
+        }
+        if (roll(100) < 60) {
+            tessaron::ImageMeta& m = app.metas[path];
+            m.stars = static_cast<uint8_t>(roll(6));
+            if (roll(4) == 0) m.color = static_cast<uint8_t>(1 + roll(5));
+            m.reject = roll(10) == 0;
+            m.tagged = roll(10) == 0;
+            if (roll(5) == 0) {
+                tessaron::IptcData iptc;
+                iptc.creator = "Jeanne Photographe";
+                iptc.copyright = "© 2024 Jeanne Photographe";
+                iptc.headline = "Mariage de Claire et Hugo";
+                iptc.caption = "Sortie de l'église sous les confettis";
+                iptc.city = "Lyon";
+                iptc.country = "France";
+                iptc.keywords = {keywords[roll(7)], keywords[roll(7)], keywords[roll(7)]};
+                m.iptc = std::move(iptc);
+            }
+        }
+    }
+    std::sort(app.photos.begin(), app.photos.end(), [](const auto& a, const auto& b) { return tessaron::path_less(a, b); });
+    app.folder = folder.string();
+}
+
+struct Filter {
+    const char* name;
+    std::function<void(PhotoApp&)> set;
+};
+
+void clear_filters(PhotoApp& app) {
+    app.min_rating_on = false;
+    app.label_filter_on = false;
+    app.reject_mode = 0;
+    app.tagged_only = false;
+    app.search.clear();
+    app.group_bursts = false;
+}
+
+std::vector<Filter> filters() {
+    return {
+        {"none", [](PhotoApp&) {}},
+        {"min_rating_3", [](PhotoApp& a) { a.min_rating_on = true; a.min_rating = 3; }},
+        {"label_yellow", [](PhotoApp& a) { a.label_filter_on = true; a.label_filter = 2; }},
+        {"hide_rejects", [](PhotoApp& a) { a.reject_mode = 1; }},
+        {"only_rejects", [](PhotoApp& a) { a.reject_mode = 2; }},
+        {"tagged_only", [](PhotoApp& a) { a.tagged_only = true; }},
+        // Matches half the folder by camera; the other half is searched field by field.
+        {"search_canon", [](PhotoApp& a) { a.search = "CANON"; }},
+        // Matches nothing, so every field of every photo is read: the slowest search.
+        {"search_no_match", [](PhotoApp& a) { a.search = "zzzz"; }},
+        {"burst_grouping", [](PhotoApp& a) { a.group_bursts = true; }},
+    };
+}
+
+// One frame of the whole interface, as the window runs it.
+void run_frame(PhotoApp& app, std::vector<tessaron::KeyPress> keys = {}) {
+    ImGui::NewFrame();
+    tessaron::FrameInput input;
+    input.keys = std::move(keys);
+    app.update(input);
+    ImGui::Render();
+}
+
+struct Budget {
+    double scale;
+    bool all_ok = true;
+    const char* verdict(double ms, double budget) {
+        const bool ok = ms <= budget * scale;
+        all_ok = all_ok && ok;
+        return ok ? "ok" : "OVER BUDGET";
+    }
+};
+
+int run(const std::vector<std::string>& args) {
+    const size_t n = args.empty() ? REFERENCE_N : static_cast<size_t>(std::strtoul(args[0].c_str(), nullptr, 10));
+    if (n == 0) {
+        std::fprintf(stderr, "usage: tessaron-bench catalog [N]\n");
+        return 2;
+    }
+    std::string templ = (fs::temp_directory_path() / "tessaron-bench-catalog-XXXXXX").string();
+    if (!mkdtemp(templ.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path folder = templ;
+    Budget budget{std::max(1.0, static_cast<double>(n) / static_cast<double>(REFERENCE_N))};
+    nlohmann::json out = {{"n", n}, {"budget_scale", budget.scale}};
+
+    tessaron::ui::HeadlessContext context;
+    if (!context.fonts().ok()) std::fprintf(stderr, "fonts: %s (frames use the default font)\n", context.fonts().error().c_str());
+    Clock::time_point fake_now = Clock::now();
+    tessaron::AppServices services = tessaron::AppServices::real();
+    services.now = [&fake_now] { return fake_now; };
+    // Nothing runs in the background: every figure is GUI-thread work.
+    services.run_in_pool = [](std::function<void()>) {};
+    services.pick_folder = [] { return std::optional<std::string>(); };
+    auto textures = std::make_unique<tessaron::RecordingTextures>();
+    PhotoApp app(std::move(textures), services);
+    fill_catalog(app, folder, n);
+    std::printf("catalog of %zu photos (%zu records, %zu EXIF summaries)\n", app.photos.size(), app.metas.size(),
+                app.exif_summaries.size());
+
+    // Bursts first: the grouping filter needs them.
+    const auto bursts_ms = sample(30, [&] { app.recompute_bursts(); });
+    const auto counts = app.collection_counts();
+    const auto counts_ms = sample(30, [&] { (void)app.collection_counts(); });
+    std::printf("recompute_bursts: median %.3f ms (max %.3f), %zu groups, %zu bursts of 2 or more: %s\n",
+                bench::median(bursts_ms), bench::percentile(bursts_ms, 100), app.bursts.size(), counts.bursts,
+                budget.verdict(bench::median(bursts_ms), BURSTS_BUDGET_MS));
+    std::printf("collection_counts: median %.3f ms\n", bench::median(counts_ms));
+    out["recompute_bursts_ms"] = bench::median(bursts_ms);
+    out["collection_counts_ms"] = bench::median(counts_ms);
+
+    // refresh_visible, each filter alone, both sorts, no decode pool.
+    double worst_refresh = 0;
+    nlohmann::json refresh = nlohmann::json::object();
+    for (bool by_rating : {false, true}) {
+        for (const Filter& f : filters()) {
+            clear_filters(app);
+            f.set(app);
+            app.sort_by_rating = by_rating;
+            app.selection = 0;
+            const auto ms = sample(30, [&] { app.refresh_visible(); });
+            const double med = bench::median(ms);
+            worst_refresh = std::max(worst_refresh, med);
+            const std::string key = std::string(f.name) + (by_rating ? "/rating" : "/name");
+            refresh[key] = med;
+            std::printf("refresh_visible %-24s median %.3f ms (max %.3f), %zu visible: %s\n", key.c_str(), med,
+                        bench::percentile(ms, 100), app.visible.size(), budget.verdict(med, REFRESH_BUDGET_MS));
+        }
+    }
+    out["refresh_visible_ms"] = refresh;
+    out["refresh_visible_worst_ms"] = worst_refresh;
+
+    // The same refresh while a decode pool (without workers) still waits for every thumbnail:
+    // each refresh queues the whole visible list again.
+    clear_filters(app);
+    app.sort_by_rating = false;
+    app.decode_queue = std::make_shared<tessaron::DecodeQueue>();
+    const auto queued_ms = sample(30, [&] { app.refresh_visible(); });
+    std::printf("refresh_visible with %zu thumbnail requests queued again: median %.3f ms (max %.3f): %s\n",
+                app.visible.size(), bench::median(queued_ms), bench::percentile(queued_ms, 100),
+                budget.verdict(bench::median(queued_ms), REFRESH_BUDGET_MS));
+    out["refresh_visible_requeue_ms"] = bench::median(queued_ms);
+    app.decode_queue->stop_workers();
+    app.decode_queue.reset();
+
+    // Thumbnails for every photo, as after a complete decode: fake textures of a 3:2 photo.
+    for (size_t i = 0; i < app.photos.size(); ++i)
+        app.thumb_textures[app.photos[i]] =
+            tessaron::Texture{reinterpret_cast<void*>(i + 100), 400, 267, app.photos[i]};
+    app.refresh_visible();
+
+    // Grid frames, scrolled to the middle, the middle photo selected.
+    nlohmann::json frames = nlohmann::json::object();
+    for (bool grouped : {false, true}) {
+        app.group_bursts = grouped;
+        app.refresh_visible();
+        app.selection = app.visible.size() / 2;
+        for (int i = 0; i < 3; ++i) run_frame(app);
+        ImGuiWindow* grid = ImGui::FindWindowByName("##central");
+        if (grid) {
+            const float row_h = app.thumb_size + 28 + ImGui::GetStyle().ItemSpacing.y;
+            ImGui::SetScrollY(grid, row_h * static_cast<float>(app.visible.size() / 3 / 2));
+        }
+        for (int i = 0; i < 3; ++i) run_frame(app);
+        std::vector<double> cpu, wall;
+        for (int i = 0; i < 200; ++i) {
+            const double c0 = thread_cpu_ms();
+            const auto w0 = Clock::now();
+            run_frame(app);
+            cpu.push_back(thread_cpu_ms() - c0);
+            wall.push_back(wall_ms(w0));
+        }
+        const double med = bench::median(cpu);
+        const char* key = grouped ? "grouped" : "all_photos";
+        frames[key] = {{"cpu_ms", med}, {"wall_ms", bench::median(wall)}};
+        std::printf("grid frame (%s, %zu visible, rows %llu..%llu on screen, scrolled %.0f): median CPU %.3f ms, "
+                    "wall %.3f ms, p95 CPU %.3f ms: %s\n",
+                    key, app.visible.size(), static_cast<unsigned long long>(app.visible_range.first),
+                    static_cast<unsigned long long>(app.visible_range.second), grid ? grid->Scroll.y : 0.0f, med,
+                    bench::median(wall), bench::percentile(cpu, 95), budget.verdict(med, FRAME_BUDGET_MS));
+    }
+    out["grid_frame"] = frames;
+    app.group_bursts = false;
+    app.refresh_visible();
+
+    // The key press is measured at the reference size only: its first save pass writes one XMP
+    // sidecar per decided photo, synced to disk, which takes minutes for the larger folders.
+    if (n <= REFERENCE_N) {
+        // A rating key press with its refresh and its save pass in the same frame. The first pass
+        // writes every XMP sidecar (the state right after opening a folder); later passes rewrite the
+        // folder sidecar and the one XMP sidecar that changed.
+        app.meta_dirty = true;
+        app.xmp_pending = true;
+        auto start = Clock::now();
+        app.flush_sidecars();
+        const double first_pass_ms = wall_ms(start);
+        std::mt19937 rng(7);
+        std::vector<double> key_wall, key_cpu, stars_and_refresh, sidecar, sidecar_text, xmp;
+        for (int i = 0; i < 40; ++i) {
+            fake_now += std::chrono::seconds(1);  // past the half-second save throttle
+            app.selection = rng() % app.visible.size();
+            const int digit = static_cast<int>(rng() % 6);
+            start = Clock::now();
+            const double cpu0 = thread_cpu_ms();
+            run_frame(app, {tessaron::KeyPress{tessaron::keys::DIGIT_0 + digit, false}});
+            key_cpu.push_back(thread_cpu_ms() - cpu0);
+            key_wall.push_back(wall_ms(start));
+            if (app.meta_dirty) std::fprintf(stderr, "the key press frame did not save\n");
+            // The parts, measured alone: CPU time for the computations, wall time for the writes.
+            app.selection = rng() % app.visible.size();
+            stars_and_refresh.push_back(sample(1, [&] { app.set_stars(static_cast<uint8_t>(rng() % 6)); })[0]);
+            sidecar_text.push_back(sample(1, [&] { (void)tessaron::sidecar_json(app.metas); })[0]);
+            start = Clock::now();
+            tessaron::save_sidecar(folder, app.metas);
+            sidecar.push_back(wall_ms(start));
+            start = Clock::now();
+            app.xmp_writer.write_all(app.photos, app.metas, app.adjustments, app.crops);
+            xmp.push_back(wall_ms(start));
+            app.meta_dirty = app.xmp_pending = false;
+        }
+        const double key_med = bench::median(key_wall);
+        std::printf("first save pass (every XMP sidecar written): %.1f ms\n", first_pass_ms);
+        std::printf("rating key press frame (key, refresh, save pass, all panels): median %.2f ms wall (%.2f ms CPU), "
+                    "p95 %.2f ms, max %.2f ms: %s\n",
+                    key_med, bench::median(key_cpu), bench::percentile(key_wall, 95), bench::percentile(key_wall, 100),
+                    budget.verdict(key_med, KEYPRESS_BUDGET_MS));
+        std::printf("  of which set_stars + refresh_visible %.3f ms CPU; folder sidecar %.2f ms wall, its JSON text "
+                    "alone %.2f ms CPU; XMP pass %.2f ms wall (medians)\n",
+                    bench::median(stars_and_refresh), bench::median(sidecar), bench::median(sidecar_text),
+                    bench::median(xmp));
+        out["first_save_pass_ms"] = first_pass_ms;
+        out["keypress_frame_ms"] = key_med;
+        out["keypress_frame_cpu_ms"] = bench::median(key_cpu);
+        out["keypress_frame_p95_ms"] = bench::percentile(key_wall, 95);
+        out["set_stars_refresh_ms"] = bench::median(stars_and_refresh);
+        out["save_sidecar_ms"] = bench::median(sidecar);
+        out["sidecar_json_ms"] = bench::median(sidecar_text);
+        out["xmp_pass_ms"] = bench::median(xmp);
+        out["save_folder_holds_photo_files"] = false;
+    } else {
+        std::printf("rating key press: measured at %zu photos only\n", REFERENCE_N);
+    }
+    out["all_within_budget"] = budget.all_ok;
+    out["peak_rss_mb"] = bench::peak_rss_mb();
+
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    std::printf("%s\n", out.dump().c_str());
+    return budget.all_ok ? 0 : 1;
+}
+
+const bench::Registrar registrar("catalog", "[N]  filtering, bursts, grid frame and rating key press (default 10000 photos)",
+                                 run);
+
+}  // namespace

@@ -1,0 +1,294 @@
+// The thumbnail grid: columns, the cards' drawing, clicks and double clicks, the rows reported to
+// the decode queue, the caption and the display options window.
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/draw.h"
+#include "app/palette.h"
+#include "harness.h"
+
+using namespace harness;
+
+namespace {
+
+// The central area of the 1400 x 900 window starts at (260, 84); the grid keeps 8 points of
+// margin; cells are 200 wide and 8 apart, rows 200 + 28 + 6 apart.
+constexpr float GRID_X = 260 + 8, GRID_Y = 84 + 8;
+constexpr float PITCH_X = 208, PITCH_Y = 234;
+
+ImVec2 cell_centre(size_t index, size_t columns = 3) {
+    return ImVec2(GRID_X + static_cast<float>(index % columns) * PITCH_X + 100,
+                  GRID_Y + static_cast<float>(index / columns) * PITCH_Y + 100);
+}
+
+std::vector<std::string> numbered(size_t n) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < n; ++i) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "IMG_%zu.jpg", 1000 + i);
+        names.emplace_back(buf);
+    }
+    return names;
+}
+
+Texture fake_texture(size_t id, uint32_t w, uint32_t h, const std::string& path) {
+    return Texture{reinterpret_cast<void*>(id), w, h, path};
+}
+
+// The screen rectangle covered by the vertices drawn with this texture in the grid window.
+std::optional<ImRect> image_rect(void* texture) {
+    const ImGuiWindow* w = ImGui::FindWindowByName("##central");
+    if (!w) return std::nullopt;
+    std::optional<ImRect> r;
+    const ImDrawList* dl = w->DrawList;
+    for (const ImDrawCmd& cmd : dl->CmdBuffer) {
+        if (cmd.TextureId != texture) continue;
+        for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+            const ImVec2 p = dl->VtxBuffer[dl->IdxBuffer[cmd.IdxOffset + i] + cmd.VtxOffset].pos;
+            if (!r) r = ImRect(p, p);
+            else r->Add(p);
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(Grid, ColumnsFollowTheAvailableWidth) {
+    struct Case {
+        float window_width;  // the central area is this minus 580
+        size_t columns;
+    };
+    // 820 points: 3 columns of 208; 920: 4; 620: 2.
+    for (const Case c : {Case{1400, 3}, Case{1500, 4}, Case{1200, 2}}) {
+        Harness h;
+        ImGui::GetIO().DisplaySize = ImVec2(c.window_width, 900);
+        h.set_photos(numbered(30));
+        h.frame();
+        h.frame();
+        // The first cell of the second row holds the photo whose index is the column count.
+        h.click(ImVec2(GRID_X + 100, GRID_Y + PITCH_Y + 100));
+        EXPECT_EQ(h.app().selection, std::optional<size_t>(c.columns)) << c.window_width;
+        // And the last cell of the first row is the one before it.
+        h.click(cell_centre(c.columns - 1, c.columns));
+        EXPECT_EQ(h.app().selection, std::optional<size_t>(c.columns - 1)) << c.window_width;
+    }
+}
+
+TEST(Grid, StarsFollowTheRating) {
+    Harness h;
+    h.set_photos({"a.jpg", "b.jpg"});
+    h.frame();
+    h.press(keys::DIGIT_0 + 1);
+    const size_t one_star = h.vertices_of_colour("##central", ui::color::STAR_GOLD);
+    ASSERT_GT(one_star, 0u);
+    h.press(keys::DIGIT_0 + 3);
+    EXPECT_EQ(h.vertices_of_colour("##central", ui::color::STAR_GOLD), 3 * one_star);
+    h.press(keys::DIGIT_0 + 5);
+    EXPECT_EQ(h.vertices_of_colour("##central", ui::color::STAR_GOLD), 5 * one_star);
+    h.press(keys::DIGIT_0);
+    EXPECT_EQ(h.vertices_of_colour("##central", ui::color::STAR_GOLD), 0u);
+}
+
+TEST(Grid, LabelDotFollowsTheLabel) {
+    Harness h;
+    h.set_photos({"a.jpg"});
+    h.frame();
+    const ImU32 yellow = ui::color::LABELS[1];
+    EXPECT_EQ(h.vertices_of_colour("##central", yellow), 0u);
+    h.press(keys::DIGIT_0 + 2, /*shift=*/true);
+    EXPECT_GT(h.vertices_of_colour("##central", yellow), 0u);
+    h.press(keys::DIGIT_0 + 2, /*shift=*/true);
+    EXPECT_EQ(h.vertices_of_colour("##central", yellow), 0u);
+}
+
+TEST(Grid, CardsShowTheirPictureFailureAndRejectVeil) {
+    Harness h;
+    const auto p = h.set_photos({"a.jpg", "b.jpg", "c.jpg"});
+    h.app().thumb_textures[p[0]] = fake_texture(501, 300, 200, p[0]);
+    h.app().thumb_errors[p[1]] = "broken";
+    h.frame();
+    EXPECT_GT(h.vertices_of_colour("##central", ui::color::FAILED_CARD), 0u);
+    EXPECT_EQ(h.vertices_of_colour("##central", ui::rgb(0, 0, 0, 128)), 0u);
+    // a.jpg, 3:2, fitted into its 200-point square: 200 x 133, centred.
+    auto r = image_rect(reinterpret_cast<void*>(501));
+    ASSERT_TRUE(r);
+    EXPECT_NEAR(r->GetWidth(), 200, 0.5);
+    EXPECT_NEAR(r->GetHeight(), 133.3, 0.5);
+    EXPECT_NEAR(r->GetCenter().y, GRID_Y + 100, 0.5);
+    h.press(keys::X);
+    EXPECT_GT(h.vertices_of_colour("##central", ui::rgb(0, 0, 0, 128)), 0u) << "the reject veil";
+}
+
+TEST(Grid, PictureIsCroppedToThePhotosCrop) {
+    Harness h;
+    const auto p = h.set_photos({"a.jpg"});
+    h.app().thumb_textures[p[0]] = fake_texture(601, 300, 200, p[0]);
+    // The left half of a 3:2 picture is 150 x 200: fitted, it is 150 x 200 points.
+    h.app().crops[p[0]] = CropRect{0.0f, 0.0f, 0.5f, 1.0f};
+    h.frame();
+    auto r = image_rect(reinterpret_cast<void*>(601));
+    ASSERT_TRUE(r);
+    EXPECT_NEAR(r->GetWidth(), 150, 0.5);
+    EXPECT_NEAR(r->GetHeight(), 200, 0.5);
+    // A crop that leaves nothing shows the whole picture rather than nothing.
+    h.app().crops[p[0]] = CropRect{0.6f, 0.2f, 0.6f, 0.2f};
+    h.frame();
+    r = image_rect(reinterpret_cast<void*>(601));
+    ASSERT_TRUE(r);
+    EXPECT_NEAR(r->GetWidth(), 200, 0.5);
+}
+
+TEST(Grid, ClickSelectsAndDoubleClickOpensTheLoupe) {
+    struct Case {
+        const char* what;
+        size_t clicked;
+        std::optional<std::vector<size_t>> burst;  // indices into the photos
+        size_t burst_pos;
+    };
+    // Photos 0-2 are one burst (300 ms apart), photo 3 is alone, photo 4 has no capture time.
+    const Case cases[] = {
+        {"a lone photo", 3, std::nullopt, 0},
+        {"a photo without capture time", 4, std::nullopt, 0},
+        {"the middle of a burst", 1, std::vector<size_t>{0, 1, 2}, 1},
+        {"the last of a burst", 2, std::vector<size_t>{0, 1, 2}, 2},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        const auto p = h.set_photos({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"});
+        ExifSummary s;
+        for (int i = 0; i < 4; ++i) {
+            s.capture_ms = 1'000'000 + i * 300 + (i == 3 ? 60'000 : 0);
+            h.app().exif_summaries[p[static_cast<size_t>(i)]] = s;
+        }
+        h.app().recompute_bursts();
+        h.frame();
+        h.click(cell_centre(c.clicked));
+        EXPECT_EQ(h.app().selection, std::optional<size_t>(c.clicked)) << c.what;
+        EXPECT_EQ(h.app().view, ViewMode::Grid) << c.what;
+        h.double_click(cell_centre(c.clicked));
+        EXPECT_EQ(h.app().view, ViewMode::Loupe) << c.what;
+        EXPECT_EQ(h.app().selection, std::optional<size_t>(c.clicked)) << c.what;
+        if (c.burst) {
+            std::vector<std::string> expected;
+            for (size_t i : *c.burst) expected.push_back(p[i]);
+            EXPECT_EQ(h.app().open_burst, expected) << c.what;
+            EXPECT_EQ(h.app().burst_pos, c.burst_pos) << c.what;
+            EXPECT_EQ(h.app().current_photo(), p[c.clicked]) << c.what;
+        } else {
+            EXPECT_FALSE(h.app().open_burst) << c.what;
+        }
+    }
+}
+
+TEST(Grid, RightClickChangesNothingYet) {
+    Harness h;
+    h.set_photos(numbered(6));
+    h.frame();
+    h.click(cell_centre(4), /*right=*/true);
+    EXPECT_EQ(h.app().selection, std::optional<size_t>(0));
+    EXPECT_EQ(h.app().view, ViewMode::Grid);
+}
+
+TEST(Grid, OnlyTheRowsOnScreenAreDrawnAndReported) {
+    Harness h;
+    const auto p = h.set_photos(numbered(300));
+    h.frame();
+    h.frame();
+    // 664 points of height show rows 0, 1 and 2 (the third partly): photos 0 to 8.
+    EXPECT_EQ(h.app().visible_range, (std::pair<uint64_t, uint64_t>{0, 9}));
+    EXPECT_TRUE(h.drew("IMG_1008.jpg"));
+    EXPECT_FALSE(h.drew("IMG_1009.jpg"));
+    EXPECT_FALSE(h.drew("IMG_1150.jpg"));
+    h.wheel(cell_centre(0), -10);
+    const float scroll = ImGui::FindWindowByName("##central")->Scroll.y;
+    ASSERT_GT(scroll, PITCH_Y);
+    // Rows whose 226-point cell reaches into the 84..748 strip after scrolling.
+    const auto first_row = static_cast<uint64_t>(std::floor((scroll - 8 - 226) / PITCH_Y)) + 1;
+    const auto last_row = static_cast<uint64_t>(std::floor((scroll - 8 + 664) / PITCH_Y));
+    EXPECT_EQ(h.app().visible_range, (std::pair<uint64_t, uint64_t>{first_row * 3, (last_row + 1) * 3}));
+    EXPECT_FALSE(h.drew("IMG_1001.jpg"));  // (IMG_1000.jpg, selected, is in the status bar)
+    EXPECT_TRUE(h.drew(std::string(file_name_of(p[first_row * 3 + 1]))));
+}
+
+TEST(Grid, ReportedRowsReachTheDecodeQueue) {
+    Harness h;
+    h.set_photos(numbered(60));
+    h.app().decode_queue = std::make_shared<DecodeQueue>();
+    h.app().refresh_visible();
+    h.wheel(cell_centre(0), -10);
+    // The queue hands out the photos on screen first, from the top-left one.
+    const uint64_t first = h.app().visible_range.first;
+    ASSERT_GT(first, 0u);
+    EXPECT_EQ(h.app().decode_queue->next_request(), h.app().visible[first]);
+    h.app().decode_queue->stop_workers();
+    h.app().decode_queue.reset();
+}
+
+TEST(Grid, CaptionFollowsTheTemplate) {
+    struct Case {
+        std::string templ;
+        std::string caption;
+    };
+    const Case cases[] = {
+        {"{filename}", "IMG_0042.CR2"},          // the file name itself, extension included
+        {"{filename}_x", "IMG_0042_x"},          // expanded: the name without its extension
+        {"{filename}_{iso}", "IMG_0042_{iso}"},  // variables without a value stay as typed
+        {"{Filename}", "{Filename}"},            // names are case-sensitive
+        {"abc{filename", "abc{filename"},        // no closing brace: literal
+        {"{}", "{}"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.set_photos({"IMG_0042.CR2"});
+        h.app().caption_template = c.templ;
+        h.frame();
+        if (!c.caption.empty()) {
+            EXPECT_TRUE(h.drew(c.caption)) << c.templ;
+        }
+    }
+}
+
+TEST(Grid, CaptionOfUnusualFileNames) {
+    Harness h;
+    h.set_photos({".profile.jpg", "a:b.jpg", "noext"});
+    h.app().caption_template = "<{filename}>";
+    h.frame();
+    EXPECT_TRUE(h.drew("<.profile>"));
+    EXPECT_TRUE(h.drew("<a-b>")) << "characters a file name cannot hold become -";
+    EXPECT_TRUE(h.drew("<noext>"));
+}
+
+TEST(Grid, DisplayOptionsEditTheCaptionAndListTheVariables) {
+    Harness h;
+    h.set_photos({"a.jpg"});
+    h.app().show_display_options = true;
+    h.app().caption_template.clear();
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(h.drew("Libellé des vignettes :"));
+    EXPECT_FALSE(h.drew("nom d'origine sans extension")) << "the variables section starts folded";
+    const ImGuiWindow* w = ImGui::FindWindowByName("Affichage");
+    ASSERT_NE(w, nullptr);
+    const ImVec2 start = w->DC.CursorStartPos;
+    const float label_h = ui::measure_text(12.5f, "Libellé des vignettes :").y;
+    const float spacing = ImGui::GetStyle().ItemSpacing.y, field_h = ImGui::GetFrameHeight();
+    // The text field under the label.
+    h.click(ImVec2(start.x + 100, start.y + label_h + spacing + field_h / 2));
+    h.type("{filename} v2");
+    EXPECT_EQ(h.app().caption_template, "{filename} v2");
+    h.frame();
+    EXPECT_TRUE(h.drew("a v2"));
+    // The folded section under the field.
+    h.click(ImVec2(start.x + 100, start.y + label_h + spacing + field_h + spacing + field_h / 2));
+    h.frame();
+    for (const char* help : {"nom d'origine sans extension", "numéro de séquence — {seq:4} = complété à 4 chiffres",
+                             "boîtier", "hauteur px"})
+        EXPECT_TRUE(h.drew(help)) << help;
+    EXPECT_TRUE(h.drew("{filename}"));
+    EXPECT_TRUE(h.drew("{height}"));
+}

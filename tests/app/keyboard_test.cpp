@@ -1,0 +1,227 @@
+// The key map, driven through whole frames with real key codes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "harness.h"
+
+using namespace harness;
+
+namespace {
+
+KeyPress key(int k, bool shift = false) { return KeyPress{k, shift}; }
+KeyPress digit(int d, bool shift = false) { return KeyPress{keys::DIGIT_0 + d, shift}; }
+
+// IMG_0.jpg, IMG_1.jpg... (snprintf: GCC 12 warns falsely on chained string concatenation).
+std::vector<std::string> names(int count, const char* pattern = "IMG_%d.jpg", int first = 0) {
+    std::vector<std::string> n;
+    for (int i = 0; i < count; ++i) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, pattern, first + i);
+        n.emplace_back(buf);
+    }
+    return n;
+}
+std::vector<std::string> ten_names() { return names(10); }
+
+const ImageMeta& meta_of(Harness& h, size_t visible_index) {
+    static const ImageMeta none;
+    auto it = h.app().metas.find(h.app().visible.at(visible_index));
+    return it == h.app().metas.end() ? none : it->second;
+}
+
+}  // namespace
+
+TEST(Keyboard, ArrowsWrapAroundAtBothEnds) {
+    struct Case {
+        const char* what;
+        size_t from;
+        int key;
+        size_t to;
+    };
+    const Case cases[] = {
+        {"Right from the tenth", 9, keys::RIGHT, 0}, {"Left from the first", 0, keys::LEFT, 9},
+        {"Right in the middle", 4, keys::RIGHT, 5},  {"Left in the middle", 4, keys::LEFT, 3},
+        {"Down near the end", 7, keys::DOWN, 3},     {"Up near the start", 2, keys::UP, 6},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.set_photos(ten_names());
+        h.frame();
+        h.app().selection = c.from;
+        h.press(c.key);
+        EXPECT_EQ(h.app().selection, std::optional<size_t>(c.to)) << c.what;
+    }
+}
+
+TEST(Keyboard, DownAndUpMoveSixWhateverTheColumns) {
+    // 1400 points of window show 3 columns in the central area, 2200 show 7: the step stays 6.
+    for (float width : {1400.0f, 2200.0f}) {
+        Harness h;
+        ImGui::GetIO().DisplaySize = ImVec2(width, 900);
+        h.set_photos(names(30, "P%d.jpg", 100));
+        h.frame();
+        h.app().selection = 2;
+        h.press(keys::DOWN);
+        EXPECT_EQ(h.app().selection, std::optional<size_t>(8)) << width;
+        h.press(keys::UP);
+        EXPECT_EQ(h.app().selection, std::optional<size_t>(2)) << width;
+    }
+}
+
+TEST(Keyboard, UpAndDownOnlyNavigateInTheGrid) {
+    Harness h;
+    h.set_photos(ten_names());
+    h.frame();
+    h.press(keys::ENTER);
+    ASSERT_EQ(h.app().view, ViewMode::Loupe);
+    h.press(keys::DOWN);
+    EXPECT_EQ(h.app().selection, std::optional<size_t>(0));
+    h.press(keys::RIGHT);
+    EXPECT_EQ(h.app().selection, std::optional<size_t>(1));
+}
+
+TEST(Keyboard, OneActionPerKeyAndDigitsInAscendingOrder) {
+    struct Case {
+        const char* what;
+        std::vector<KeyPress> keys;
+        uint8_t stars;
+        std::optional<uint8_t> label;
+        bool reject;
+        bool tagged;
+    };
+    const Case cases[] = {
+        {"3 then 5 gives 5", {digit(3), digit(5)}, 5, std::nullopt, false, false},
+        {"5 then 3 also gives 5: digits go in ascending order", {digit(5), digit(3)}, 5, std::nullopt, false, false},
+        {"3 twice gives 3", {digit(3), digit(3)}, 3, std::nullopt, false, false},
+        {"X twice rejects once", {key(keys::X), key(keys::X)}, 0, std::nullopt, true, false},
+        {"T twice tags once", {key(keys::T), key(keys::T)}, 0, std::nullopt, false, true},
+        {"Shift+2 twice labels once", {digit(2, true), digit(2, true)}, 0, uint8_t{2}, false, false},
+        {"rate, label, reject and tag in one frame", {key(keys::T), digit(4), key(keys::X), digit(1, true)}, 4,
+         uint8_t{1}, true, true},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.set_photos({"a.jpg", "b.jpg"});
+        h.frame();
+        h.frame(c.keys);
+        const ImageMeta& m = meta_of(h, 0);
+        EXPECT_EQ(m.stars, c.stars) << c.what;
+        EXPECT_EQ(m.color, c.label) << c.what;
+        EXPECT_EQ(m.reject, c.reject) << c.what;
+        EXPECT_EQ(m.tagged, c.tagged) << c.what;
+    }
+}
+
+TEST(Keyboard, ShiftDigitTogglesTheLabel) {
+    struct Case {
+        std::optional<uint8_t> before;
+        int digit;
+        std::optional<uint8_t> after;
+    };
+    const Case cases[] = {
+        {uint8_t{2}, 2, std::nullopt},  // Yellow, Shift+2: removed
+        {uint8_t{1}, 2, uint8_t{2}},    // Red, Shift+2: Yellow
+        {std::nullopt, 5, uint8_t{5}},  // none, Shift+5: Purple
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        const auto paths = h.set_photos({"a.jpg"});
+        h.app().metas[paths[0]].color = c.before;
+        h.app().metas[paths[0]].stars = 2;
+        h.frame();
+        h.press(keys::DIGIT_0 + c.digit, /*shift=*/true);
+        EXPECT_EQ(h.app().metas[paths[0]].color, c.after);
+        EXPECT_EQ(h.app().metas[paths[0]].stars, 2) << "Shift+digit labels, it does not rate";
+    }
+}
+
+TEST(Keyboard, EscapeAndRDoNothingInTheGrid) {
+    Harness h;
+    const auto paths = h.set_photos(ten_names());
+    h.frame();
+    h.app().selection = 3;
+    for (int k : {keys::ESCAPE, keys::R}) {
+        h.press(k);
+        EXPECT_EQ(h.app().view, ViewMode::Grid);
+        EXPECT_FALSE(h.app().crop_mode);
+        EXPECT_EQ(h.app().selection, std::optional<size_t>(3));
+        EXPECT_TRUE(h.app().metas.empty());
+        EXPECT_FALSE(h.app().meta_dirty);
+    }
+}
+
+TEST(Keyboard, EnterAndEscapeMoveBetweenGridAndLoupe) {
+    Harness h;
+    h.set_photos(ten_names());
+    h.frame();
+    h.press(keys::SPACE);
+    EXPECT_EQ(h.app().view, ViewMode::Loupe);
+    h.press(keys::ESCAPE);
+    EXPECT_EQ(h.app().view, ViewMode::Grid);
+    h.press(keys::ENTER);
+    h.press(keys::ENTER);
+    EXPECT_EQ(h.app().view, ViewMode::Grid);
+}
+
+TEST(Keyboard, NavigationInsideAnOpenBurstWrapsAndFollowsInTheGrid) {
+    Harness h;
+    const auto paths = h.set_photos(ten_names());
+    h.frame();
+    h.app().view = ViewMode::Loupe;
+    h.app().open_burst = std::vector<std::string>{paths[4], paths[5], paths[6]};
+    h.app().burst_pos = 2;
+    h.press(keys::RIGHT);
+    EXPECT_EQ(h.app().burst_pos, 0u);
+    EXPECT_EQ(h.app().selection, std::optional<size_t>(4));
+    h.press(keys::LEFT);
+    EXPECT_EQ(h.app().burst_pos, 2u);
+    EXPECT_EQ(h.app().selection, std::optional<size_t>(6));
+    // Rating acts on the photo at the burst position.
+    h.press(keys::DIGIT_0 + 4);
+    EXPECT_EQ(h.app().metas[paths[6]].stars, 4);
+}
+
+TEST(Keyboard, KeysWhoseWindowsComeLaterLeaveTheStateWhole) {
+    Harness h;
+    const auto paths = h.set_photos(ten_names());
+    h.frame();
+    h.app().selection = 5;
+    h.press(keys::F2);
+    EXPECT_TRUE(h.app().show_rename);
+    h.press(keys::C);  // compare: nothing to compare yet
+    EXPECT_EQ(h.app().selection, std::optional<size_t>(5));
+    h.press(keys::ENTER);
+    h.press(keys::R);  // crop in the loupe
+    h.press(keys::R);
+    h.press(keys::ESCAPE);
+    EXPECT_EQ(h.app().view, ViewMode::Grid);
+    EXPECT_EQ(h.app().visible, paths);
+    EXPECT_EQ(h.app().selection, std::optional<size_t>(5));
+    EXPECT_TRUE(h.app().metas.empty());
+}
+
+TEST(Keyboard, NoFolderMeansNoAction) {
+    Harness h;
+    h.frame({key(keys::RIGHT), key(keys::DOWN), digit(3), digit(2, true), key(keys::X), key(keys::T), key(keys::ENTER)});
+    EXPECT_FALSE(h.app().selection);
+    EXPECT_TRUE(h.app().metas.empty());
+    EXPECT_FALSE(h.app().meta_dirty);
+}
+
+TEST(Keyboard, NoKeyCullsWhileTheSearchFieldHasFocus) {
+    Harness h;
+    const auto paths = h.set_photos(ten_names());
+    h.frame();
+    // The search field: the toolbar starts after the 260-point sidebar, 14 points of margin;
+    // the field is 150 wide, on the toolbar's middle line (44 + 20).
+    h.click(ImVec2(260 + 14 + 75, 64));
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "the click should focus the search field";
+    h.frame({digit(3), digit(2, true), key(keys::X), key(keys::T), key(keys::RIGHT), key(keys::DOWN), key(keys::F2)});
+    h.frame({key(keys::ENTER)});  // Enter leaves the field; it does not open the loupe
+    EXPECT_TRUE(h.app().metas.empty());
+    EXPECT_FALSE(h.app().meta_dirty);
+    EXPECT_EQ(h.app().selection, std::optional<size_t>(0));
+    EXPECT_FALSE(h.app().show_rename);
+    EXPECT_EQ(h.app().view, ViewMode::Grid);
+}
