@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Culling end to end, with the real program under Xvfb: the sidebar's folder row opens a folder
+# that a stub picker returns (sample JPEGs and a burst of five 24-megapixel corpus files); the keys
+# Right, 3, Shift+2, X and T rate, label, reject and tag the second photo; closing the window writes
+# .tessaron.json and the XMP sidecar; a second run on the same folder shows the same decisions
+# and one more T flips the tag back in both files.
+# Optional: TESSARON_SMOKE_SHOTS=DIR keeps the screenshots there.
+set -euo pipefail
+PROGRAM=$1
+CLOSE_WINDOW=$2
+SHARED=$3
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/app.log" ] && cat "$work/app.log" >&2
+  exit 1
+}
+shot() {
+  import -window "$wid" "$work/$1.png"
+  if [ -n "${TESSARON_SMOKE_SHOTS:-}" ]; then cp "$work/$1.png" "$TESSARON_SMOKE_SHOTS/culling_$1.png"; fi
+}
+
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+
+# The folder: four small camera JPEGs and a burst of five frames 200 ms apart. In name order:
+# Canon_40D.jpg, DSCN0010.jpg, IMG_0001.JPG ... IMG_0005.JPG, Nikon_D70.jpg.
+folder="$work/photos/Sélection"
+mkdir -p "$folder" "$work/bin" "$work/cache" "$work/state" "$work/corpus"
+for f in Canon_40D.jpg DSCN0010.jpg Nikon_D70.jpg; do cp "$SHARED/samples/jpeg/$f" "$folder/"; done
+python3 "$SHARED/corpus/make_corpus.py" "$work/corpus" --jpeg 5 --raw 0 >/dev/null 2>&1 || fail "the corpus generator failed"
+cp "$work/corpus"/IMG_000?.JPG "$folder/"
+chmod u+w "$folder"/*
+photo_count=$(find "$folder" -maxdepth 1 -type f | wc -l)
+cat >"$work/bin/zenity" <<STUB
+#!/bin/sh
+echo "$folder"
+STUB
+chmod +x "$work/bin/zenity"
+export PATH="$work/bin:$PATH" XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state"
+
+start_program() {
+  "$PROGRAM" >"$work/app.log" 2>&1 &
+  app_pid=$!
+  wid=""
+  for _ in $(seq 100); do
+    wid=$(xdotool search --pid "$app_pid" --name '^tessaron$' 2>/dev/null | head -n1 || true)
+    [ -n "$wid" ] && break
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "no window titled tessaron"
+  sleep 1
+}
+
+# The sidebar's folder row ("Ouvrir un dossier…"): 8 points in, under the 44-point header, the
+# 38-point "DOSSIERS" header and 4 points of space; 28 points high.
+open_folder_from_sidebar() {
+  xdotool mousemove --window "$wid" 130 100
+  sleep 0.3
+  xdotool click 1
+  # Every photo gets its cache file once decoded; the texture follows within a few frames.
+  for _ in $(seq 600); do
+    n=$(find "$work/cache/tessaron/v3" -type f -name '*.jpg' 2>/dev/null | wc -l)
+    [ "$n" -ge "$photo_count" ] && break
+    sleep 0.2
+  done
+  [ "$n" -ge "$photo_count" ] || fail "only $n of $photo_count thumbnails were cached"
+  # Out of the way of the grid's hover outlines: the (empty) inspector.
+  xdotool mousemove --window "$wid" 1300 500
+  sleep 2
+}
+
+key() {
+  xdotool key --clearmodifiers "$1"
+  sleep 0.4
+}
+
+close_program() {
+  "$CLOSE_WINDOW" "$wid"
+  for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after WM_DELETE_WINDOW"
+  set +e
+  wait "$app_pid"
+  status=$?
+  set -e
+  app_pid=""
+  [ "$status" = 0 ] || fail "exit status $status"
+}
+
+expect_file() {  # expect_file PATH TEXT: the file holds exactly TEXT, without a final line end
+  printf '%s' "$2" | cmp -s - "$1" || { echo "--- $1:" >&2; cat "$1" >&2 || true; echo >&2; fail "unexpected content of $1"; }
+}
+
+expect_xmp_lines() {  # expect_xmp_lines PRESENT_LINE... ; a line prefixed with ! must be absent
+  for line in "$@"; do
+    if [ "${line#!}" != "$line" ]; then
+      grep -qxF "${line#!}" "$folder/DSCN0010.xmp" && fail "DSCN0010.xmp still holds ${line#!}"
+    else
+      grep -qxF "$line" "$folder/DSCN0010.xmp" || { cat "$folder/DSCN0010.xmp" >&2; fail "DSCN0010.xmp lacks $line"; }
+    fi
+  done
+  return 0
+}
+
+# ---- First run: cull the second photo.
+start_program
+shot start
+open_folder_from_sidebar
+shot opened
+[ -e "$folder/.tessaron.json" ] && fail "opening the folder wrote a sidecar"
+# Once more, so that the thumbnails come from the disk cache as they will after the restart, and
+# the two runs' screenshots can be compared pixel for pixel.
+open_folder_from_sidebar
+key Right
+key 3
+key shift+2
+key x
+key t
+sleep 1
+shot culled
+close_program
+
+expect_file "$folder/.tessaron.json" '{
+  "entries": {
+    "DSCN0010.jpg": {
+      "stars": 3,
+      "color": 2,
+      "reject": true,
+      "tagged": true
+    }
+  }
+}'
+[ "$(cd "$folder" && ls -- *.xmp)" = DSCN0010.xmp ] || fail "XMP sidecars: $(cd "$folder" && ls -- *.xmp)"
+expect_xmp_lines '    xmp:Rating="-1"' '    xmp:Label="Yellow"' '    photomechanic:Tagged="True"'
+
+# ---- Second run: the same folder shows the same decisions.
+start_program
+open_folder_from_sidebar
+key Right
+sleep 1
+shot reopened
+# Same selection, same decisions, same thumbnails: the window looks the same as before closing.
+diff_pixels=$(compare -metric AE -fuzz 3% "$work/culled.png" "$work/reopened.png" null: 2>&1 || true)
+[ "${diff_pixels%% *}" -lt 200 ] 2>/dev/null || fail "the reopened folder looks different ($diff_pixels pixels differ)"
+key t
+sleep 1
+close_program
+
+expect_file "$folder/.tessaron.json" '{
+  "entries": {
+    "DSCN0010.jpg": {
+      "stars": 3,
+      "color": 2,
+      "reject": true,
+      "tagged": false
+    }
+  }
+}'
+expect_xmp_lines '    xmp:Rating="-1"' '    xmp:Label="Yellow"' '!    photomechanic:Tagged="True"'
+echo "culling end-to-end test passed"
