@@ -117,7 +117,7 @@ int run(const std::vector<std::string>& args) {
     }
     const double median = bench::median(samples);
 
-    // The part that grows with the folder: a pass in which nothing changed.
+    // What grows with the folder: a pass in which nothing changed.
     std::vector<double> idle;
     for (int i = 0; i < 50; ++i) {
         start = Clock::now();

@@ -82,7 +82,7 @@ std::string caption_for(const std::string& templ, const std::string& path) {
     return utf8_lossy(out);
 }
 
-// The part of the thumbnail to show: the photo's crop when it has a usable one, else all of it.
+// Which region of the thumbnail to show: the photo's crop when it has a usable one, else all of it.
 void crop_uv(const PhotoApp& app, const std::string& path, ImVec2& uv0, ImVec2& uv1) {
     uv0 = ImVec2(0, 0);
     uv1 = ImVec2(1, 1);

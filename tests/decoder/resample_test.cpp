@@ -60,7 +60,7 @@ double kernel(ResampleFilter f, double x) {
 }
 
 // Weights of one output sample: pixel centres at i + 0.5, the kernel widened by the shrink
-// factor, the part outside the image dropped and the rest normalised.
+// factor, the taps outside the image dropped and the rest normalised.
 std::vector<double> weights(ResampleFilter f, uint32_t in, uint32_t out, uint32_t i) {
     const double ratio = double(in) / out;
     const double scale = std::max(1.0, ratio);
