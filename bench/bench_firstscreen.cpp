@@ -2,7 +2,8 @@
 // when a big folder is opened. A folder of ENTRIES (default 2000) links to the JPEG photos of DIR is
 // opened through the application's real open_folder (decode queue, eight workers, EXIF reader),
 // the grid's first 24 cells are reported on screen, and the clock runs until those 24 thumbnails
-// have come back: once with an empty cache, then warm (the same folder opened again).
+// have come back: once with an empty cache, then warm (the same folder opened again, once the
+// previous opening's workers have finished the decodes they had started).
 // The reference tool and the ratio are in run_firstscreen.sh.
 #include <unistd.h>
 
@@ -62,6 +63,20 @@ double first_screen_ms(const std::string& folder, size_t& errors) {
     return ms;
 }
 
+size_t thread_count() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// The links have cache entries only for the photos a run got to, so when a run ends its workers
+// are still finishing cold 24 MP decodes of later photos. Those belong to the folder being left,
+// not to the next opening: wait until they are done (at most 10 s) before the next measure.
+void wait_for_workers_to_wind_down(size_t baseline) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (thread_count() > baseline && Clock::now() < deadline) usleep(5000);
+}
+
 int run(const std::vector<std::string>& args) {
     if (args.empty()) {
         std::fprintf(stderr, "usage: tessaron-bench firstscreen DIR [ENTRIES]\n");
@@ -93,9 +108,13 @@ int run(const std::vector<std::string>& args) {
         fs::create_symlink(fs::absolute(src), folder / name);
     }
     size_t errors = 0;
+    const size_t baseline_threads = thread_count();
     const double cold = first_screen_ms(folder, errors);
     std::vector<double> warm;
-    for (int i = 0; i < 5; ++i) warm.push_back(first_screen_ms(folder, errors));
+    for (int i = 0; i < 5; ++i) {
+        wait_for_workers_to_wind_down(baseline_threads);
+        warm.push_back(first_screen_ms(folder, errors));
+    }
     std::printf("first screen of %zu thumbnails in a folder of %zu entries\n", SCREENFUL, entries);
     std::printf("  cold: %.1f ms\n  warm: median %.1f ms over %zu runs\n", cold, bench::median(warm), warm.size());
     nlohmann::json j = {{"photos", SCREENFUL},  {"entries", entries},

@@ -1,5 +1,9 @@
 #include "info/exif_reader_thread.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <utility>
 
 namespace tessaron {
@@ -9,6 +13,10 @@ ExifReaderThread spawn_exif_reader(std::vector<std::string> paths, Sender<ExifMe
     if (!cancel) cancel = std::make_shared<std::atomic<bool>>(false);
     return ExifReaderThread(std::thread(
         [paths = std::move(paths), sender = std::move(sender), cancel = std::move(cancel)] {
+            // The whole folder's summaries are background work: the thumbnails on screen, decoded
+            // by the workers at the same time, come first when the processors are busy. On Linux
+            // a thread has its own nice value; failing to lower it changes nothing else.
+            (void)setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
             for (const auto& path : paths) {
                 if (cancel->load()) return;
                 ExifSummary summary = read_exif_summary(path);
