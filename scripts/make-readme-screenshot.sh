@@ -23,24 +23,14 @@ close_window="$build/tests/smoke/x11_close_window"
 work=${TMPDIR:-/tmp}/tessaron-readme
 rm -rf "$work"
 mkdir -p "$work"
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/smoke/xvfb.sh
+source "$(dirname "$0")/../tests/smoke/xvfb.sh"
 fail() {
   echo "make-readme-screenshot: $*" >&2
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb
 
 # The photos, in name order: DSCN0010.jpg, two corpus bursts (IMG_0001..0005 and IMG_0006..0009,
 # 200 ms apart within a burst, 7 s between bursts), four camera samples.

@@ -11,14 +11,8 @@ CLOSE_WINDOW=$2
 SHARED=$3
 
 work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/smoke/xvfb.sh
+source "$(dirname "$0")/xvfb.sh"
 fail() {
   echo "FAIL: $*" >&2
   [ -f "$work/app.log" ] && cat "$work/app.log" >&2
@@ -29,11 +23,7 @@ shot() {
   if [ -n "${TESSARON_SMOKE_SHOTS:-}" ]; then cp "$work/$1.png" "$TESSARON_SMOKE_SHOTS/culling_$1.png"; fi
 }
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb
 
 # The folder: four small camera JPEGs and a burst of five frames 200 ms apart. In name order:
 # Canon_40D.jpg, DSCN0010.jpg, IMG_0001.JPG ... IMG_0005.JPG, Nikon_D70.jpg.

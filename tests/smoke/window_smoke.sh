@@ -8,14 +8,8 @@ CLOSE_WINDOW=$2
 SHARED=$3
 
 work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/smoke/xvfb.sh
+source "$(dirname "$0")/xvfb.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Without a display the program says so on standard error and fails.
@@ -26,12 +20,7 @@ set -e
 [ "$nodisplay_status" -ne 0 ] || fail "no display, yet exit status 0"
 grep -q "tessaron:" "$work/nodisplay.err" || fail "no display, and nothing said on stderr"
 
-# A virtual screen; -displayfd tells us which display number it took.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb
 
 # The photos: a copy of the sample JPEGs, and a stub folder picker first in PATH.
 mkdir -p "$work/photos/Séance" "$work/bin" "$work/cache" "$work/state"
