@@ -113,7 +113,7 @@ void fill_catalog(PhotoApp& app, const fs::path& folder, size_t n) {
         if (roll(100) < 60) {
             tessaron::ImageMeta& m = app.metas[path];
             m.stars = static_cast<uint8_t>(roll(6));
-            if (roll(4) == 0) m.color = static_cast<uint8_t>(1 + roll(5));
+            if (roll(4) == 0) m.color = static_cast<tessaron::ColorLabel>(1 + roll(5));
             m.reject = roll(10) == 0;
             m.tagged = roll(10) == 0;
             if (roll(5) == 0) {

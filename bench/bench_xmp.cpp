@@ -47,7 +47,7 @@ Folder make_folder(const fs::path& dir, size_t count) {
         if (roll < 60) {
             tessaron::ImageMeta& m = f.metas[p];
             m.stars = static_cast<uint8_t>(rng() % 6);
-            if (rng() % 4 == 0) m.color = static_cast<uint8_t>(1 + rng() % 5);
+            if (rng() % 4 == 0) m.color = static_cast<tessaron::ColorLabel>(1 + rng() % 5);
             m.tagged = rng() % 10 == 0;
             if (rng() % 5 == 0) {
                 tessaron::IptcData iptc;

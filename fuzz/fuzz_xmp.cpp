@@ -39,7 +39,7 @@ Record record(uint8_t which) {
         case 0: break;  // nothing to say
         case 1:
             r.meta.stars = 4;
-            r.meta.color = 2;
+            r.meta.color = ColorLabel::Yellow;
             r.meta.tagged = true;
             r.adjust.brightness = -0.5f;
             r.adjust.temperature = 12;

@@ -25,10 +25,10 @@ void PhotoApp::toggle_label(uint8_t n) {
     const auto p = current_photo();
     if (!p || n > 5) return;
     ImageMeta& m = meta_for_edit(*p);
-    if (m.color && *m.color == n)
+    if (m.color && label_number(*m.color) == n)
         m.color.reset();
     else
-        m.color = n;
+        m.color = label_from_number(n);
     after_culling_edit();
 }
 

@@ -86,7 +86,7 @@ void PhotoApp::refresh_visible() {
         if (min_rating_on && m.stars < min_rating) continue;
         if (reject_mode == 1 && m.reject) continue;
         if (reject_mode == 2 && !m.reject) continue;
-        if (label_filter_on && (!m.color || *m.color != label_filter)) continue;
+        if (label_filter_on && (!m.color || label_number(*m.color) != label_filter)) continue;
         if (tagged_only && !m.tagged) continue;
         // The leader test is cheaper than the search, so it goes first; both must hold.
         if (leaders_only && !is_leader(p)) continue;

@@ -192,7 +192,7 @@ CellResult draw_cell(PhotoApp& app, size_t index, ImVec2 p, float size) {
     if (meta && meta->color) {
         const ImVec2 c(q.x - 10, p.y + 10);
         dl->AddCircleFilled(c, 6.0f, LABEL_RIM);
-        const uint8_t v = *meta->color;
+        const uint8_t v = label_number(*meta->color);
         if (v >= 1 && v <= 5) dl->AddCircleFilled(c, 5.0f, color::LABELS[v - 1]);
     }
     // 8. Tag mark, top-left.

@@ -7,13 +7,21 @@
 
 namespace tessaron {
 
-// Colour labels, numbered from 1. Any other stored value has no name and exports as no label.
+// Colour labels, numbered from 1 as .tessaron.json stores them. A stored number outside 1..5 (a
+// label 0 set with Shift+0, or a value another version wrote) is kept as it is: it has no name,
+// exports as no label and shows as a plain dark dot.
 enum class ColorLabel : uint8_t { Red = 1, Yellow = 2, Green = 3, Blue = 4, Purple = 5 };
 
-// "Red", "Yellow", "Green", "Blue", "Purple" for 1 to 5 (the XMP label values); null otherwise.
-inline const char* color_label_name(uint8_t value) {
+inline constexpr uint8_t label_number(ColorLabel label) { return static_cast<uint8_t>(label); }
+inline constexpr ColorLabel label_from_number(uint8_t n) { return static_cast<ColorLabel>(n); }
+inline constexpr bool is_named_label(ColorLabel label) {
+    return label_number(label) >= 1 && label_number(label) <= 5;
+}
+
+// "Red", "Yellow", "Green", "Blue", "Purple" (the XMP label values); null for unnamed numbers.
+inline const char* color_label_name(ColorLabel label) {
     static const char* const names[] = {"Red", "Yellow", "Green", "Blue", "Purple"};
-    return value >= 1 && value <= 5 ? names[value - 1] : nullptr;
+    return is_named_label(label) ? names[label_number(label) - 1] : nullptr;
 }
 
 struct IptcData {
@@ -35,7 +43,7 @@ struct IptcData {
 
 struct ImageMeta {
     uint8_t stars = 0;
-    std::optional<uint8_t> color;
+    std::optional<ColorLabel> color;
     bool reject = false;
     bool tagged = false;
     std::optional<IptcData> iptc;

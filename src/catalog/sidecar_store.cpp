@@ -46,7 +46,7 @@ ImageMeta meta_from_json(const json& e) {
     ImageMeta m;
     if (!e.is_object()) throw json::type_error::create(302, "entry must be an object", &e);
     if (auto s = read_opt_u8(e, "stars")) m.stars = *s;
-    m.color = read_opt_u8(e, "color");
+    if (auto c = read_opt_u8(e, "color")) m.color = label_from_number(*c);
     read_member(e, "reject", m.reject);
     read_member(e, "tagged", m.tagged);
     if (auto it = e.find("iptc"); it != e.end() && !it->is_null()) {
@@ -71,7 +71,7 @@ ImageMeta meta_from_json(const json& e) {
 ordered_json meta_to_json(const ImageMeta& m) {
     ordered_json e = ordered_json::object();
     e["stars"] = m.stars;
-    e["color"] = m.color ? ordered_json(*m.color) : ordered_json(nullptr);
+    e["color"] = m.color ? ordered_json(label_number(*m.color)) : ordered_json(nullptr);
     e["reject"] = m.reject;
     e["tagged"] = m.tagged;
     if (m.iptc) {

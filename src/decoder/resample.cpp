@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "main/crash_report.h"
+#include "common/check.h"
 
 namespace tessaron::decoder {
 

@@ -138,6 +138,8 @@ void report_text(std::string text) {
     write_record(text.data(), text.size());
 }
 
+void report_internal_failure(const std::string& text) { report_text(text); }
+
 const char* signal_name(int sig) {
     switch (sig) {
         case SIGSEGV: return "SIGSEGV";
@@ -210,14 +212,6 @@ std::string current_exception_type_name() {
 
 }  // namespace
 
-void internal_failure(std::string_view message, SourceLocation where) {
-    std::string text = std::string("internal failure at ") + where.file_name() + ":" + std::to_string(where.line()) +
-                       ":" + std::to_string(where.column());
-    if (!message.empty()) text += ":\n" + std::string(message);
-    report_text(text);
-    throw InternalError(text);
-}
-
 void install_crash_reporter(const std::filesystem::path& report_path) {
     const std::string& native = report_path.native();
     if (!native.empty() && native.size() < kPathCapacity && native.find('\0') == std::string::npos)
@@ -230,6 +224,7 @@ void install_crash_reporter(const std::filesystem::path& report_path) {
     ::backtrace(frames, 1);
 
     std::set_terminate(on_terminate);
+    set_internal_failure_reporter(report_internal_failure);
 
     stack_t signal_stack{};
     signal_stack.ss_sp = g_signal_stack;

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "main/crash_report.h"
+#include "common/check.h"
 
 namespace tessaron {
 

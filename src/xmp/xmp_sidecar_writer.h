@@ -58,7 +58,7 @@ public:
         bool content = false;  // false: no twin has anything to say
         std::string file_name;
         uint8_t stars = 0;
-        std::optional<uint8_t> color;
+        std::optional<ColorLabel> color;
         bool reject = false;
         bool tagged = false;
         IptcData iptc;

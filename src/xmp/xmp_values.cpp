@@ -114,7 +114,7 @@ XmpValues interpret_xmp(const XmpRawProperties& raw) {
     }
     const std::string label = trimmed(raw.label);
     for (size_t i = 0; i < LABEL_NAMES.size(); ++i)
-        if (label == LABEL_NAMES[i]) v.color = static_cast<uint8_t>(i + 1);
+        if (label == LABEL_NAMES[i]) v.color = label_from_number(static_cast<uint8_t>(i + 1));
     v.tagged = equals_ascii_case_insensitive(trimmed(raw.tagged), "true");
 
     v.iptc.creator = first_item(raw.creator);

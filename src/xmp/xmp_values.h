@@ -46,7 +46,7 @@ struct XmpRawProperties {
 struct XmpValues {
     AdjustParams adjust;             // missing or unparsable values are 0; temperature on the slider scale
     std::optional<int8_t> rating;    // none when missing or unparsable
-    std::optional<uint8_t> color;    // only for "Red", "Yellow", "Green", "Blue", "Purple", exactly
+    std::optional<ColorLabel> color;    // only for "Red", "Yellow", "Green", "Blue", "Purple", exactly
     bool tagged = false;             // "true" in any letter case
     IptcData iptc;                   // first item of creator, rights and description; every keyword
     std::optional<CropRect> crop;    // only a crop that is not the full frame

@@ -12,7 +12,7 @@ namespace {
 ImageMeta decided(uint8_t stars, std::optional<uint8_t> color = std::nullopt, bool reject = false, bool tagged = false) {
     ImageMeta m;
     m.stars = stars;
-    m.color = color;
+    if (color) m.color = label_from_number(*color);
     m.reject = reject;
     m.tagged = tagged;
     return m;

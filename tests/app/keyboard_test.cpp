@@ -86,7 +86,7 @@ TEST(Keyboard, OneActionPerKeyAndDigitsInAscendingOrder) {
         const char* what;
         std::vector<KeyPress> keys;
         uint8_t stars;
-        std::optional<uint8_t> label;
+        std::optional<ColorLabel> label;
         bool reject;
         bool tagged;
     };
@@ -96,9 +96,9 @@ TEST(Keyboard, OneActionPerKeyAndDigitsInAscendingOrder) {
         {"3 twice gives 3", {digit(3), digit(3)}, 3, std::nullopt, false, false},
         {"X twice rejects once", {key(keys::X), key(keys::X)}, 0, std::nullopt, true, false},
         {"T twice tags once", {key(keys::T), key(keys::T)}, 0, std::nullopt, false, true},
-        {"Shift+2 twice labels once", {digit(2, true), digit(2, true)}, 0, uint8_t{2}, false, false},
+        {"Shift+2 twice labels once", {digit(2, true), digit(2, true)}, 0, ColorLabel::Yellow, false, false},
         {"rate, label, reject and tag in one frame", {key(keys::T), digit(4), key(keys::X), digit(1, true)}, 4,
-         uint8_t{1}, true, true},
+         ColorLabel::Red, true, true},
     };
     for (const Case& c : cases) {
         Harness h;
@@ -115,14 +115,14 @@ TEST(Keyboard, OneActionPerKeyAndDigitsInAscendingOrder) {
 
 TEST(Keyboard, ShiftDigitTogglesTheLabel) {
     struct Case {
-        std::optional<uint8_t> before;
+        std::optional<ColorLabel> before;
         int digit;
-        std::optional<uint8_t> after;
+        std::optional<ColorLabel> after;
     };
     const Case cases[] = {
-        {uint8_t{2}, 2, std::nullopt},  // Yellow, Shift+2: removed
-        {uint8_t{1}, 2, uint8_t{2}},    // Red, Shift+2: Yellow
-        {std::nullopt, 5, uint8_t{5}},  // none, Shift+5: Purple
+        {ColorLabel::Yellow, 2, std::nullopt},  // Shift+2 on Yellow: removed
+        {ColorLabel::Red, 2, ColorLabel::Yellow},
+        {std::nullopt, 5, ColorLabel::Purple}
     };
     for (const Case& c : cases) {
         Harness h;

@@ -378,7 +378,7 @@ TEST(Sidebar, CollectionCountsCoverAllPhotos) {
         m[p[1]].stars = 4;
         m[p[1]].reject = true;
         m[p[2]].stars = 3;
-        m[p[4]].color = 2;  // a record without stars
+        m[p[4]].color = ColorLabel::Yellow;  // a record without stars
         m[p[5]].reject = true;
         m[p[6]].stars = 2;
         m[p[6]].tagged = true;

@@ -55,7 +55,7 @@ std::vector<std::string> four_photos(Harness& h) {
     auto& m = h.app().metas;
     m[p[0]].stars = 5;
     m[p[1]].stars = 3;
-    m[p[1]].color = 2;
+    m[p[1]].color = ColorLabel::Yellow;
     m[p[1]].reject = true;
     m[p[2]].tagged = true;
     h.app().refresh_visible();

@@ -44,7 +44,7 @@ TEST(SidecarSave, FullRecordMemberOrderAndEscapes) {
     MetaMap m;
     ImageMeta& r = m[key(dir, "é \"q\".CR2")];
     r.stars = 5;
-    r.color = 3;
+    r.color = ColorLabel::Green;
     r.tagged = true;
     r.iptc = IptcData{"Ann", "", "Head", "Cap\nline", {"a", "b"}, "Lyon", "France"};
     r.ai_description = "desc";

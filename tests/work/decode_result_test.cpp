@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "main/crash_report.h"
+#include "common/check.h"
 
 namespace {
 

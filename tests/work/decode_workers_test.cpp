@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "main/crash_report.h"
+#include "common/check.h"
 #include "wait.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "main/crash_report.h"
+#include "common/check.h"
 #include "wait.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "main/crash_report.h"
+#include "common/check.h"
 #include "wait.h"
 #include "work/channel.h"
 

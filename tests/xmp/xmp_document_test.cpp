@@ -32,7 +32,7 @@ std::string document(const std::string& about, const std::string& properties, co
 TEST(BuildXmpDocument, StarsLabelAndExposure) {
     ImageMeta meta;
     meta.stars = 2;
-    meta.color = 3;
+    meta.color = ColorLabel::Green;
     AdjustParams adjust;
     adjust.brightness = 0.5f;
     EXPECT_EQ(build_xmp_document("IMG_0042.JPG", meta, adjust, std::nullopt),
@@ -47,7 +47,7 @@ TEST(BuildXmpDocument, StarsLabelAndExposure) {
 TEST(BuildXmpDocument, EveryLineInTemplateOrder) {
     ImageMeta meta;
     meta.stars = 4;
-    meta.color = 5;
+    meta.color = ColorLabel::Purple;
     meta.tagged = true;
     IptcData iptc;
     iptc.creator = "Émile & <Zola>";
@@ -128,7 +128,7 @@ TEST(BuildXmpDocument, LinesLeftOutOrChanged) {
     rejected.stars = 3;
     rejected.reject = true;
     ImageMeta odd_label;
-    odd_label.color = 7;
+    odd_label.color = ColorLabel{7};
     ImageMeta empty_texts;
     empty_texts.iptc = IptcData{};
     empty_texts.iptc->keywords = {};

@@ -123,7 +123,7 @@ TEST(ForeignXmp, ClassifiesWhoWroteADocument) {
 TEST(ForeignXmp, ElementFormsAndXmlEntitiesAreImported) {
     const XmpValues e = read_xmp_values(EXIFTOOL_STYLE);
     EXPECT_EQ(e.rating, 3);
-    EXPECT_EQ(e.color, 1);
+    EXPECT_EQ(e.color, ColorLabel::Red);
     EXPECT_EQ(e.iptc.keywords, (std::vector<std::string>{"old", "keyword"}));
     const XmpValues l = read_xmp_values(LIGHTROOM_STYLE);
     EXPECT_EQ(l.rating, 2);
@@ -207,7 +207,7 @@ TEST(ForeignXmp, NewPropertiesGoWhereTheirSchemaIsOrGetTheirNamespaceDeclared) {
         "</rdf:RDF></x:xmpmeta>";
     Record r;
     r.meta.stars = 4;
-    r.meta.color = 2;
+    r.meta.color = ColorLabel::Yellow;
     r.meta.iptc = IptcData{};
     r.meta.iptc->caption = "Légende";
     r.adjust.brightness = -0.5f;
@@ -227,7 +227,7 @@ TEST(ForeignXmp, NewPropertiesGoWhereTheirSchemaIsOrGetTheirNamespaceDeclared) {
               "</rdf:RDF></x:xmpmeta>\n");
     const XmpValues back = read_xmp_values(*updated);
     EXPECT_EQ(back.rating, 4);
-    EXPECT_EQ(back.color, 2);
+    EXPECT_EQ(back.color, ColorLabel::Yellow);
     EXPECT_EQ(back.iptc.caption, "Légende");
     EXPECT_EQ(back.adjust.brightness, -0.5f);
 }
@@ -279,7 +279,7 @@ TEST(ForeignXmp, UpdatesReadBackAsWantedAndAreStable) {
     records[1].crop = CropRect{0.1f, 0.2f, 0.3f, 0.4f};
     records[2].meta.iptc = IptcData{"A", "B", "C & D", "E", {"f", "", "g"}, "H", "I"};
     records[2].adjust = AdjustParams{0.04f, 1, 2, 3, 4, 5, -99, 7, 8, 9, 10, 11, 12};
-    records[3].meta.color = 9;
+    records[3].meta.color = ColorLabel{9};
     records[3].adjust.temperature = 0.01f;  // 5500 K reads back as 0
     for (const std::string* doc : {&EXIFTOOL_STYLE, &LIGHTROOM_STYLE}) {
         for (size_t i = 0; i < records.size(); ++i) {

@@ -46,7 +46,7 @@ TEST(ReadXmpValues, ConvertsEachPropertyLikeTheImport) {
         {"rating saturates", "xmp:Rating=\"1e9\"", with([](XmpValues& v) { v.rating = 127; })},
         {"unparsable rating is none", "xmp:Rating=\"five\"", XmpValues{}},
         {"label names are exact", "xmp:Label=\"green\"", XmpValues{}},
-        {"a label name sets the colour", "xmp:Label=\"Purple\"", with([](XmpValues& v) { v.color = 5; })},
+        {"a label name sets the colour", "xmp:Label=\"Purple\"", with([](XmpValues& v) { v.color = ColorLabel::Purple; })},
         {"tagged in any case", "photomechanic:Tagged=\"TRUE\"", with([](XmpValues& v) { v.tagged = true; })},
         {"tagged only when true", "photomechanic:Tagged=\"yes\"", XmpValues{}},
         {"texts are unescaped", "photoshop:City=\"A &amp; &quot;B&quot;\" photoshop:Country=\" &lt;C&gt; \"",
@@ -125,7 +125,7 @@ TEST_F(ImportFolder, RejectedPhotoComesBackRejectedWithoutStars) {
 TEST_F(ImportFolder, FolderSidecarWinsForCullingAndIptcXmpWinsForDevelop) {
     ImageMeta in_xmp;
     in_xmp.stars = 1;
-    in_xmp.color = 1;
+    in_xmp.color = ColorLabel::Red;
     in_xmp.reject = true;
     in_xmp.tagged = true;
     in_xmp.iptc = IptcData{};
@@ -141,7 +141,7 @@ TEST_F(ImportFolder, FolderSidecarWinsForCullingAndIptcXmpWinsForDevelop) {
     three_stars.iptc->creator = "Ann";
     metas[photo("a.jpg")] = three_stars;
     ImageMeta label_only;
-    label_only.color = 4;
+    label_only.color = ColorLabel::Blue;
     label_only.iptc = IptcData{};  // present but empty: nothing to lose
     metas[photo("b.jpg")] = label_only;
     adjusts[photo("a.jpg")] = AdjustParams{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -155,13 +155,13 @@ TEST_F(ImportFolder, FolderSidecarWinsForCullingAndIptcXmpWinsForDevelop) {
     EXPECT_EQ(a.iptc->creator, "Ann");
     EXPECT_EQ(a.iptc->city, "");
     const ImageMeta& b = metas[photo("b.jpg")];
-    EXPECT_EQ(b.color, 4);
+    EXPECT_EQ(b.color, ColorLabel::Blue);
     EXPECT_FALSE(b.reject);
     EXPECT_EQ(b.iptc->city, "Lyon");
     const ImageMeta& c = metas[photo("c.jpg")];  // created from the sidecar alone
     EXPECT_TRUE(c.reject);
     EXPECT_EQ(c.stars, 0);
-    EXPECT_EQ(c.color, 1);
+    EXPECT_EQ(c.color, ColorLabel::Red);
     for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) {
         EXPECT_EQ(adjusts[photo(n)], adjust) << n;
         EXPECT_EQ(crops[photo(n)], crop) << n;
@@ -200,7 +200,7 @@ TEST_F(ImportFolder, MissingAndUnreadableSidecarsAreSkipped) {
 TEST_F(ImportFolder, WhatIsWrittenReadsBackTheSame) {
     ImageMeta meta;
     meta.stars = 4;
-    meta.color = 2;
+    meta.color = ColorLabel::Yellow;
     meta.tagged = true;
     meta.iptc = IptcData{"Émile & Zola", "© <2024> \"A\"", "Titre & <sous-titre>", "Légende \"longue\" & <b>",
                          {"été", "a&b", "<c>", "\"d\""}, "Saint-Étienne & co", "Côte d'Ivoire"};

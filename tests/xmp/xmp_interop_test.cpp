@@ -114,7 +114,7 @@ std::vector<Photo> photos_to_write() {
     std::vector<Photo> out;
     Photo a{"IMG_0001.CR2", {}, {0.5f, -40, 25, 10, -10, 35, 10, -3, 20, -15, 5, 12, 8}, CropRect{0.1f, 0.05f, 0.9f, 0.8f}};
     a.meta.stars = 5;
-    a.meta.color = 1;
+    a.meta.color = ColorLabel::Red;
     a.meta.tagged = true;
     a.meta.iptc = IptcData{"Émile & <Zola> \"fils\"", "© 2024 A&B <C> \"D\"", "Titre & <sous> \"titre\" été",
                            "Légende: a & b < c > d \"e\" — 日本語", {"été", "a&b", "<c>", "\"d\"", "日本"},
@@ -123,13 +123,13 @@ std::vector<Photo> photos_to_write() {
     Photo b{"IMG_0002.JPG", {}, {-1.0f, 0, 0, 0, 0, 0, -100, 0, 0, 0, 0, 0, 0}, std::nullopt};
     b.meta.stars = 3;
     b.meta.reject = true;
-    b.meta.color = 5;
+    b.meta.color = ColorLabel::Purple;
     b.meta.iptc = IptcData{};
     b.meta.iptc->keywords = {"un", "deux"};
     out.push_back(b);
     Photo c{"IMG_0003.JPG", {}, {}, std::nullopt};
     c.meta.tagged = true;
-    c.meta.color = 3;
+    c.meta.color = ColorLabel::Green;
     c.meta.iptc = IptcData{};
     c.meta.iptc->caption = "Seule légende";
     out.push_back(c);

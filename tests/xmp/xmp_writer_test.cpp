@@ -108,7 +108,7 @@ TEST_F(SavePass, ForeignSidecarsAreUpdatedNeverDeleted) {
     set_photos({"a.jpg"});
     import_xmp_sidecars(photos, metas, adjusts, crops, &writer);
     EXPECT_EQ(metas[photo("a.jpg")].stars, 4);
-    EXPECT_EQ(metas[photo("a.jpg")].color, 4);
+    EXPECT_EQ(metas[photo("a.jpg")].color, ColorLabel::Blue);
 
     // Another photo's edit: this one still says what its sidecar says, which stays as it is.
     auto report = pass();
@@ -159,7 +159,7 @@ TEST_F(SavePass, OneEditRewritesOneFile) {
 
     std::vector<ino_t> before;
     for (int i = 0; i < 50; ++i) before.push_back(inode("IMG_" + std::to_string(1000 + i) + ".xmp"));
-    metas[photos[17]].color = 2;
+    metas[photos[17]].color = ColorLabel::Yellow;
     const auto report = pass();
     EXPECT_EQ(report.written, 1u);
     EXPECT_EQ(report.unchanged, 49u);
@@ -238,7 +238,7 @@ TEST_F(SavePass, SkippingNeverLeavesAnOutdatedSidecar) {
             const std::string& p = photos[static_cast<size_t>(pick(static_cast<int>(photos.size())))];
             switch (pick(6)) {
                 case 0: metas[p].stars = static_cast<uint8_t>(pick(6)); break;
-                case 1: metas[p].color = pick(2) ? std::optional<uint8_t>(static_cast<uint8_t>(1 + pick(5))) : std::nullopt; break;
+                case 1: metas[p].color = pick(2) ? std::optional<ColorLabel>(static_cast<ColorLabel>(1 + pick(5))) : std::nullopt; break;
                 case 2: metas[p].reject = !metas[p].reject; break;
                 case 3: adjusts[p].contrast = static_cast<float>(pick(3) - 1) * 10; break;
                 case 4: if (pick(2)) crops[p] = CropRect{0.1f * static_cast<float>(pick(3)), 0, 1, 1}; else crops.erase(p); break;
