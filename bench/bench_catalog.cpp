@@ -28,7 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/headless_context.h"
+#include "headless_context.h"
 #include "app/photo_app.h"
 #include "bench.h"
 #include "catalog/photo_list.h"
@@ -81,14 +81,16 @@ void fill_catalog(PhotoApp& app, const fs::path& folder, size_t n) {
     const char* const keywords[] = {"mariage", "église", "famille", "Canonnade", "portrait", "paysage", "Lyon"};
     int64_t t = 1717236000000;  // 2024-06-01 10:00:00
     size_t burst_left = 0;
-    app.photos.clear();
-    app.photos.reserve(n);
+    std::vector<std::string> photos;
+    photos.reserve(n);
+    tessaron::MetaMap metas;
+    std::vector<std::pair<std::string, tessaron::ExifSummary>> summaries;
     for (size_t i = 0; i < n; ++i) {
         const Body& body = bodies[(i / 500) % 2];
         char name[64];
         std::snprintf(name, sizeof name, "%s%05zu.%s", body.prefix, i, i % 10 == 3 ? "CR3" : "JPG");
         const std::string path = (folder / name).string();
-        app.photos.push_back(path);
+        photos.push_back(path);
         if (burst_left > 0) {
             --burst_left;
             t += 80 + roll(320);
@@ -108,10 +110,10 @@ void fill_catalog(PhotoApp& app, const fs::path& folder, size_t n) {
             s.date = "2024-06-01 10:00:00";
             s.width = 8192;
             s.height = 5464;
-            app.exif_summaries.emplace(path, std::move(s));
+            summaries.emplace_back(path, std::move(s));
         }
         if (roll(100) < 60) {
-            tessaron::ImageMeta& m = app.metas[path];
+            tessaron::ImageMeta& m = metas[path];
             m.stars = static_cast<uint8_t>(roll(6));
             if (roll(4) == 0) m.color = static_cast<tessaron::ColorLabel>(1 + roll(5));
             m.reject = roll(10) == 0;
@@ -129,8 +131,10 @@ void fill_catalog(PhotoApp& app, const fs::path& folder, size_t n) {
             }
         }
     }
-    std::sort(app.photos.begin(), app.photos.end(), [](const auto& a, const auto& b) { return tessaron::path_less(a, b); });
-    app.folder = folder.string();
+    std::sort(photos.begin(), photos.end(), [](const auto& a, const auto& b) { return tessaron::path_less(a, b); });
+    // Saves go into the (photo-less) temporary folder, as they would beside real photos.
+    app.show_photos(std::move(photos), std::move(metas), folder.string(), /*saves=*/true);
+    for (auto& [path, summary] : summaries) app.store_exif_summary(path, std::move(summary));
 }
 
 struct Filter {
@@ -138,28 +142,21 @@ struct Filter {
     std::function<void(PhotoApp&)> set;
 };
 
-void clear_filters(PhotoApp& app) {
-    app.min_rating_on = false;
-    app.label_filter_on = false;
-    app.reject_mode = 0;
-    app.tagged_only = false;
-    app.search.clear();
-    app.group_bursts = false;
-}
+void clear_filters(PhotoApp& app) { app.filters = {}; }
 
 std::vector<Filter> filters() {
     return {
         {"none", [](PhotoApp&) {}},
-        {"min_rating_3", [](PhotoApp& a) { a.min_rating_on = true; a.min_rating = 3; }},
-        {"label_yellow", [](PhotoApp& a) { a.label_filter_on = true; a.label_filter = 2; }},
-        {"hide_rejects", [](PhotoApp& a) { a.reject_mode = 1; }},
-        {"only_rejects", [](PhotoApp& a) { a.reject_mode = 2; }},
-        {"tagged_only", [](PhotoApp& a) { a.tagged_only = true; }},
+        {"min_rating_3", [](PhotoApp& a) { a.filters.min_rating_on = true; a.filters.min_rating = 3; }},
+        {"label_yellow", [](PhotoApp& a) { a.filters.label_filter_on = true; a.filters.label_filter = 2; }},
+        {"hide_rejects", [](PhotoApp& a) { a.filters.reject_mode = tessaron::RejectMode::HideRejected; }},
+        {"only_rejects", [](PhotoApp& a) { a.filters.reject_mode = tessaron::RejectMode::OnlyRejected; }},
+        {"tagged_only", [](PhotoApp& a) { a.filters.tagged_only = true; }},
         // Matches half the folder by camera; the other half is searched field by field.
-        {"search_canon", [](PhotoApp& a) { a.search = "CANON"; }},
+        {"search_canon", [](PhotoApp& a) { a.filters.search = "CANON"; }},
         // Matches nothing, so every field of every photo is read: the slowest search.
-        {"search_no_match", [](PhotoApp& a) { a.search = "zzzz"; }},
-        {"burst_grouping", [](PhotoApp& a) { a.group_bursts = true; }},
+        {"search_no_match", [](PhotoApp& a) { a.filters.search = "zzzz"; }},
+        {"burst_grouping", [](PhotoApp& a) { a.filters.group_bursts = true; }},
     };
 }
 
@@ -204,21 +201,25 @@ int run(const std::vector<std::string>& args) {
     services.now = [&fake_now] { return fake_now; };
     // Nothing runs in the background: every figure is GUI-thread work.
     services.run_in_pool = [](std::function<void()>) {};
-    services.pick_folder = [] { return std::optional<std::string>(); };
+    services.start_folder_picker = [] { return tessaron::FolderPickPoll([] { return std::optional<std::optional<std::string>>(std::optional<std::string>()); }); };
     auto textures = std::make_unique<tessaron::RecordingTextures>();
     PhotoApp app(std::move(textures), services);
     fill_catalog(app, folder, n);
-    std::printf("catalog of %zu photos (%zu records, %zu EXIF summaries)\n", app.photos.size(), app.metas.size(),
-                app.exif_summaries.size());
+    std::printf("catalog of %zu photos (%zu records, %zu EXIF summaries)\n", app.folder().photos.size(), app.edits().metas.size(),
+                app.exif().summaries.size());
 
     // Bursts first: the grouping filter needs them.
     const auto bursts_ms = sample(30, [&] { app.recompute_bursts(); });
     const auto counts = app.collection_counts();
-    const auto counts_ms = sample(30, [&] { (void)app.collection_counts(); });
+    // The counters the sidebar draws are kept in step with each change; counting them afresh is
+    // what opening a folder costs.
+    const auto counts_ms = sample(30, [&] {
+        (void)tessaron::count_collections(app.folder().photos, app.edits().metas, app.bursts().groups);
+    });
     std::printf("recompute_bursts: median %.3f ms (max %.3f), %zu groups, %zu bursts of 2 or more: %s\n",
-                bench::median(bursts_ms), bench::percentile(bursts_ms, 100), app.bursts.size(), counts.bursts,
+                bench::median(bursts_ms), bench::percentile(bursts_ms, 100), app.bursts().groups.groups.size(), counts.bursts,
                 budget.verdict(bench::median(bursts_ms), BURSTS_BUDGET_MS));
-    std::printf("collection_counts: median %.3f ms\n", bench::median(counts_ms));
+    std::printf("count_collections (at folder opening): median %.3f ms\n", bench::median(counts_ms));
     out["recompute_bursts_ms"] = bench::median(bursts_ms);
     out["collection_counts_ms"] = bench::median(counts_ms);
 
@@ -229,15 +230,15 @@ int run(const std::vector<std::string>& args) {
         for (const Filter& f : filters()) {
             clear_filters(app);
             f.set(app);
-            app.sort_by_rating = by_rating;
-            app.selection = 0;
+            app.filters.sort_by_rating = by_rating;
+            app.select(0);
             const auto ms = sample(30, [&] { app.refresh_visible(); });
             const double med = bench::median(ms);
             worst_refresh = std::max(worst_refresh, med);
             const std::string key = std::string(f.name) + (by_rating ? "/rating" : "/name");
             refresh[key] = med;
             std::printf("refresh_visible %-24s median %.3f ms (max %.3f), %zu visible: %s\n", key.c_str(), med,
-                        bench::percentile(ms, 100), app.visible.size(), budget.verdict(med, REFRESH_BUDGET_MS));
+                        bench::percentile(ms, 100), app.nav().visible.size(), budget.verdict(med, REFRESH_BUDGET_MS));
         }
     }
     out["refresh_visible_ms"] = refresh;
@@ -246,33 +247,37 @@ int run(const std::vector<std::string>& args) {
     // The same refresh while a decode pool (without workers) still waits for every thumbnail:
     // each refresh queues the whole visible list again.
     clear_filters(app);
-    app.sort_by_rating = false;
-    app.decode_queue = std::make_shared<tessaron::DecodeQueue>();
+    app.filters.sort_by_rating = false;
+    app.attach_decode_queue(std::make_shared<tessaron::DecodeQueue>(), tessaron::make_channel<tessaron::DecodeResult>().second);
     const auto queued_ms = sample(30, [&] { app.refresh_visible(); });
     std::printf("refresh_visible with %zu thumbnail requests queued again: median %.3f ms (max %.3f): %s\n",
-                app.visible.size(), bench::median(queued_ms), bench::percentile(queued_ms, 100),
+                app.nav().visible.size(), bench::median(queued_ms), bench::percentile(queued_ms, 100),
                 budget.verdict(bench::median(queued_ms), REFRESH_BUDGET_MS));
     out["refresh_visible_requeue_ms"] = bench::median(queued_ms);
-    app.decode_queue->stop_workers();
-    app.decode_queue.reset();
+    app.detach_decode_queue();
 
-    // Thumbnails for every photo, as after a complete decode: fake textures of a 3:2 photo.
-    for (size_t i = 0; i < app.photos.size(); ++i)
-        app.thumb_textures[app.photos[i]] =
-            tessaron::Texture{reinterpret_cast<void*>(i + 100), 400, 267, app.photos[i]};
+    // Thumbnails for every photo, as after a complete decode: 3:2 pictures delivered through the
+    // thumbnail channel, drained 32 a frame.
+    {
+        auto [tx, rx] = tessaron::make_channel<tessaron::DecodeResult>();
+        app.attach_decode_queue(nullptr, std::move(rx));
+        const tessaron::RgbaImage thumb{4, 3, std::vector<uint8_t>(48, 200)};
+        for (const auto& p : app.folder().photos) tx.send(tessaron::DecodeResult{p, thumb});
+        while (app.caches().thumb_textures.size() < app.folder().photos.size()) run_frame(app);
+    }
     app.refresh_visible();
 
     // Grid frames, scrolled to the middle, the middle photo selected.
     nlohmann::json frames = nlohmann::json::object();
     for (bool grouped : {false, true}) {
-        app.group_bursts = grouped;
+        app.filters.group_bursts = grouped;
         app.refresh_visible();
-        app.selection = app.visible.size() / 2;
+        app.select(app.nav().visible.size() / 2);
         for (int i = 0; i < 3; ++i) run_frame(app);
         ImGuiWindow* grid = ImGui::FindWindowByName("##central");
         if (grid) {
-            const float row_h = app.thumb_size + 28 + ImGui::GetStyle().ItemSpacing.y;
-            ImGui::SetScrollY(grid, row_h * static_cast<float>(app.visible.size() / 3 / 2));
+            const float row_h = app.view.thumb_size + 28 + ImGui::GetStyle().ItemSpacing.y;
+            ImGui::SetScrollY(grid, row_h * static_cast<float>(app.nav().visible.size() / 3 / 2));
         }
         for (int i = 0; i < 3; ++i) run_frame(app);
         std::vector<double> cpu, wall;
@@ -288,12 +293,12 @@ int run(const std::vector<std::string>& args) {
         frames[key] = {{"cpu_ms", med}, {"wall_ms", bench::median(wall)}};
         std::printf("grid frame (%s, %zu visible, rows %llu..%llu on screen, scrolled %.0f): median CPU %.3f ms, "
                     "wall %.3f ms, p95 CPU %.3f ms: %s\n",
-                    key, app.visible.size(), static_cast<unsigned long long>(app.visible_range.first),
-                    static_cast<unsigned long long>(app.visible_range.second), grid ? grid->Scroll.y : 0.0f, med,
+                    key, app.nav().visible.size(), static_cast<unsigned long long>(app.caches().visible_range.first),
+                    static_cast<unsigned long long>(app.caches().visible_range.second), grid ? grid->Scroll.y : 0.0f, med,
                     bench::median(wall), bench::percentile(cpu, 95), budget.verdict(med, FRAME_BUDGET_MS));
     }
     out["grid_frame"] = frames;
-    app.group_bursts = false;
+    app.filters.group_bursts = false;
     app.refresh_visible();
 
     // The key press is measured at the reference size only: its first save pass writes one XMP
@@ -302,8 +307,9 @@ int run(const std::vector<std::string>& args) {
         // A rating key press with its refresh and its save pass in the same frame. The first pass
         // writes every XMP sidecar (the state right after opening a folder); later passes rewrite the
         // folder sidecar and the one XMP sidecar that changed.
-        app.meta_dirty = true;
-        app.xmp_pending = true;
+        // Every record marked changed, as after opening a folder whose XMP sidecars are missing.
+        for (const auto& p : app.folder().photos)
+            if (auto it = app.edits().metas.find(p); it != app.edits().metas.end()) app.set_record(p, it->second);
         auto start = Clock::now();
         app.flush_sidecars();
         const double first_pass_ms = wall_ms(start);
@@ -311,25 +317,25 @@ int run(const std::vector<std::string>& args) {
         std::vector<double> key_wall, key_cpu, stars_and_refresh, sidecar, sidecar_text, xmp;
         for (int i = 0; i < 40; ++i) {
             fake_now += std::chrono::seconds(1);  // past the half-second save throttle
-            app.selection = rng() % app.visible.size();
+            app.select(rng() % app.nav().visible.size());
             const int digit = static_cast<int>(rng() % 6);
             start = Clock::now();
             const double cpu0 = thread_cpu_ms();
             run_frame(app, {tessaron::KeyPress{tessaron::keys::DIGIT_0 + digit, false}});
             key_cpu.push_back(thread_cpu_ms() - cpu0);
             key_wall.push_back(wall_ms(start));
-            if (app.meta_dirty) std::fprintf(stderr, "the key press frame did not save\n");
+            if (app.edits().meta_dirty) std::fprintf(stderr, "the key press frame did not save\n");
             // The parts, measured alone: CPU time for the computations, wall time for the writes.
-            app.selection = rng() % app.visible.size();
+            app.select(rng() % app.nav().visible.size());
             stars_and_refresh.push_back(sample(1, [&] { app.set_stars(static_cast<uint8_t>(rng() % 6)); })[0]);
-            sidecar_text.push_back(sample(1, [&] { (void)tessaron::sidecar_json(app.metas); })[0]);
+            sidecar_text.push_back(sample(1, [&] { (void)tessaron::sidecar_json(app.edits().metas); })[0]);
             start = Clock::now();
-            tessaron::save_sidecar(folder, app.metas);
+            tessaron::save_sidecar(folder, app.edits().metas);
             sidecar.push_back(wall_ms(start));
+            // The save pass of that one change (folder sidecar and the one XMP sidecar).
             start = Clock::now();
-            app.xmp_writer.write_all(app.photos, app.metas, app.adjustments, app.crops);
+            app.flush_sidecars();
             xmp.push_back(wall_ms(start));
-            app.meta_dirty = app.xmp_pending = false;
         }
         const double key_med = bench::median(key_wall);
         std::printf("first save pass (every XMP sidecar written): %.1f ms\n", first_pass_ms);
@@ -338,7 +344,7 @@ int run(const std::vector<std::string>& args) {
                     key_med, bench::median(key_cpu), bench::percentile(key_wall, 95), bench::percentile(key_wall, 100),
                     budget.verdict(key_med, KEYPRESS_BUDGET_MS));
         std::printf("  of which set_stars + refresh_visible %.3f ms CPU; folder sidecar %.2f ms wall, its JSON text "
-                    "alone %.2f ms CPU; XMP pass %.2f ms wall (medians)\n",
+                    "alone %.2f ms CPU; save pass of one change %.2f ms wall (medians)\n",
                     bench::median(stars_and_refresh), bench::median(sidecar), bench::median(sidecar_text),
                     bench::median(xmp));
         out["first_save_pass_ms"] = first_pass_ms;

@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include <imgui.h>
 #include <nlohmann/json.hpp>
 
 #include "app/photo_app.h"
+#include "headless_context.h"
 #include "bench.h"
 #include "catalog/photo_list.h"
 
@@ -44,19 +46,22 @@ double first_screen_ms(const std::string& folder, size_t& errors) {
     app.open_folder(folder);
     // What the grid reports on its first frame: the rows on screen.
     app.set_visible_range(0, SCREENFUL);
-    std::set<std::string> wanted(app.visible.begin(), app.visible.begin() + std::min(SCREENFUL, app.visible.size()));
+    const auto& visible = app.nav().visible;
+    std::set<std::string> wanted(visible.begin(), visible.begin() + std::min(SCREENFUL, visible.size()));
+    // Whole frames of the interface, as the window runs them while thumbnails arrive.
     while (!wanted.empty()) {
-        auto r = app.thumb_receiver.try_recv();
-        if (r.status == tessaron::RecvStatus::Value) {
-            if (!r.value->image.ok()) ++errors;
-            wanted.erase(r.value->path);
-        } else if (r.status == tessaron::RecvStatus::Disconnected) {
-            return -1;
-        } else {
-            // The frame loop polls once per frame; a short sleep keeps this loop from taking a core.
-            usleep(200);
+        ImGui::NewFrame();
+        app.update({});
+        ImGui::Render();
+        for (auto it = wanted.begin(); it != wanted.end();) {
+            const bool failed = app.caches().thumb_errors.count(*it) != 0;
+            if (failed) ++errors;
+            if (failed || app.caches().thumb_textures.count(*it)) it = wanted.erase(it);
+            else ++it;
         }
         if (Clock::now() - start > std::chrono::seconds(120)) return -1;
+        // The window waits for events between frames; a short sleep keeps this loop from taking a core.
+        if (!wanted.empty()) usleep(200);
     }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     app.on_exit();
@@ -83,6 +88,7 @@ int run(const std::vector<std::string>& args) {
         return 2;
     }
     const size_t entries = args.size() > 1 ? std::stoul(args[1]) : 2000;
+    tessaron::ui::HeadlessContext context;
     // JPEG sources only, so that the reference decoder can read the same files.
     std::vector<std::string> sources;
     for (const auto& p : tessaron::list_folder_photos(args[0])) {

@@ -17,6 +17,7 @@ trap 'rm -rf "$out"' EXIT
 
 sources=(
   src/platform/windows/platform_windows.cpp
+  src/platform/windows/font_files_windows.cpp
   src/platform/utf16.cpp
   src/common/utf8.cpp
 )

@@ -18,12 +18,6 @@ const std::vector<std::string_view>& supported_extensions() {
     return exts;
 }
 
-std::string_view file_name_of(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    const auto slash = path.find_last_of('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 bool is_supported_photo(std::string_view path) {
     const std::string_view name = file_name_of(path);
     if (!is_valid_utf8(name)) return false;

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/path_names.h"
+
 namespace tessaron {
 
 // One photo of the open folder is its full path (folder joined with the file name, native bytes).
@@ -21,9 +23,6 @@ bool is_supported_photo(std::string_view path);
 // Orders paths component by component, each component by its bytes, so within one folder the
 // file names sort byte-wise: "IMG_10.jpg" < "IMG_9.jpg" and upper case before lower case.
 bool path_less(std::string_view a, std::string_view b);
-
-// The last component of a path (the file name), as bytes.
-std::string_view file_name_of(std::string_view path);
 
 // Lists the supported photos directly inside `folder` (depth 1, links not followed into folders,
 // unreadable entries and folders skipped), sorted with path_less. An unreadable folder gives none.

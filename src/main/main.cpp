@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/fonts.h"
-#include "app/gl_textures.h"
-#include "app/palette.h"
+#include "app/ui/fonts.h"
+#include "app/ui/gl_textures.h"
+#include "app/ui/palette.h"
 #include "app/photo_app.h"
 #include "common/allocator.h"
 #include "main/crash_report.h"

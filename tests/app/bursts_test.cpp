@@ -1,10 +1,10 @@
-// Burst groups from capture times, their half-second throttle while EXIF summaries stream in, and
-// grouping in the visible list and the grid.
+// Burst groups as the application keeps them: their half-second throttle while EXIF summaries
+// stream in, and grouping in the visible list and the grid.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "app/palette.h"
+#include "app/ui/palette.h"
 #include "harness.h"
 
 using namespace harness;
@@ -17,7 +17,7 @@ using Groups = std::vector<std::vector<std::string>>;
 
 Groups group_names(const PhotoApp& app) {
     Groups out;
-    for (const auto& g : app.bursts) {
+    for (const auto& g : app.bursts().groups.groups) {
         out.emplace_back();
         for (const auto& p : g) out.back().emplace_back(file_name_of(p));
     }
@@ -41,118 +41,42 @@ std::vector<std::string> shoot(Harness& h, const std::vector<Shot>& shots) {
     for (const auto& s : shots) names.push_back(s.name);
     const auto paths = h.set_photos(names);
     for (const auto& s : shots)
-        h.app().exif_summaries["/photos/" + s.name] = taken_at(s.offset ? std::optional<int64_t>(T0 + *s.offset) : std::nullopt);
+        h.app().store_exif_summary("/photos/" + s.name, taken_at(s.offset ? std::optional<int64_t>(T0 + *s.offset) : std::nullopt));
     h.app().recompute_bursts();
     return paths;
 }
 
 }  // namespace
 
-TEST(Bursts, GroupsByGapsBetweenConsecutivePhotos) {
-    struct Case {
-        const char* what;
-        std::vector<Shot> shots;
-        Groups expected;
-    };
-    const Case cases[] = {
-        {"900 ms gaps chain although first and last are 1.8 s apart",
-         {{"a.jpg", 0}, {"b.jpg", 900}, {"c.jpg", 1800}},
-         {{"a.jpg", "b.jpg", "c.jpg"}}},
-        {"exactly 1000 ms splits", {{"a.jpg", 0}, {"b.jpg", 1000}}, {{"a.jpg"}, {"b.jpg"}}},
-        {"999 ms joins", {{"a.jpg", 0}, {"b.jpg", 999}}, {{"a.jpg", "b.jpg"}}},
-        {"equal times keep path order", {{"b.jpg", 500}, {"a.jpg", 500}, {"c.jpg", 500}}, {{"a.jpg", "b.jpg", "c.jpg"}}},
-        {"capture order, not name order",
-         {{"a.jpg", 5000}, {"b.jpg", 100}, {"c.jpg", 0}, {"d.jpg", 5400}},
-         {{"c.jpg", "b.jpg"}, {"a.jpg", "d.jpg"}}},
-        {"no capture time: in no group", {{"a.jpg", 0}, {"b.jpg", std::nullopt}, {"c.jpg", 300}}, {{"a.jpg", "c.jpg"}}},
-        {"times before 1970 and far apart",
-         {{"a.jpg", -T0 - 90'000'000'000'000}, {"b.jpg", -T0 - 90'000'000'000'000 + 10}, {"c.jpg", 0}},
-         {{"a.jpg", "b.jpg"}, {"c.jpg"}}},
-    };
-    for (const Case& c : cases) {
-        Harness h;
-        shoot(h, c.shots);
-        EXPECT_EQ(group_names(h.app()), c.expected) << c.what;
-        // The map agrees with the list.
-        size_t mapped = 0;
-        for (size_t g = 0; g < h.app().bursts.size(); ++g)
-            for (const auto& p : h.app().bursts[g]) {
-                EXPECT_EQ(h.app().burst_of.at(p), g) << c.what;
-                ++mapped;
-            }
-        EXPECT_EQ(h.app().burst_of.size(), mapped) << c.what;
-    }
-}
-
-TEST(Bursts, RecomputingAfterChangesLeavesNothingOfTheOldGroups) {
-    Harness h;
-    const auto p = shoot(h, {{"a.jpg", 0}, {"b.jpg", 5000}, {"c.jpg", 10'000}, {"d.jpg", 15'000}});
-    ASSERT_EQ(h.app().bursts.size(), 4u);
-    struct Step {
-        std::vector<std::optional<int64_t>> offsets;  // a, b, c, d; nullopt: summary removed
-        Groups expected;
-    };
-    const Step steps[] = {
-        {{0, 100, 200, 300}, {{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}}},
-        {{300, 200, 100, 0}, {{"d.jpg", "c.jpg", "b.jpg", "a.jpg"}}},
-        {{0, std::nullopt, 9000, 9500}, {{"a.jpg"}, {"c.jpg", "d.jpg"}}},
-        {{std::nullopt, std::nullopt, std::nullopt, std::nullopt}, {}},
-        {{0, 2000, 4000, 4001}, {{"a.jpg"}, {"b.jpg"}, {"c.jpg", "d.jpg"}}},
-    };
-    for (const Step& s : steps) {
-        for (size_t i = 0; i < p.size(); ++i) {
-            if (s.offsets[i]) h.app().exif_summaries[p[i]] = taken_at(T0 + *s.offsets[i]);
-            else h.app().exif_summaries.erase(p[i]);
-        }
-        h.app().recompute_bursts();
-        EXPECT_EQ(group_names(h.app()), s.expected);
-        size_t members = 0;
-        for (size_t g = 0; g < h.app().bursts.size(); ++g) {
-            members += h.app().bursts[g].size();
-            for (const auto& path : h.app().bursts[g]) EXPECT_EQ(h.app().burst_of.at(path), g);
-        }
-        EXPECT_EQ(h.app().burst_of.size(), members);
-    }
-}
-
-TEST(Bursts, PhotosWithoutSummaryBelongToNoGroupAndRecomputingStartsAfresh) {
-    Harness h;
-    const auto p = shoot(h, {{"a.jpg", 0}, {"b.jpg", 200}});
-    h.app().exif_summaries.erase(p[1]);
-    h.app().recompute_bursts();
-    EXPECT_EQ(group_names(h.app()), (Groups{{"a.jpg"}}));
-    EXPECT_FALSE(h.app().burst_of.count(p[1]));
-}
-
 TEST(Bursts, RecomputedAtMostTwiceASecondWhileSummariesArrive) {
     Harness h;
     const auto p = h.set_photos({"a.jpg", "b.jpg", "c.jpg"});
-    h.app().group_bursts = true;
-    auto arrive = [&](size_t i, int64_t offset) { h.app().exif_sender.send(ExifMessage{p[i], taken_at(T0 + offset)}); };
+    h.app().filters.group_bursts = true;
+    auto arrive = [&](size_t i, int64_t offset) { h.app().exif_inbox().send(ExifMessage{p[i], taken_at(T0 + offset)}); };
 
     arrive(0, 0);
     h.frame();
     EXPECT_EQ(group_names(h.app()), (Groups{{"a.jpg"}})) << "the first summary groups at once";
-    EXPECT_EQ(h.app().visible, (std::vector<std::string>{p[0]})) << "grouping on: the list follows";
+    EXPECT_EQ(h.app().nav().visible, (std::vector<std::string>{p[0]})) << "grouping on: the list follows";
 
     h.clock.advance(std::chrono::milliseconds(200));
     arrive(1, 300);
     h.frame();
     EXPECT_EQ(group_names(h.app()), (Groups{{"a.jpg"}})) << "200 ms later: waits";
-    EXPECT_TRUE(h.app().exif_changed);
+    EXPECT_TRUE(h.app().exif().changed);
     h.clock.advance(std::chrono::milliseconds(299));
     h.frame();
     EXPECT_EQ(group_names(h.app()), (Groups{{"a.jpg"}})) << "499 ms: still waits";
     h.clock.advance(std::chrono::milliseconds(1));
     h.frame();
     EXPECT_EQ(group_names(h.app()), (Groups{{"a.jpg", "b.jpg"}})) << "500 ms: regrouped";
-    EXPECT_FALSE(h.app().exif_changed);
+    EXPECT_FALSE(h.app().exif().changed);
 
     // Nothing new: no more work however long the wait.
     h.clock.advance(std::chrono::seconds(5));
-    h.app().bursts.clear();
+    const auto last = h.app().bursts().last_compute;
     h.frame();
-    EXPECT_TRUE(h.app().bursts.empty());
+    EXPECT_EQ(h.app().bursts().last_compute, last);
 }
 
 TEST(Bursts, GroupingShowsTheEarliestPhotoOfEachBurst) {
@@ -162,35 +86,35 @@ TEST(Bursts, GroupingShowsTheEarliestPhotoOfEachBurst) {
     const auto p = shoot(h, {{"b1.jpg", 100}, {"b2.jpg", 0}, {"b3.jpg", 200}, {"b4.jpg", 300}, {"b5.jpg", 400},
                              {"lone.jpg", 60'000}, {"untimed.jpg", std::nullopt}});
     auto& app = h.app();
-    app.group_bursts = true;
+    app.filters.group_bursts = true;
     app.refresh_visible();
     std::vector<std::string> names;
-    for (const auto& v : app.visible) names.emplace_back(file_name_of(v));
+    for (const auto& v : app.nav().visible) names.emplace_back(file_name_of(v));
     EXPECT_EQ(names, (std::vector<std::string>{"b2.jpg", "lone.jpg"}));
-    app.group_bursts = false;
+    app.filters.group_bursts = false;
     app.refresh_visible();
-    EXPECT_EQ(app.visible.size(), 7u);
+    EXPECT_EQ(app.nav().visible.size(), 7u);
 }
 
 TEST(Bursts, WithoutAnyGroupGroupingHidesNothing) {
     Harness h;
     shoot(h, {{"a.jpg", std::nullopt}, {"b.jpg", std::nullopt}});
-    h.app().group_bursts = true;
+    h.app().filters.group_bursts = true;
     h.app().refresh_visible();
-    EXPECT_EQ(h.app().visible.size(), 2u);
+    EXPECT_EQ(h.app().nav().visible.size(), 2u);
 }
 
 TEST(Bursts, GroupingOnWhileSummariesLoadShowsPhotosAsTheyArrive) {
     Harness h;
     const auto p = h.set_photos({"a.jpg", "b.jpg", "c.jpg"});
-    h.app().group_bursts = true;
-    h.app().exif_sender.send(ExifMessage{p[0], taken_at(T0)});
+    h.app().filters.group_bursts = true;
+    h.app().exif_inbox().send(ExifMessage{p[0], taken_at(T0)});
     h.frame();
-    EXPECT_EQ(h.app().visible, (std::vector<std::string>{p[0]})) << "b and c have no capture time yet";
-    h.app().exif_sender.send(ExifMessage{p[2], taken_at(T0 + 10'000)});
+    EXPECT_EQ(h.app().nav().visible, (std::vector<std::string>{p[0]})) << "b and c have no capture time yet";
+    h.app().exif_inbox().send(ExifMessage{p[2], taken_at(T0 + 10'000)});
     h.clock.advance(std::chrono::seconds(1));
     h.frame();
-    EXPECT_EQ(h.app().visible, (std::vector<std::string>{p[0], p[2]}));
+    EXPECT_EQ(h.app().nav().visible, (std::vector<std::string>{p[0], p[2]}));
 }
 
 TEST(Bursts, GroupedCardsShowThePileAndTheCount) {
@@ -209,7 +133,7 @@ TEST(Bursts, GroupedCardsShowThePileAndTheCount) {
         const auto fives_off = fives();
         EXPECT_EQ(h.vertices_of_colour("##central", badge), 0u) << "grouping off: no badge";
         const size_t pile_off = h.vertices_of_colour("##central", pile_back);
-        h.app().group_bursts = true;
+        h.app().filters.group_bursts = true;
         h.app().refresh_visible();
         h.frame();
         EXPECT_EQ(fives(), fives_off + 1);

@@ -1,7 +1,7 @@
 // Header and status bar texts, and the header's open-folder button.
 #include <gtest/gtest.h>
 
-#include "app/texts.h"
+#include "app/ui/texts.h"
 #include "harness.h"
 #include "testkit.h"
 
@@ -28,19 +28,19 @@ TEST(Chrome, OpenFolderButtonRunsThePickerAndOpensTheFolder) {
                   folder / "a.jpg");
     int picks = 0;
     Harness h([&](AppServices& s) {
-        s.pick_folder = [&picks, folder] {
+        s.start_folder_picker = picker_answering([&picks, folder] {
             ++picks;
             return std::optional<std::string>(folder.string());
-        };
+        });
     });
     h.frame();
     // The open-folder button is the third of the four action buttons at the header's right end:
     // 12 points of margin, 28-point buttons 8 points apart; this is its centre.
     const float x = 1400 - 12 - 28 - 8 - 14;
     h.click(ImVec2(x, 22));
-    ASSERT_TRUE(h.run_until([&] { return h.app().folder.has_value(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(h.run_until([&] { return h.app().folder().path.has_value(); }, std::chrono::seconds(5)));
     EXPECT_EQ(picks, 1);
-    EXPECT_EQ(*h.app().folder, folder.string());
+    EXPECT_EQ(*h.app().folder().path, folder.string());
     h.frame();
     EXPECT_TRUE(h.drew("Séance photo"));
     EXPECT_TRUE(h.drew("1 / 1"));
@@ -49,18 +49,21 @@ TEST(Chrome, OpenFolderButtonRunsThePickerAndOpensTheFolder) {
 }
 
 TEST(Chrome, CancelledPickerOpensNothing) {
-    Harness h([](AppServices& s) { s.pick_folder = [] { return std::optional<std::string>(); }; });
+    Harness h([](AppServices& s) { s.start_folder_picker = picker_answering([] { return std::optional<std::string>(); }); });
     h.app().start_folder_picker();
-    ASSERT_TRUE(h.run_until([&] { return !h.app().picker_receiver.valid(); }, std::chrono::seconds(5)));
-    EXPECT_FALSE(h.app().folder);
+    EXPECT_TRUE(h.app().folder_picker_open());
+    ASSERT_TRUE(h.run_until([&] { return !h.app().folder_picker_open(); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(h.app().folder().path);
 }
 
 TEST(Chrome, ThumbnailPillCountsWhatArrived) {
     Harness h;
-    h.app().visible = {"/x/a.jpg", "/x/b.jpg", "/x/c.jpg"};
-    h.app().photos = h.app().visible;
-    h.app().selection = 1;
-    h.app().thumbs_pending_count = 2;
+    const auto paths = h.set_photos({"a.jpg", "b.jpg", "c.jpg"}, "/x");
+    h.app().select(1);
+    auto [tx, rx] = make_channel<DecodeResult>();
+    h.app().attach_decode_queue(std::make_shared<DecodeQueue>(), std::move(rx));
+    tx.send(DecodeResult{paths[0], RgbaImage{1, 1, {255, 255, 255, 255}}});
+    h.frame();
     h.frame();
     EXPECT_TRUE(h.drew("Miniatures 1 / 3"));
     EXPECT_TRUE(h.drew("2 / 3"));

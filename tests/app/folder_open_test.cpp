@@ -17,14 +17,14 @@ TEST(FolderOpen, ThumbnailsAndSummariesArriveThroughTheWorkers) {
     testkit::copy_folder_files(testkit::samples_dir() / "jpeg", dir.path());
     Harness h;
     h.app().open_folder(dir.path().string());
-    const size_t n = h.app().photos.size();
+    const size_t n = h.app().folder().photos.size();
     ASSERT_GT(n, 3u);
-    EXPECT_EQ(h.app().selection, std::optional<size_t>(0));
-    EXPECT_EQ(h.app().thumbs_pending_count, n);
-    ASSERT_TRUE(h.run_until([&] { return h.app().thumbs_pending_count == 0; }));
-    EXPECT_EQ(h.app().thumb_textures.size() + h.app().thumb_errors.size(), n);
-    EXPECT_GE(h.app().thumb_textures.size(), n - 1);
-    ASSERT_TRUE(h.run_until([&] { return h.app().exif_summaries.size() == n; }));
+    EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(0));
+    EXPECT_EQ(h.app().caches().thumbs_pending_count, n);
+    ASSERT_TRUE(h.run_until([&] { return h.app().caches().thumbs_pending_count == 0; }));
+    EXPECT_EQ(h.app().caches().thumb_textures.size() + h.app().caches().thumb_errors.size(), n);
+    EXPECT_GE(h.app().caches().thumb_textures.size(), n - 1);
+    ASSERT_TRUE(h.run_until([&] { return h.app().exif().summaries.size() == n; }));
 }
 
 TEST(FolderOpen, AnotherFolderWhileDecodingShowsOnlyItsOwnThumbnails) {
@@ -36,12 +36,12 @@ TEST(FolderOpen, AnotherFolderWhileDecodingShowsOnlyItsOwnThumbnails) {
     h.app().open_folder(a.path().string());
     h.frame();
     h.app().open_folder(b.path().string());
-    ASSERT_TRUE(h.run_until([&] { return h.app().thumbs_pending_count == 0; }));
+    ASSERT_TRUE(h.run_until([&] { return h.app().caches().thumbs_pending_count == 0; }));
     // Let any late result of the first folder arrive, then check nothing of it got in.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (int i = 0; i < 5; ++i) h.frame();
-    for (const auto& [path, t] : h.app().thumb_textures) EXPECT_EQ(path.rfind(b.path().string(), 0), 0u) << path;
-    for (const auto& [path, e] : h.app().thumb_errors) EXPECT_EQ(path.rfind(b.path().string(), 0), 0u) << path;
+    for (const auto& [path, t] : h.app().caches().thumb_textures) EXPECT_EQ(path.rfind(b.path().string(), 0), 0u) << path;
+    for (const auto& [path, e] : h.app().caches().thumb_errors) EXPECT_EQ(path.rfind(b.path().string(), 0), 0u) << path;
 }
 
 TEST(FolderOpen, EmptyFolderAndSubfoldersOnly) {
@@ -51,9 +51,9 @@ TEST(FolderOpen, EmptyFolderAndSubfoldersOnly) {
     Harness h;
     h.app().open_folder(dir.path().string());
     h.frame();
-    EXPECT_TRUE(h.app().photos.empty());
-    EXPECT_FALSE(h.app().selection);
-    EXPECT_EQ(*h.app().folder, dir.path().string());
+    EXPECT_TRUE(h.app().folder().photos.empty());
+    EXPECT_FALSE(h.app().nav().selection);
+    EXPECT_EQ(*h.app().folder().path, dir.path().string());
     EXPECT_TRUE(h.drew("Ouvrez un dossier pour commencer."));
     EXPECT_TRUE(h.drew("0 / 0"));
 }
@@ -66,7 +66,7 @@ TEST(FolderOpen, UnreadableSidecarIsKeptAsBackupAtTheFirstSave) {
     Harness h;
     h.app().open_folder(dir.path().string());
     h.frame();
-    EXPECT_TRUE(h.app().metas.empty());
+    EXPECT_TRUE(h.app().edits().metas.empty());
     h.clock.advance(std::chrono::seconds(1));
     h.press(keys::DIGIT_0 + 2);
     EXPECT_EQ(testkit::read_text(dir / ".tessaron.json.bak"), "{\"entries\": {broken");

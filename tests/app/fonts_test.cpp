@@ -3,8 +3,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/fonts.h"
-#include "app/texts.h"
+#include "app/ui/fonts.h"
+#include "app/ui/texts.h"
+#include "platform/font_files.h"
 #include "harness.h"
 
 using namespace harness;
@@ -28,10 +29,10 @@ std::vector<uint32_t> code_points(std::string_view s) {
 }  // namespace
 
 TEST(Fonts, FamiliesAreFoundThroughFontconfig) {
-    EXPECT_FALSE(ui::find_font_file("DejaVu Sans").empty());
-    EXPECT_FALSE(ui::find_font_file("DejaVu Sans Mono").empty());
-    EXPECT_FALSE(ui::find_font_file("Symbola").empty());
-    EXPECT_TRUE(ui::find_font_file("No Such Family 1234").empty());
+    EXPECT_FALSE(platform::find_font_file("DejaVu Sans").empty());
+    EXPECT_FALSE(platform::find_font_file("DejaVu Sans Mono").empty());
+    EXPECT_FALSE(platform::find_font_file("Symbola").empty());
+    EXPECT_TRUE(platform::find_font_file("No Such Family 1234").empty());
 }
 
 TEST(Fonts, EveryTextCharacterHasAGlyph) {

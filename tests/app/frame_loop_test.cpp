@@ -35,9 +35,9 @@ TEST(FrameLoop, NoFolderDrawsEverythingAndSavesNothing) {
     testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
     Harness h;
     for (int i = 0; i < 3; ++i) h.frame({KeyPress{keys::DIGIT_0 + 3, false}, KeyPress{keys::X, false}});
-    EXPECT_FALSE(h.app().meta_dirty);
-    EXPECT_EQ(h.app().last_save, Clock::time_point{});
-    EXPECT_TRUE(h.app().metas.empty());
+    EXPECT_FALSE(h.app().edits().meta_dirty);
+    EXPECT_EQ(h.app().edits().last_save, Clock::time_point{});
+    EXPECT_TRUE(h.app().edits().metas.empty());
     EXPECT_EQ(h.frame().kind, Repaint::Kind::Idle);  // nothing in flight: the window may sleep
 }
 
@@ -48,8 +48,8 @@ TEST(FrameLoop, FirstChangeSavedAtOnceLaterOnesBatchedWithinHalfASecond) {
     Harness h;
     h.app().open_folder(dir.path().string());
     h.frame();
-    ASSERT_FALSE(h.app().visible.empty());
-    const std::string first(file_name_of(h.app().visible[0]));
+    ASSERT_FALSE(h.app().nav().visible.empty());
+    const std::string first(file_name_of(h.app().nav().visible[0]));
 
     h.clock.advance(std::chrono::seconds(5));  // a quiet period
     h.press(keys::DIGIT_0 + 3);
@@ -64,7 +64,7 @@ TEST(FrameLoop, FirstChangeSavedAtOnceLaterOnesBatchedWithinHalfASecond) {
     h.clock.advance(std::chrono::milliseconds(1));
     h.frame();
     EXPECT_EQ(stars_on_disk(dir, first), 4) << "a later frame writes the batch";
-    EXPECT_FALSE(h.app().meta_dirty);
+    EXPECT_FALSE(h.app().edits().meta_dirty);
 }
 
 TEST(FrameLoop, ClosingRightAfterAChangeStillSavesIt) {
@@ -74,7 +74,7 @@ TEST(FrameLoop, ClosingRightAfterAChangeStillSavesIt) {
     Harness h;
     h.app().open_folder(dir.path().string());
     h.frame();
-    const std::string first(file_name_of(h.app().visible[0]));
+    const std::string first(file_name_of(h.app().nav().visible[0]));
     h.clock.advance(std::chrono::seconds(1));  // opening the folder ran a save pass
     h.press(keys::DIGIT_0 + 2);
     h.clock.advance(std::chrono::milliseconds(10));
@@ -95,8 +95,8 @@ TEST(FrameLoop, ReadOnlyFolderKeepsDecisionsInMemory) {
     h.frame();
     h.press(keys::DIGIT_0 + 4);
     h.press(keys::T);
-    const auto p = h.app().visible[0];
-    EXPECT_EQ(h.app().metas.at(p).stars, 4);
-    EXPECT_TRUE(h.app().metas.at(p).tagged);
+    const auto p = h.app().nav().visible[0];
+    EXPECT_EQ(h.app().edits().metas.at(p).stars, 4);
+    EXPECT_TRUE(h.app().edits().metas.at(p).tagged);
     EXPECT_TRUE(fs::is_directory(dir / ".tessaron.json"));
 }

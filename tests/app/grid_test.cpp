@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/draw.h"
-#include "app/palette.h"
+#include "app/ui/draw.h"
+#include "app/ui/palette.h"
 #include "harness.h"
 
 using namespace harness;
@@ -32,10 +32,6 @@ std::vector<std::string> numbered(size_t n) {
         names.emplace_back(buf);
     }
     return names;
-}
-
-Texture fake_texture(size_t id, uint32_t w, uint32_t h, const std::string& path) {
-    return Texture{reinterpret_cast<void*>(id), w, h, path};
 }
 
 // The screen rectangle covered by the vertices drawn with this texture in the grid window.
@@ -71,10 +67,10 @@ TEST(Grid, ColumnsFollowTheAvailableWidth) {
         h.frame();
         // The first cell of the second row holds the photo whose index is the column count.
         h.click(ImVec2(GRID_X + 100, GRID_Y + PITCH_Y + 100));
-        EXPECT_EQ(h.app().selection, std::optional<size_t>(c.columns)) << c.window_width;
+        EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(c.columns)) << c.window_width;
         // And the last cell of the first row is the one before it.
         h.click(cell_centre(c.columns - 1, c.columns));
-        EXPECT_EQ(h.app().selection, std::optional<size_t>(c.columns - 1)) << c.window_width;
+        EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(c.columns - 1)) << c.window_width;
     }
 }
 
@@ -108,13 +104,12 @@ TEST(Grid, LabelDotFollowsTheLabel) {
 TEST(Grid, CardsShowTheirPictureFailureAndRejectVeil) {
     Harness h;
     const auto p = h.set_photos({"a.jpg", "b.jpg", "c.jpg"});
-    h.app().thumb_textures[p[0]] = fake_texture(501, 300, 200, p[0]);
-    h.app().thumb_errors[p[1]] = "broken";
+    h.deliver_thumbnails({{p[0], picture(300, 200)}, {p[1], make_error("broken")}});
     h.frame();
     EXPECT_GT(h.vertices_of_colour("##central", ui::color::FAILED_CARD), 0u);
     EXPECT_EQ(h.vertices_of_colour("##central", ui::rgb(0, 0, 0, 128)), 0u);
     // a.jpg, 3:2, fitted into its 200-point square: 200 x 133, centred.
-    auto r = image_rect(reinterpret_cast<void*>(501));
+    auto r = image_rect(h.app().caches().thumb_textures.at(p[0]).id);
     ASSERT_TRUE(r);
     EXPECT_NEAR(r->GetWidth(), 200, 0.5);
     EXPECT_NEAR(r->GetHeight(), 133.3, 0.5);
@@ -126,18 +121,19 @@ TEST(Grid, CardsShowTheirPictureFailureAndRejectVeil) {
 TEST(Grid, PictureIsCroppedToThePhotosCrop) {
     Harness h;
     const auto p = h.set_photos({"a.jpg"});
-    h.app().thumb_textures[p[0]] = fake_texture(601, 300, 200, p[0]);
+    h.deliver_thumbnails({{p[0], picture(300, 200)}});
+    void* id = h.app().caches().thumb_textures.at(p[0]).id;
     // The left half of a 3:2 picture is 150 x 200: fitted, it is 150 x 200 points.
-    h.app().crops[p[0]] = CropRect{0.0f, 0.0f, 0.5f, 1.0f};
+    h.app().set_crop(p[0], CropRect{0.0f, 0.0f, 0.5f, 1.0f});
     h.frame();
-    auto r = image_rect(reinterpret_cast<void*>(601));
+    auto r = image_rect(id);
     ASSERT_TRUE(r);
     EXPECT_NEAR(r->GetWidth(), 150, 0.5);
     EXPECT_NEAR(r->GetHeight(), 200, 0.5);
     // A crop that leaves nothing shows the whole picture rather than nothing.
-    h.app().crops[p[0]] = CropRect{0.6f, 0.2f, 0.6f, 0.2f};
+    h.app().set_crop(p[0], CropRect{0.6f, 0.2f, 0.6f, 0.2f});
     h.frame();
-    r = image_rect(reinterpret_cast<void*>(601));
+    r = image_rect(id);
     ASSERT_TRUE(r);
     EXPECT_NEAR(r->GetWidth(), 200, 0.5);
 }
@@ -162,24 +158,24 @@ TEST(Grid, ClickSelectsAndDoubleClickOpensTheLoupe) {
         ExifSummary s;
         for (int i = 0; i < 4; ++i) {
             s.capture_ms = 1'000'000 + i * 300 + (i == 3 ? 60'000 : 0);
-            h.app().exif_summaries[p[static_cast<size_t>(i)]] = s;
+            h.app().store_exif_summary(p[static_cast<size_t>(i)], s);
         }
         h.app().recompute_bursts();
         h.frame();
         h.click(cell_centre(c.clicked));
-        EXPECT_EQ(h.app().selection, std::optional<size_t>(c.clicked)) << c.what;
-        EXPECT_EQ(h.app().view, ViewMode::Grid) << c.what;
+        EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(c.clicked)) << c.what;
+        EXPECT_EQ(h.app().nav().mode, ViewMode::Grid) << c.what;
         h.double_click(cell_centre(c.clicked));
-        EXPECT_EQ(h.app().view, ViewMode::Loupe) << c.what;
-        EXPECT_EQ(h.app().selection, std::optional<size_t>(c.clicked)) << c.what;
+        EXPECT_EQ(h.app().nav().mode, ViewMode::Loupe) << c.what;
+        EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(c.clicked)) << c.what;
         if (c.burst) {
             std::vector<std::string> expected;
             for (size_t i : *c.burst) expected.push_back(p[i]);
-            EXPECT_EQ(h.app().open_burst, expected) << c.what;
-            EXPECT_EQ(h.app().burst_pos, c.burst_pos) << c.what;
+            EXPECT_EQ(h.app().nav().open_burst, expected) << c.what;
+            EXPECT_EQ(h.app().nav().burst_pos, c.burst_pos) << c.what;
             EXPECT_EQ(h.app().current_photo(), p[c.clicked]) << c.what;
         } else {
-            EXPECT_FALSE(h.app().open_burst) << c.what;
+            EXPECT_FALSE(h.app().nav().open_burst) << c.what;
         }
     }
 }
@@ -189,8 +185,8 @@ TEST(Grid, RightClickChangesNothingYet) {
     h.set_photos(numbered(6));
     h.frame();
     h.click(cell_centre(4), /*right=*/true);
-    EXPECT_EQ(h.app().selection, std::optional<size_t>(0));
-    EXPECT_EQ(h.app().view, ViewMode::Grid);
+    EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(0));
+    EXPECT_EQ(h.app().nav().mode, ViewMode::Grid);
 }
 
 TEST(Grid, OnlyTheRowsOnScreenAreDrawnAndReported) {
@@ -199,7 +195,7 @@ TEST(Grid, OnlyTheRowsOnScreenAreDrawnAndReported) {
     h.frame();
     h.frame();
     // 664 points of height show rows 0, 1 and 2 (the third partly): photos 0 to 8.
-    EXPECT_EQ(h.app().visible_range, (std::pair<uint64_t, uint64_t>{0, 9}));
+    EXPECT_EQ(h.app().caches().visible_range, (std::pair<uint64_t, uint64_t>{0, 9}));
     EXPECT_TRUE(h.drew("IMG_1008.jpg"));
     EXPECT_FALSE(h.drew("IMG_1009.jpg"));
     EXPECT_FALSE(h.drew("IMG_1150.jpg"));
@@ -209,7 +205,7 @@ TEST(Grid, OnlyTheRowsOnScreenAreDrawnAndReported) {
     // Rows whose 226-point cell reaches into the 84..748 strip after scrolling.
     const auto first_row = static_cast<uint64_t>(std::floor((scroll - 8 - 226) / PITCH_Y)) + 1;
     const auto last_row = static_cast<uint64_t>(std::floor((scroll - 8 + 664) / PITCH_Y));
-    EXPECT_EQ(h.app().visible_range, (std::pair<uint64_t, uint64_t>{first_row * 3, (last_row + 1) * 3}));
+    EXPECT_EQ(h.app().caches().visible_range, (std::pair<uint64_t, uint64_t>{first_row * 3, (last_row + 1) * 3}));
     EXPECT_FALSE(h.drew("IMG_1001.jpg"));  // (IMG_1000.jpg, selected, is in the status bar)
     EXPECT_TRUE(h.drew(std::string(file_name_of(p[first_row * 3 + 1]))));
 }
@@ -217,15 +213,15 @@ TEST(Grid, OnlyTheRowsOnScreenAreDrawnAndReported) {
 TEST(Grid, ReportedRowsReachTheDecodeQueue) {
     Harness h;
     h.set_photos(numbered(60));
-    h.app().decode_queue = std::make_shared<DecodeQueue>();
+    auto queue = std::make_shared<DecodeQueue>();
+    h.app().attach_decode_queue(queue, make_channel<DecodeResult>().second);
     h.app().refresh_visible();
     h.wheel(cell_centre(0), -10);
     // The queue hands out the photos on screen first, from the top-left one.
-    const uint64_t first = h.app().visible_range.first;
+    const uint64_t first = h.app().caches().visible_range.first;
     ASSERT_GT(first, 0u);
-    EXPECT_EQ(h.app().decode_queue->next_request(), h.app().visible[first]);
-    h.app().decode_queue->stop_workers();
-    h.app().decode_queue.reset();
+    EXPECT_EQ(queue->next_request(), h.app().nav().visible[first]);
+    h.app().detach_decode_queue();
 }
 
 TEST(Grid, CaptionFollowsTheTemplate) {
@@ -245,7 +241,7 @@ TEST(Grid, CaptionFollowsTheTemplate) {
     for (const Case& c : cases) {
         Harness h;
         h.set_photos({"IMG_0042.CR2"});
-        h.app().caption_template = c.templ;
+        h.app().dialogs.caption_template = c.templ;
         h.frame();
         if (!c.caption.empty()) {
             EXPECT_TRUE(h.drew(c.caption)) << c.templ;
@@ -256,7 +252,7 @@ TEST(Grid, CaptionFollowsTheTemplate) {
 TEST(Grid, CaptionOfUnusualFileNames) {
     Harness h;
     h.set_photos({".profile.jpg", "a:b.jpg", "noext"});
-    h.app().caption_template = "<{filename}>";
+    h.app().dialogs.caption_template = "<{filename}>";
     h.frame();
     EXPECT_TRUE(h.drew("<.profile>"));
     EXPECT_TRUE(h.drew("<a-b>")) << "characters a file name cannot hold become -";
@@ -266,8 +262,8 @@ TEST(Grid, CaptionOfUnusualFileNames) {
 TEST(Grid, DisplayOptionsEditTheCaptionAndListTheVariables) {
     Harness h;
     h.set_photos({"a.jpg"});
-    h.app().show_display_options = true;
-    h.app().caption_template.clear();
+    h.app().dialogs.show_display_options = true;
+    h.app().dialogs.caption_template.clear();
     h.frame();
     h.frame();
     EXPECT_TRUE(h.drew("Libellé des vignettes :"));
@@ -280,7 +276,7 @@ TEST(Grid, DisplayOptionsEditTheCaptionAndListTheVariables) {
     // The text field under the label.
     h.click(ImVec2(start.x + 100, start.y + label_h + spacing + field_h / 2));
     h.type("{filename} v2");
-    EXPECT_EQ(h.app().caption_template, "{filename} v2");
+    EXPECT_EQ(h.app().dialogs.caption_template, "{filename} v2");
     h.frame();
     EXPECT_TRUE(h.drew("a v2"));
     // The folded section under the field.

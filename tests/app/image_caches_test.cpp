@@ -20,7 +20,7 @@ RgbaImage solid(uint32_t w, uint32_t h) {
 TEST(ThumbnailDrain, AtMost32PerFrame) {
     Harness h;
     auto [tx, rx] = make_channel<DecodeResult>();
-    h.app().thumb_receiver = std::move(rx);
+    h.app().attach_decode_queue(nullptr, std::move(rx));
     for (int i = 0; i < 100; ++i) tx.send(DecodeResult{"/f/" + std::to_string(i) + ".jpg", solid(4, 3)});
     std::vector<size_t> per_frame;
     for (int f = 0; f < 5; ++f) {
@@ -37,18 +37,14 @@ TEST(ThumbnailDrain, AtMost32PerFrame) {
 
 TEST(ThumbnailDrain, FailuresAreRecordedAndReplacedTexturesReleased) {
     Harness h;
-    auto [tx, rx] = make_channel<DecodeResult>();
-    h.app().thumb_receiver = std::move(rx);
-    h.app().visible = {"/f/a.jpg", "/f/b.jpg"};
-    h.app().thumbs_pending_count = 2;
-    tx.send(DecodeResult{"/f/a.jpg", make_error("no embedded JPEG preview found")});
-    tx.send(DecodeResult{"/f/b.jpg", solid(2, 2)});
-    tx.send(DecodeResult{"/f/b.jpg", solid(2, 2)});
-    h.frame();
-    EXPECT_EQ(h.app().thumb_errors.at("/f/a.jpg"), "no embedded JPEG preview found");
+    h.set_photos({"a.jpg", "b.jpg"}, "/f");
+    h.deliver_thumbnails({{"/f/a.jpg", make_error("no embedded JPEG preview found")},
+                          {"/f/b.jpg", solid(2, 2)},
+                          {"/f/b.jpg", solid(2, 2)}});
+    EXPECT_EQ(h.app().caches().thumb_errors.at("/f/a.jpg"), "no embedded JPEG preview found");
     EXPECT_EQ(h.textures().released, std::vector<std::string>{"/f/b.jpg"});
     EXPECT_EQ(h.textures().live.size(), 1u);
-    EXPECT_EQ(h.app().thumbs_pending_count, 0u);
+    EXPECT_EQ(h.app().caches().thumbs_pending_count, 0u);
 }
 
 class PreviewCache : public ::testing::Test {
@@ -74,9 +70,9 @@ TEST_F(PreviewCache, TwentyFivePreviewsKeepTwentyFourTexturesDroppingTheLeastRec
     ASSERT_NE(h.app().preview_texture_for_drawing("/f/0.jpg"), nullptr);
     h.app().request_preview("/f/24.jpg");
     h.frame();
-    EXPECT_EQ(h.app().preview_textures.size(), 24u);
-    EXPECT_TRUE(h.app().preview_textures.count("/f/0.jpg"));
-    EXPECT_FALSE(h.app().preview_textures.count("/f/1.jpg"));
+    EXPECT_EQ(h.app().preview_textures().size(), 24u);
+    EXPECT_TRUE(h.app().preview_textures().contains("/f/0.jpg"));
+    EXPECT_FALSE(h.app().preview_textures().contains("/f/1.jpg"));
     EXPECT_EQ(h.textures().released, std::vector<std::string>{"preview::/f/1.jpg"});
 }
 
@@ -85,10 +81,9 @@ TEST_F(PreviewCache, FourthPreviewDropsTheOldestPixelsButKeepsItsTexture) {
         h.app().request_preview(p);
         h.frame();
     }
-    EXPECT_EQ(h.app().preview_lru, (std::vector<std::string>{"/f/b.jpg", "/f/c.jpg", "/f/d.jpg"}));
-    EXPECT_FALSE(h.app().preview_pixels.count("/f/a.jpg"));
-    EXPECT_FALSE(h.app().preview_small.count("/f/a.jpg"));
-    EXPECT_TRUE(h.app().preview_textures.count("/f/a.jpg"));
+    EXPECT_EQ(h.app().caches().preview_pixels_order, (std::vector<std::string>{"/f/b.jpg", "/f/c.jpg", "/f/d.jpg"}));
+    EXPECT_FALSE(h.app().caches().preview_pixels.count("/f/a.jpg"));
+        EXPECT_TRUE(h.app().preview_textures().contains("/f/a.jpg"));
 }
 
 TEST_F(PreviewCache, ReducedCopySizes) {
@@ -101,7 +96,7 @@ TEST_F(PreviewCache, ReducedCopySizes) {
         const std::string p = "/f/" + std::to_string(n++) + ".jpg";
         h.app().request_preview(p);
         h.frame();
-        const auto& small = h.app().preview_small.at(p);
+        const auto& small = h.app().caches().preview_pixels.at(p).small;
         EXPECT_EQ(small->width, c.sw) << c.w << "x" << c.h;
         EXPECT_EQ(small->height, c.sh) << c.w << "x" << c.h;
     }
@@ -109,13 +104,13 @@ TEST_F(PreviewCache, ReducedCopySizes) {
 
 TEST_F(PreviewCache, FailedPreviewIsForgottenAndRetried) {
     h.app().request_preview("/f/bad.jpg");
-    EXPECT_TRUE(h.app().preview_pending.count("/f/bad.jpg"));
+    EXPECT_TRUE(h.app().caches().preview_pending.count("/f/bad.jpg"));
     h.frame();
-    EXPECT_FALSE(h.app().preview_pending.count("/f/bad.jpg"));
-    EXPECT_FALSE(h.app().preview_textures.count("/f/bad.jpg"));
+    EXPECT_FALSE(h.app().caches().preview_pending.count("/f/bad.jpg"));
+    EXPECT_FALSE(h.app().preview_textures().contains("/f/bad.jpg"));
     const size_t before = h.textures().created.size();
     h.app().request_preview("/f/bad.jpg");
-    EXPECT_TRUE(h.app().preview_pending.count("/f/bad.jpg")) << "a new request starts a new job";
+    EXPECT_TRUE(h.app().caches().preview_pending.count("/f/bad.jpg")) << "a new request starts a new job";
     h.frame();
     EXPECT_EQ(h.textures().created.size(), before);
 }

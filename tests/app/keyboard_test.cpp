@@ -26,8 +26,8 @@ std::vector<std::string> ten_names() { return names(10); }
 
 const ImageMeta& meta_of(Harness& h, size_t visible_index) {
     static const ImageMeta none;
-    auto it = h.app().metas.find(h.app().visible.at(visible_index));
-    return it == h.app().metas.end() ? none : it->second;
+    auto it = h.app().edits().metas.find(h.app().nav().visible.at(visible_index));
+    return it == h.app().edits().metas.end() ? none : it->second;
 }
 
 }  // namespace
@@ -48,9 +48,9 @@ TEST(Keyboard, ArrowsWrapAroundAtBothEnds) {
         Harness h;
         h.set_photos(ten_names());
         h.frame();
-        h.app().selection = c.from;
+        h.app().select(c.from);
         h.press(c.key);
-        EXPECT_EQ(h.app().selection, std::optional<size_t>(c.to)) << c.what;
+        EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(c.to)) << c.what;
     }
 }
 
@@ -61,11 +61,11 @@ TEST(Keyboard, DownAndUpMoveSixWhateverTheColumns) {
         ImGui::GetIO().DisplaySize = ImVec2(width, 900);
         h.set_photos(names(30, "P%d.jpg", 100));
         h.frame();
-        h.app().selection = 2;
+        h.app().select(2);
         h.press(keys::DOWN);
-        EXPECT_EQ(h.app().selection, std::optional<size_t>(8)) << width;
+        EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(8)) << width;
         h.press(keys::UP);
-        EXPECT_EQ(h.app().selection, std::optional<size_t>(2)) << width;
+        EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(2)) << width;
     }
 }
 
@@ -74,11 +74,11 @@ TEST(Keyboard, UpAndDownOnlyNavigateInTheGrid) {
     h.set_photos(ten_names());
     h.frame();
     h.press(keys::ENTER);
-    ASSERT_EQ(h.app().view, ViewMode::Loupe);
+    ASSERT_EQ(h.app().nav().mode, ViewMode::Loupe);
     h.press(keys::DOWN);
-    EXPECT_EQ(h.app().selection, std::optional<size_t>(0));
+    EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(0));
     h.press(keys::RIGHT);
-    EXPECT_EQ(h.app().selection, std::optional<size_t>(1));
+    EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(1));
 }
 
 TEST(Keyboard, OneActionPerKeyAndDigitsInAscendingOrder) {
@@ -127,12 +127,12 @@ TEST(Keyboard, ShiftDigitTogglesTheLabel) {
     for (const Case& c : cases) {
         Harness h;
         const auto paths = h.set_photos({"a.jpg"});
-        h.app().metas[paths[0]].color = c.before;
-        h.app().metas[paths[0]].stars = 2;
+        h.edit_record(paths[0], [&](ImageMeta& r) { r.color = c.before; });
+        h.edit_record(paths[0], [&](ImageMeta& r) { r.stars = 2; });
         h.frame();
         h.press(keys::DIGIT_0 + c.digit, /*shift=*/true);
-        EXPECT_EQ(h.app().metas[paths[0]].color, c.after);
-        EXPECT_EQ(h.app().metas[paths[0]].stars, 2) << "Shift+digit labels, it does not rate";
+        EXPECT_EQ(h.app().edits().metas.at(paths[0]).color, c.after);
+        EXPECT_EQ(h.app().edits().metas.at(paths[0]).stars, 2) << "Shift+digit labels, it does not rate";
     }
 }
 
@@ -140,14 +140,14 @@ TEST(Keyboard, EscapeAndRDoNothingInTheGrid) {
     Harness h;
     const auto paths = h.set_photos(ten_names());
     h.frame();
-    h.app().selection = 3;
+    h.app().select(3);
     for (int k : {keys::ESCAPE, keys::R}) {
         h.press(k);
-        EXPECT_EQ(h.app().view, ViewMode::Grid);
-        EXPECT_FALSE(h.app().crop_mode);
-        EXPECT_EQ(h.app().selection, std::optional<size_t>(3));
-        EXPECT_TRUE(h.app().metas.empty());
-        EXPECT_FALSE(h.app().meta_dirty);
+        EXPECT_EQ(h.app().nav().mode, ViewMode::Grid);
+        EXPECT_FALSE(h.app().nav().crop_mode);
+        EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(3));
+        EXPECT_TRUE(h.app().edits().metas.empty());
+        EXPECT_FALSE(h.app().edits().meta_dirty);
     }
 }
 
@@ -156,57 +156,64 @@ TEST(Keyboard, EnterAndEscapeMoveBetweenGridAndLoupe) {
     h.set_photos(ten_names());
     h.frame();
     h.press(keys::SPACE);
-    EXPECT_EQ(h.app().view, ViewMode::Loupe);
+    EXPECT_EQ(h.app().nav().mode, ViewMode::Loupe);
     h.press(keys::ESCAPE);
-    EXPECT_EQ(h.app().view, ViewMode::Grid);
+    EXPECT_EQ(h.app().nav().mode, ViewMode::Grid);
     h.press(keys::ENTER);
     h.press(keys::ENTER);
-    EXPECT_EQ(h.app().view, ViewMode::Grid);
+    EXPECT_EQ(h.app().nav().mode, ViewMode::Grid);
 }
 
 TEST(Keyboard, NavigationInsideAnOpenBurstWrapsAndFollowsInTheGrid) {
     Harness h;
     const auto paths = h.set_photos(ten_names());
     h.frame();
-    h.app().view = ViewMode::Loupe;
-    h.app().open_burst = std::vector<std::string>{paths[4], paths[5], paths[6]};
-    h.app().burst_pos = 2;
+    // Photos 4 to 6 are one burst; the loupe opens on its last photo.
+    ExifSummary s;
+    for (size_t i : {4, 5, 6}) {
+        s.capture_ms = 1'000'000 + static_cast<int64_t>(i) * 300;
+        h.app().store_exif_summary(paths[i], s);
+    }
+    h.app().recompute_bursts();
+    h.app().open_burst(6);
+    ASSERT_EQ(h.app().nav().open_burst, (std::vector<std::string>{paths[4], paths[5], paths[6]}));
+    ASSERT_EQ(h.app().nav().burst_pos, 2u);
     h.press(keys::RIGHT);
-    EXPECT_EQ(h.app().burst_pos, 0u);
-    EXPECT_EQ(h.app().selection, std::optional<size_t>(4));
+    EXPECT_EQ(h.app().nav().burst_pos, 0u);
+    EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(4));
     h.press(keys::LEFT);
-    EXPECT_EQ(h.app().burst_pos, 2u);
-    EXPECT_EQ(h.app().selection, std::optional<size_t>(6));
+    EXPECT_EQ(h.app().nav().burst_pos, 2u);
+    EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(6));
     // Rating acts on the photo at the burst position.
     h.press(keys::DIGIT_0 + 4);
-    EXPECT_EQ(h.app().metas[paths[6]].stars, 4);
+    EXPECT_EQ(h.app().edits().metas.at(paths[6]).stars, 4);
 }
 
 TEST(Keyboard, KeysWhoseWindowsComeLaterLeaveTheStateWhole) {
     Harness h;
     const auto paths = h.set_photos(ten_names());
     h.frame();
-    h.app().selection = 5;
+    h.app().select(5);
     h.press(keys::F2);
-    EXPECT_TRUE(h.app().show_rename);
+    EXPECT_TRUE(h.app().dialogs.show_rename);
     h.press(keys::C);  // compare: nothing to compare yet
-    EXPECT_EQ(h.app().selection, std::optional<size_t>(5));
+    EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(5));
     h.press(keys::ENTER);
     h.press(keys::R);  // crop in the loupe
     h.press(keys::R);
     h.press(keys::ESCAPE);
-    EXPECT_EQ(h.app().view, ViewMode::Grid);
-    EXPECT_EQ(h.app().visible, paths);
-    EXPECT_EQ(h.app().selection, std::optional<size_t>(5));
-    EXPECT_TRUE(h.app().metas.empty());
+    EXPECT_EQ(h.app().nav().mode, ViewMode::Grid);
+    EXPECT_EQ(h.app().nav().visible, paths);
+    EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(5));
+    EXPECT_TRUE(h.app().edits().metas.empty());
 }
 
 TEST(Keyboard, NoFolderMeansNoAction) {
     Harness h;
     h.frame({key(keys::RIGHT), key(keys::DOWN), digit(3), digit(2, true), key(keys::X), key(keys::T), key(keys::ENTER)});
-    EXPECT_FALSE(h.app().selection);
-    EXPECT_TRUE(h.app().metas.empty());
-    EXPECT_FALSE(h.app().meta_dirty);
+    EXPECT_FALSE(h.app().nav().selection);
+    EXPECT_TRUE(h.app().edits().metas.empty());
+    EXPECT_FALSE(h.app().edits().meta_dirty);
 }
 
 TEST(Keyboard, NoKeyCullsWhileTheSearchFieldHasFocus) {
@@ -219,9 +226,9 @@ TEST(Keyboard, NoKeyCullsWhileTheSearchFieldHasFocus) {
     ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "the click should focus the search field";
     h.frame({digit(3), digit(2, true), key(keys::X), key(keys::T), key(keys::RIGHT), key(keys::DOWN), key(keys::F2)});
     h.frame({key(keys::ENTER)});  // Enter leaves the field; it does not open the loupe
-    EXPECT_TRUE(h.app().metas.empty());
-    EXPECT_FALSE(h.app().meta_dirty);
-    EXPECT_EQ(h.app().selection, std::optional<size_t>(0));
-    EXPECT_FALSE(h.app().show_rename);
-    EXPECT_EQ(h.app().view, ViewMode::Grid);
+    EXPECT_TRUE(h.app().edits().metas.empty());
+    EXPECT_FALSE(h.app().edits().meta_dirty);
+    EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(0));
+    EXPECT_FALSE(h.app().dialogs.show_rename);
+    EXPECT_EQ(h.app().nav().mode, ViewMode::Grid);
 }

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/draw.h"
-#include "app/fonts.h"
-#include "app/palette.h"
-#include "app/panels.h"
-#include "app/texts.h"
+#include "app/ui/draw.h"
+#include "app/ui/fonts.h"
+#include "app/ui/palette.h"
+#include "app/panels/panels.h"
+#include "app/ui/texts.h"
 #include "harness.h"
 #include "testkit.h"
 
@@ -80,14 +80,14 @@ size_t sidebar_vertices(Harness& h, ImU32 colour) { return h.vertices_of_colour(
 constexpr ImU32 WHITE = IM_COL32(255, 255, 255, 255);
 
 // A folder that exists only in the state: photos with chosen records, no files behind them.
-std::vector<std::string> fake_folder(PhotoApp& app, size_t n) {
-    app.folder = "/nowhere/Séance";
-    app.photos.clear();
+std::vector<std::string> fake_folder(PhotoApp& app, size_t n, MetaMap records = {}) {
+    std::vector<std::string> photos;
     for (size_t i = 0; i < n; ++i) {
         const std::string number = std::to_string(1000 + i);  // fixed width keeps name order = index order
-        app.photos.push_back("/nowhere/Séance/IMG_" + number + ".JPG");
+        photos.push_back("/nowhere/Séance/IMG_" + number + ".JPG");
     }
-    return app.photos;
+    app.show_photos(photos, std::move(records), "/nowhere/Séance");
+    return photos;
 }
 
 const char* COLLECTIONS[] = {"Retenues (★≥4)", "Taguées", "Rejets", "Rafales", "Sans notation"};
@@ -115,8 +115,9 @@ TEST(Sidebar, FolderRowNameColourAndCount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Harness h;
-        h.app().folder = c.folder;
-        for (size_t i = 0; i < c.photos; ++i) h.app().photos.push_back("/x/" + std::to_string(i) + ".jpg");
+        std::vector<std::string> photos;
+        for (size_t i = 0; i < c.photos; ++i) photos.push_back("/x/" + std::to_string(i) + ".jpg");
+        h.app().show_photos(photos, {}, c.folder);
         h.frame();
         const Placement* p = placed(c.text);
         ASSERT_TRUE(p);
@@ -135,12 +136,12 @@ TEST(Sidebar, NoFolderCountsNothing) {
 TEST(Sidebar, FolderRowCountsAllPhotosNotTheVisibleOnes) {
     Harness h;
     const auto photos = fake_folder(h.app(), 120);
-    for (size_t i = 0; i < 30; ++i) h.app().metas[photos[i * 4]].stars = 5;
-    h.app().min_rating_on = true;
-    h.app().min_rating = 5;
+    for (size_t i = 0; i < 30; ++i) h.edit_record(photos[i * 4], [&](ImageMeta& r) { r.stars = 5; });
+    h.app().filters.min_rating_on = true;
+    h.app().filters.min_rating = 5;
     h.app().refresh_visible();
     h.frame();
-    ASSERT_EQ(h.app().visible.size(), 30u);
+    ASSERT_EQ(h.app().nav().visible.size(), 30u);
     EXPECT_TRUE(h.drew("1 / 30"));
     EXPECT_EQ(count_on_row("Séance"), std::optional<std::string>("120"));
 }
@@ -153,14 +154,14 @@ TEST(Sidebar, FolderRowOpensThePickedFolder) {
     const size_t files = static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
     int picks = 0;
     Harness h([&](AppServices& s) {
-        s.pick_folder = [&picks, folder] {
+        s.start_folder_picker = picker_answering([&picks, folder] {
             ++picks;
             return std::optional<std::string>(folder.string());
-        };
+        });
     });
     h.frame();
     click_text(h, "Ouvrir un dossier…");
-    ASSERT_TRUE(h.run_until([&] { return h.app().folder.has_value(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(h.run_until([&] { return h.app().folder().path.has_value(); }, std::chrono::seconds(5)));
     h.frame();
     EXPECT_EQ(picks, 1);
     const Placement* p = placed("Mariage");
@@ -176,8 +177,8 @@ TEST(Sidebar, StarFilterTogglesAndDrawsGoldStars) {
     EXPECT_EQ(sidebar_vertices(h, color::STAR_GOLD), 0u);
     // One gold star's vertices, to count the others by.
     h.click(star_button(1));
-    ASSERT_TRUE(h.app().min_rating_on);
-    ASSERT_EQ(h.app().min_rating, 1);
+    ASSERT_TRUE(h.app().filters.min_rating_on);
+    ASSERT_EQ(h.app().filters.min_rating, 1);
     h.frame();
     const size_t one = sidebar_vertices(h, color::STAR_GOLD);
     ASSERT_GT(one, 0u);
@@ -197,9 +198,9 @@ TEST(Sidebar, StarFilterTogglesAndDrawsGoldStars) {
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "click star " << s.click);
         h.click(star_button(s.click));
-        EXPECT_EQ(h.app().min_rating_on, s.on);
+        EXPECT_EQ(h.app().filters.min_rating_on, s.on);
         if (s.on) {
-            EXPECT_EQ(h.app().min_rating, s.value);
+            EXPECT_EQ(h.app().filters.min_rating, s.value);
         }
         h.frame();
         EXPECT_EQ(sidebar_vertices(h, color::STAR_GOLD), one * static_cast<size_t>(s.on ? s.value : 0));
@@ -226,15 +227,15 @@ TEST(Sidebar, LabelBoxesSwitchAndTurnOff) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Harness h;
-        h.app().label_filter_on = c.on;
-        h.app().label_filter = c.value;
+        h.app().filters.label_filter_on = c.on;
+        h.app().filters.label_filter = c.value;
         h.frame();
         // The active box, and only it, has the white outline.
         EXPECT_EQ(sidebar_vertices(h, WHITE) > 0, c.on);
         h.click(label_box(c.click));
-        EXPECT_EQ(h.app().label_filter_on, c.expect_on);
+        EXPECT_EQ(h.app().filters.label_filter_on, c.expect_on);
         if (c.expect_on) {
-            EXPECT_EQ(h.app().label_filter, c.expect_value);
+            EXPECT_EQ(h.app().filters.label_filter, c.expect_value);
         }
         h.frame();
         EXPECT_EQ(sidebar_vertices(h, WHITE) > 0, c.expect_on);
@@ -244,25 +245,25 @@ TEST(Sidebar, LabelBoxesSwitchAndTurnOff) {
 TEST(Sidebar, RejectAndTagRowsRefreshTheGridInTheSameFrame) {
     Harness h;
     const auto photos = fake_folder(h.app(), 6);
-    h.app().metas[photos[1]].reject = true;
-    h.app().metas[photos[4]].reject = true;
-    h.app().metas[photos[4]].tagged = true;
-    h.app().metas[photos[5]].tagged = true;
+    h.edit_record(photos[1], [&](ImageMeta& r) { r.reject = true; });
+    h.edit_record(photos[4], [&](ImageMeta& r) { r.reject = true; });
+    h.edit_record(photos[4], [&](ImageMeta& r) { r.tagged = true; });
+    h.edit_record(photos[5], [&](ImageMeta& r) { r.tagged = true; });
     h.app().refresh_visible();
     h.frame();
 
     struct Step {
         const char* row;
-        int mode;
+        RejectMode mode;
         bool tagged_only;
         std::vector<size_t> visible;  // indices into `photos`
     };
     const Step steps[] = {
-        {"Masquer les rejets", 1, false, {0, 2, 3, 5}},
-        {"Rejets seulement", 2, false, {1, 4}},
-        {"Taguées seulement", 2, true, {4}},
-        {"Afficher tous", 0, true, {4, 5}},
-        {"Taguées seulement", 0, false, {0, 1, 2, 3, 4, 5}},
+        {"Masquer les rejets", RejectMode::HideRejected, false, {0, 2, 3, 5}},
+        {"Rejets seulement", RejectMode::OnlyRejected, false, {1, 4}},
+        {"Taguées seulement", RejectMode::OnlyRejected, true, {4}},
+        {"Afficher tous", RejectMode::All, true, {4, 5}},
+        {"Taguées seulement", RejectMode::All, false, {0, 1, 2, 3, 4, 5}},
     };
     ImGuiIO& io = ImGui::GetIO();
     for (const Step& s : steps) {
@@ -273,22 +274,22 @@ TEST(Sidebar, RejectAndTagRowsRefreshTheGridInTheSameFrame) {
         h.frame();
         io.MouseDown[0] = true;
         h.frame();
-        const auto before = h.app().visible;
+        const auto before = h.app().nav().visible;
         io.MouseDown[0] = false;
         h.frame();  // the click's frame: the setting and the visible list change together
-        EXPECT_EQ(h.app().reject_mode, s.mode);
-        EXPECT_EQ(h.app().tagged_only, s.tagged_only);
+        EXPECT_EQ(h.app().filters.reject_mode, s.mode);
+        EXPECT_EQ(h.app().filters.tagged_only, s.tagged_only);
         std::vector<std::string> expected;
         for (size_t i : s.visible) expected.push_back(photos[i]);
-        EXPECT_EQ(h.app().visible, expected);
-        EXPECT_NE(h.app().visible, before);
+        EXPECT_EQ(h.app().nav().visible, expected);
+        EXPECT_NE(h.app().nav().visible, before);
         h.frame();
         // The chosen row is drawn selected, the other reject rows not.
         for (auto row : {"Afficher tous", "Masquer les rejets", "Rejets seulement"}) {
             const Placement* r = placed(row);
             ASSERT_TRUE(r);
-            const bool selected = std::string_view(row) == (s.mode == 0   ? "Afficher tous"
-                                                           : s.mode == 1 ? "Masquer les rejets"
+            const bool selected = std::string_view(row) == (s.mode == RejectMode::All   ? "Afficher tous"
+                                                           : s.mode == RejectMode::HideRejected ? "Masquer les rejets"
                                                                          : "Rejets seulement");
             EXPECT_EQ(r->color, selected ? color::PRIMARY : color::SECONDARY) << row;
         }
@@ -299,15 +300,15 @@ TEST(Sidebar, RejectAndTagRowsRefreshTheGridInTheSameFrame) {
 TEST(Sidebar, CollapsedFiltersStayInForce) {
     Harness h;
     const auto photos = fake_folder(h.app(), 4);
-    h.app().metas[photos[0]].stars = 4;
-    h.app().metas[photos[1]].stars = 4;
-    h.app().metas[photos[1]].reject = true;
-    h.app().metas[photos[2]].stars = 1;
+    h.edit_record(photos[0], [&](ImageMeta& r) { r.stars = 4; });
+    h.edit_record(photos[1], [&](ImageMeta& r) { r.stars = 4; });
+    h.edit_record(photos[1], [&](ImageMeta& r) { r.reject = true; });
+    h.edit_record(photos[2], [&](ImageMeta& r) { r.stars = 1; });
     h.app().refresh_visible();
     h.frame();
     h.click(star_button(3));
     click_text(h, "Masquer les rejets");
-    ASSERT_EQ(h.app().visible, std::vector<std::string>{photos[0]});
+    ASSERT_EQ(h.app().nav().visible, std::vector<std::string>{photos[0]});
     h.frame();
     const size_t gold = sidebar_vertices(h, color::STAR_GOLD);
     ASSERT_GT(gold, 0u);
@@ -315,7 +316,7 @@ TEST(Sidebar, CollapsedFiltersStayInForce) {
 
     click_text(h, "FILTRES");
     h.frame();
-    EXPECT_TRUE(h.app().collapsed_sections.at("filtres"));
+    EXPECT_TRUE(h.app().dialogs.collapsed_sections.at("filtres"));
     for (auto hidden : {"NOTE", "ÉTIQUETTE", "REJETS", "TAG", "Afficher tous", "Masquer les rejets", "Taguées seulement"})
         EXPECT_FALSE(placed(hidden)) << hidden;
     EXPECT_EQ(sidebar_vertices(h, color::STAR_GOLD), 0u);
@@ -324,14 +325,14 @@ TEST(Sidebar, CollapsedFiltersStayInForce) {
     ASSERT_TRUE(placed("COLLECTIONS RAPIDES"));
     EXPECT_LT(placed("COLLECTIONS RAPIDES")->min.y, collections_open_y);
     // Still filtering, also after the next metadata change.
-    EXPECT_EQ(h.app().visible, std::vector<std::string>{photos[0]});
-    h.app().metas[photos[3]].stars = 5;
+    EXPECT_EQ(h.app().nav().visible, std::vector<std::string>{photos[0]});
+    h.edit_record(photos[3], [&](ImageMeta& r) { r.stars = 5; });
     h.app().refresh_visible();
-    EXPECT_EQ(h.app().visible, (std::vector<std::string>{photos[0], photos[3]}));
+    EXPECT_EQ(h.app().nav().visible, (std::vector<std::string>{photos[0], photos[3]}));
 
     click_text(h, "FILTRES");
     h.frame();
-    EXPECT_FALSE(h.app().collapsed_sections.at("filtres"));
+    EXPECT_FALSE(h.app().dialogs.collapsed_sections.at("filtres"));
     EXPECT_EQ(sidebar_vertices(h, color::STAR_GOLD), gold);  // three gold stars again
     ASSERT_TRUE(placed("Masquer les rejets"));
     EXPECT_EQ(placed("Masquer les rejets")->color, color::PRIMARY);
@@ -341,7 +342,7 @@ TEST(Sidebar, CollapsedFiltersStayInForce) {
 TEST(Sidebar, EachSectionCollapsesOnItsOwn) {
     Harness h;
     h.frame();
-    EXPECT_TRUE(h.app().collapsed_sections.empty());  // all open, nothing recorded yet
+    EXPECT_TRUE(h.app().dialogs.collapsed_sections.empty());  // all open, nothing recorded yet
     click_text(h, "DOSSIERS");
     h.frame();
     EXPECT_FALSE(placed("Ouvrir un dossier…"));
@@ -350,7 +351,7 @@ TEST(Sidebar, EachSectionCollapsesOnItsOwn) {
     h.frame();
     for (const char* row : COLLECTIONS) EXPECT_FALSE(placed(row)) << row;
     EXPECT_TRUE(placed("NOTE"));
-    EXPECT_EQ(h.app().collapsed_sections.count("filtres"), 0u);
+    EXPECT_EQ(h.app().dialogs.collapsed_sections.count("filtres"), 0u);
     // A folder change keeps the map.
     fake_folder(h.app(), 2);
     h.frame();
@@ -372,7 +373,7 @@ TEST(Sidebar, CollectionCountsCoverAllPhotos) {
         SCOPED_TRACE(c.what);
         Harness h;
         const auto p = fake_folder(h.app(), 7);
-        auto& m = h.app().metas;
+        MetaMap m;
         m[p[0]].stars = 5;
         m[p[0]].tagged = true;
         m[p[1]].stars = 4;
@@ -383,18 +384,22 @@ TEST(Sidebar, CollectionCountsCoverAllPhotos) {
         m[p[6]].stars = 2;
         m[p[6]].tagged = true;
         // p[3] has no record at all.
-        for (const auto& g : c.bursts) {
-            std::vector<std::string> group;
-            for (int i : g) group.push_back(p[static_cast<size_t>(i)]);
-            h.app().bursts.push_back(group);
-        }
+        h.app().show_photos(p, m, "/nowhere/Séance");
+        // Each group a minute after the previous one, its photos 300 ms apart.
+        for (size_t g = 0; g < c.bursts.size(); ++g)
+            for (size_t k = 0; k < c.bursts[g].size(); ++k) {
+                ExifSummary s;
+                s.capture_ms = 1'000'000 + static_cast<int64_t>(g) * 60'000 + static_cast<int64_t>(k) * 300;
+                h.app().store_exif_summary(p[static_cast<size_t>(c.bursts[g][k])], s);
+            }
+        h.app().recompute_bursts();
         // Filters that show a single photo change none of the counts.
-        h.app().tagged_only = true;
-        h.app().min_rating_on = true;
-        h.app().min_rating = 5;
+        h.app().filters.tagged_only = true;
+        h.app().filters.min_rating_on = true;
+        h.app().filters.min_rating = 5;
         h.app().refresh_visible();
         h.frame();
-        ASSERT_EQ(h.app().visible.size(), 1u);
+        ASSERT_EQ(h.app().nav().visible.size(), 1u);
         EXPECT_EQ(count_on_row("Retenues (★≥4)"), std::optional<std::string>("2"));
         EXPECT_EQ(count_on_row("Taguées"), std::optional<std::string>("2"));
         EXPECT_EQ(count_on_row("Rejets"), std::optional<std::string>("2"));
@@ -406,21 +411,21 @@ TEST(Sidebar, CollectionCountsCoverAllPhotos) {
 TEST(Sidebar, CollectionRowsAreNeverSelectedAndClicksChangeNothing) {
     Harness h;
     const auto p = fake_folder(h.app(), 3);
-    h.app().metas[p[0]].reject = true;
-    h.app().metas[p[1]].tagged = true;
+    h.edit_record(p[0], [&](ImageMeta& r) { r.reject = true; });
+    h.edit_record(p[1], [&](ImageMeta& r) { r.tagged = true; });
     h.app().refresh_visible();
     h.frame();
-    const auto visible = h.app().visible;
+    const auto visible = h.app().nav().visible;
     for (const char* row : COLLECTIONS) {
         SCOPED_TRACE(row);
         click_text(h, row);
         h.frame();
         EXPECT_EQ(placed(row)->color, color::SECONDARY);
-        EXPECT_EQ(h.app().reject_mode, 0);
-        EXPECT_FALSE(h.app().tagged_only);
-        EXPECT_FALSE(h.app().min_rating_on);
-        EXPECT_FALSE(h.app().label_filter_on);
-        EXPECT_EQ(h.app().visible, visible);
+        EXPECT_EQ(h.app().filters.reject_mode, RejectMode::All);
+        EXPECT_FALSE(h.app().filters.tagged_only);
+        EXPECT_FALSE(h.app().filters.min_rating_on);
+        EXPECT_FALSE(h.app().filters.label_filter_on);
+        EXPECT_EQ(h.app().nav().visible, visible);
     }
 }
 

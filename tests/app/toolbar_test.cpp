@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "app/draw.h"
-#include "app/palette.h"
+#include "app/ui/draw.h"
+#include "app/ui/palette.h"
 #include "harness.h"
 
 using namespace harness;
@@ -29,7 +29,7 @@ float pill_w(std::string_view text) { return ui::measure_text(12.0f, text).x + 2
 // 1-point separator and 8 more points.
 float chips_x(const PhotoApp& app) {
     float x = LEFT + SEARCH_W;
-    if (!app.search.empty()) x += 6 + pill_w("✕");
+    if (!app.filters.search.empty()) x += 6 + pill_w("✕");
     return x + 8 + 1 + 8;
 }
 
@@ -44,7 +44,7 @@ struct ViewOptions {
     ImVec2 button, sort, group;
 };
 ViewOptions view_options(const PhotoApp& app) {
-    const float sort_w = pill_w(app.sort_by_rating ? "Notes ↓" : "Nom"), group_w = pill_w("Grouper rafales");
+    const float sort_w = pill_w(app.filters.sort_by_rating ? "Notes ↓" : "Nom"), group_w = pill_w("Grouper rafales");
     const float x = RIGHT - (26 + 6 + sort_w + 6 + group_w);
     return {ImVec2(x + 13, MID_Y), ImVec2(x + 32 + sort_w / 2, MID_Y), ImVec2(x + 38 + sort_w + group_w / 2, MID_Y)};
 }
@@ -52,13 +52,13 @@ ViewOptions view_options(const PhotoApp& app) {
 // Four photos: a.jpg 5 stars, b.jpg 3 stars Yellow rejected, c.jpg tagged, d.jpg nothing.
 std::vector<std::string> four_photos(Harness& h) {
     const auto p = h.set_photos({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
-    auto& m = h.app().metas;
+    MetaMap m;
     m[p[0]].stars = 5;
     m[p[1]].stars = 3;
     m[p[1]].color = ColorLabel::Yellow;
     m[p[1]].reject = true;
     m[p[2]].tagged = true;
-    h.app().refresh_visible();
+    h.app().show_photos(p, m);
     return p;
 }
 
@@ -70,14 +70,14 @@ TEST(Toolbar, ChipTextsFollowTheFilters) {
         std::string text;
     };
     const Case cases[] = {
-        {[](PhotoApp& a) { a.min_rating_on = true; a.min_rating = 3; }, "≥ 3★"},
-        {[](PhotoApp& a) { a.min_rating_on = true; a.min_rating = 1; }, "≥ 1★"},
-        {[](PhotoApp& a) { a.min_rating_on = true; a.min_rating = 5; }, "= 5★"},
-        {[](PhotoApp& a) { a.label_filter_on = true; a.label_filter = 2; }, "Étiq. Jaune"},
-        {[](PhotoApp& a) { a.label_filter_on = true; a.label_filter = 5; }, "Étiq. Violet"},
-        {[](PhotoApp& a) { a.reject_mode = 1; }, "Masquer rejets"},
-        {[](PhotoApp& a) { a.reject_mode = 2; }, "Rejets seuls"},
-        {[](PhotoApp& a) { a.tagged_only = true; }, "Taguées"},
+        {[](PhotoApp& a) { a.filters.min_rating_on = true; a.filters.min_rating = 3; }, "≥ 3★"},
+        {[](PhotoApp& a) { a.filters.min_rating_on = true; a.filters.min_rating = 1; }, "≥ 1★"},
+        {[](PhotoApp& a) { a.filters.min_rating_on = true; a.filters.min_rating = 5; }, "= 5★"},
+        {[](PhotoApp& a) { a.filters.label_filter_on = true; a.filters.label_filter = 2; }, "Étiq. Jaune"},
+        {[](PhotoApp& a) { a.filters.label_filter_on = true; a.filters.label_filter = 5; }, "Étiq. Violet"},
+        {[](PhotoApp& a) { a.filters.reject_mode = RejectMode::HideRejected; }, "Masquer rejets"},
+        {[](PhotoApp& a) { a.filters.reject_mode = RejectMode::OnlyRejected; }, "Rejets seuls"},
+        {[](PhotoApp& a) { a.filters.tagged_only = true; }, "Taguées"},
     };
     for (const Case& c : cases) {
         Harness h;
@@ -93,12 +93,12 @@ TEST(Toolbar, ChipTextsFollowTheFilters) {
 TEST(Toolbar, LabelChipCarriesADotInTheLabelsColour) {
     Harness h;
     four_photos(h);
-    h.app().label_filter_on = true;
-    h.app().label_filter = 4;  // Blue: no other element of the toolbar uses that colour
+    h.app().filters.label_filter_on = true;
+    h.app().filters.label_filter = 4;  // Blue: no other element of the toolbar uses that colour
     h.frame();
     EXPECT_TRUE(h.drew("Étiq. Bleu"));
     EXPECT_GT(h.vertices_of_colour("##toolbar", ui::color::LABELS[3]), 0u);
-    h.app().label_filter_on = false;
+    h.app().filters.label_filter_on = false;
     h.frame();
     EXPECT_EQ(h.vertices_of_colour("##toolbar", ui::color::LABELS[3]), 0u);
 }
@@ -112,29 +112,29 @@ TEST(Toolbar, AChipsRemoveCrossClearsItsFilterInTheSameFrame) {
         size_t filtered;
     };
     const Case cases[] = {
-        {"≥ 3★", false, [](PhotoApp& a) { a.min_rating_on = true; a.min_rating = 3; },
-         [](const PhotoApp& a) { return a.min_rating_on; }, 2},
-        {"Étiq. Jaune", true, [](PhotoApp& a) { a.label_filter_on = true; a.label_filter = 2; },
-         [](const PhotoApp& a) { return a.label_filter_on; }, 1},
-        {"Masquer rejets", false, [](PhotoApp& a) { a.reject_mode = 1; },
-         [](const PhotoApp& a) { return a.reject_mode != 0; }, 3},
-        {"Rejets seuls", false, [](PhotoApp& a) { a.reject_mode = 2; },
-         [](const PhotoApp& a) { return a.reject_mode != 0; }, 1},
-        {"Taguées", false, [](PhotoApp& a) { a.tagged_only = true; }, [](const PhotoApp& a) { return a.tagged_only; }, 1},
+        {"≥ 3★", false, [](PhotoApp& a) { a.filters.min_rating_on = true; a.filters.min_rating = 3; },
+         [](const PhotoApp& a) { return a.filters.min_rating_on; }, 2},
+        {"Étiq. Jaune", true, [](PhotoApp& a) { a.filters.label_filter_on = true; a.filters.label_filter = 2; },
+         [](const PhotoApp& a) { return a.filters.label_filter_on; }, 1},
+        {"Masquer rejets", false, [](PhotoApp& a) { a.filters.reject_mode = RejectMode::HideRejected; },
+         [](const PhotoApp& a) { return a.filters.reject_mode != RejectMode::All; }, 3},
+        {"Rejets seuls", false, [](PhotoApp& a) { a.filters.reject_mode = RejectMode::OnlyRejected; },
+         [](const PhotoApp& a) { return a.filters.reject_mode != RejectMode::All; }, 1},
+        {"Taguées", false, [](PhotoApp& a) { a.filters.tagged_only = true; }, [](const PhotoApp& a) { return a.filters.tagged_only; }, 1},
     };
     for (const Case& c : cases) {
         Harness h;
         four_photos(h);
         c.set(h.app());
         h.app().refresh_visible();
-        ASSERT_EQ(h.app().visible.size(), c.filtered) << c.text;
+        ASSERT_EQ(h.app().nav().visible.size(), c.filtered) << c.text;
         h.frame();
         const size_t with_chip = times_drawn(h, c.text);
         // The click's last frame is its release: the filter goes and the list is rebuilt by the
         // end-of-frame check of that very frame.
         h.click(first_chip_cross(h.app(), c.text, c.dot));
         EXPECT_FALSE(c.still_on(h.app())) << c.text;
-        EXPECT_EQ(h.app().visible.size(), 4u) << c.text;
+        EXPECT_EQ(h.app().nav().visible.size(), 4u) << c.text;
         h.frame();
         EXPECT_EQ(times_drawn(h, c.text), with_chip - 1) << c.text;
     }
@@ -143,26 +143,26 @@ TEST(Toolbar, AChipsRemoveCrossClearsItsFilterInTheSameFrame) {
 TEST(Toolbar, ChipsOnlyRemoveTheirOwnFilter) {
     Harness h;
     four_photos(h);
-    h.app().min_rating_on = true;
-    h.app().min_rating = 3;
-    h.app().tagged_only = true;
+    h.app().filters.min_rating_on = true;
+    h.app().filters.min_rating = 3;
+    h.app().filters.tagged_only = true;
     h.app().refresh_visible();
     h.frame();
     ASSERT_TRUE(h.drew("≥ 3★") && h.drew("Taguées"));
     // The second chip starts 6 points after the first.
     const float second = chips_x(h.app()) + pill_w("≥ 3★") + 14 + 6;
     h.click(ImVec2(second + pill_w("Taguées") + 14 - 10, MID_Y));
-    EXPECT_FALSE(h.app().tagged_only);
-    EXPECT_TRUE(h.app().min_rating_on);
-    EXPECT_EQ(h.app().visible.size(), 2u);
+    EXPECT_FALSE(h.app().filters.tagged_only);
+    EXPECT_TRUE(h.app().filters.min_rating_on);
+    EXPECT_EQ(h.app().nav().visible.size(), 2u);
 }
 
 TEST(Toolbar, FiltersThatExcludeEverythingShowTheEmptyStateUntilCleared) {
     Harness h;
     four_photos(h);
-    h.app().min_rating_on = true;
-    h.app().min_rating = 5;
-    h.app().tagged_only = true;
+    h.app().filters.min_rating_on = true;
+    h.app().filters.min_rating = 5;
+    h.app().filters.tagged_only = true;
     h.app().refresh_visible();
     h.frame();
     EXPECT_TRUE(h.drew("Ouvrez un dossier pour commencer."));
@@ -180,20 +180,20 @@ TEST(Toolbar, SearchRefreshesOnEveryEditAndTheCrossClearsIt) {
     const auto p = four_photos(h);
     ExifSummary canon;
     canon.camera = "Canon EOS R5";
-    h.app().exif_summaries[p[3]] = canon;
+    h.app().store_exif_summary(p[3], canon);
     h.frame();
     h.click(ImVec2(LEFT + SEARCH_W / 2, MID_Y));
     h.type("C");
-    EXPECT_EQ(h.app().search, "C");
-    EXPECT_EQ(h.app().visible.size(), 2u) << "c.jpg by name, d.jpg by camera";
+    EXPECT_EQ(h.app().filters.search, "C");
+    EXPECT_EQ(h.app().nav().visible.size(), 2u) << "c.jpg by name, d.jpg by camera";
     h.type("an");
-    EXPECT_EQ(h.app().visible, (std::vector<std::string>{p[3]}));
+    EXPECT_EQ(h.app().nav().visible, (std::vector<std::string>{p[3]}));
     h.frame();
     EXPECT_TRUE(h.drew("✕"));
     // The clear pill follows the field.
     h.click(ImVec2(LEFT + SEARCH_W + 6 + pill_w("✕") / 2, MID_Y));
-    EXPECT_EQ(h.app().search, "");
-    EXPECT_EQ(h.app().visible.size(), 4u);
+    EXPECT_EQ(h.app().filters.search, "");
+    EXPECT_EQ(h.app().nav().visible.size(), 4u);
     h.frame();
     EXPECT_FALSE(h.drew("✕"));
 }
@@ -204,15 +204,15 @@ TEST(Toolbar, SortPillFlipsTheOrderInTheSameFrame) {
     h.frame();
     EXPECT_TRUE(h.drew("Nom"));
     h.click(view_options(h.app()).sort);
-    EXPECT_TRUE(h.app().sort_by_rating);
-    ASSERT_EQ(h.app().visible.size(), 4u);
-    EXPECT_EQ(file_name_of(h.app().visible[0]), "a.jpg");
-    EXPECT_EQ(file_name_of(h.app().visible[1]), "b.jpg");
+    EXPECT_TRUE(h.app().filters.sort_by_rating);
+    ASSERT_EQ(h.app().nav().visible.size(), 4u);
+    EXPECT_EQ(file_name_of(h.app().nav().visible[0]), "a.jpg");
+    EXPECT_EQ(file_name_of(h.app().nav().visible[1]), "b.jpg");
     h.frame();
     EXPECT_TRUE(h.drew("Notes ↓"));
     EXPECT_FALSE(h.drew("Nom"));
     h.click(view_options(h.app()).sort);
-    EXPECT_FALSE(h.app().sort_by_rating);
+    EXPECT_FALSE(h.app().filters.sort_by_rating);
 }
 
 TEST(Toolbar, GroupingPillShowsOnePhotoPerBurst) {
@@ -221,16 +221,16 @@ TEST(Toolbar, GroupingPillShowsOnePhotoPerBurst) {
     ExifSummary s;
     for (size_t i = 0; i < p.size(); ++i) {
         s.capture_ms = 1'700'000'000'000 + static_cast<int64_t>(i) * 300;  // one burst of four
-        h.app().exif_summaries[p[i]] = s;
+        h.app().store_exif_summary(p[i], s);
     }
     h.app().recompute_bursts();
     h.frame();
     h.click(view_options(h.app()).group);
-    EXPECT_TRUE(h.app().group_bursts);
-    EXPECT_EQ(h.app().visible, (std::vector<std::string>{p[0]}));
+    EXPECT_TRUE(h.app().filters.group_bursts);
+    EXPECT_EQ(h.app().nav().visible, (std::vector<std::string>{p[0]}));
     h.click(view_options(h.app()).group);
-    EXPECT_FALSE(h.app().group_bursts);
-    EXPECT_EQ(h.app().visible.size(), 4u);
+    EXPECT_FALSE(h.app().filters.group_bursts);
+    EXPECT_EQ(h.app().nav().visible.size(), 4u);
 }
 
 TEST(Toolbar, DisplayOptionsButtonShowsItsHintAndOpensTheWindow) {
@@ -240,9 +240,9 @@ TEST(Toolbar, DisplayOptionsButtonShowsItsHintAndOpensTheWindow) {
     const ImVec2 button = view_options(h.app()).button;
     h.move_mouse(button);
     EXPECT_TRUE(h.drew("Affichage…"));
-    EXPECT_FALSE(h.app().show_display_options);
+    EXPECT_FALSE(h.app().dialogs.show_display_options);
     h.click(button);
-    EXPECT_TRUE(h.app().show_display_options);
+    EXPECT_TRUE(h.app().dialogs.show_display_options);
     h.frame();
     EXPECT_TRUE(h.drew("Libellé des vignettes :"));
 }

@@ -1,0 +1,74 @@
+// The status bar: position, file name, progress pills and the shortcut help.
+#include <string>
+
+#include "app/ui/draw.h"
+#include "app/ui/palette.h"
+#include "app/panels/panels.h"
+#include "app/photo_app.h"
+#include "app/ui/texts.h"
+#include "common/utf8.h"
+
+namespace tessaron::ui {
+
+namespace {
+
+// A progress pill: fully rounded, with its text and a thin accent bar showing done / total.
+void progress_pill(ImDrawList* dl, ImVec2 p, float w, const std::string& text, size_t done, size_t total) {
+    const float h = 20.0f;
+    const ImVec2 q(p.x + w, p.y + h);
+    dl->AddRectFilled(p, q, color::WIDGET, 999.0f);
+    dl->AddRect(p, q, color::OUTLINE, 999.0f, 0, 1.0f);
+    draw_text_vcentered(dl, p.x + 10, p.y + h / 2 - 1, 10.0f, color::SECONDARY, text);
+    const float track_x0 = p.x + 10, track_x1 = q.x - 10, y = q.y - 4;
+    dl->AddRectFilled(ImVec2(track_x0, y), ImVec2(track_x1, y + 2), color::WIDGET_HOVER);
+    const float frac = total ? static_cast<float>(done) / static_cast<float>(total) : 0.0f;
+    dl->AddRectFilled(ImVec2(track_x0, y), ImVec2(track_x0 + (track_x1 - track_x0) * frac, y + 2), color::ACCENT);
+}
+
+}  // namespace
+
+void draw_status_bar(PhotoApp& app, const Rect& r) {
+    begin_panel("##status", r, color::DARKEST, ImVec2(14, 0));
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float cy = (r.min.y + r.max.y) / 2;
+    float x = r.min.x + 14;
+    constexpr float size = 11.5f;
+
+    const size_t n = app.nav().selection ? *app.nav().selection + 1 : 0;
+    const std::string position = std::to_string(n) + std::string(txt::POSITION_SEPARATOR) + std::to_string(app.nav().visible.size());
+    draw_text_vcentered(dl, x, cy, size, color::HINT, position);
+    x += measure_text(size, position).x + 10;
+
+    auto separator = [&] {
+        dl->AddRectFilled(ImVec2(x, cy - 7), ImVec2(x + 1, cy + 7), color::OUTLINE);
+        x += 1 + 10;
+    };
+    separator();
+    if (app.nav().selection && *app.nav().selection < app.nav().visible.size()) {
+        const std::string_view name = file_name_of(app.nav().visible[*app.nav().selection]);
+        if (is_valid_utf8(name)) {
+            draw_text_vcentered(dl, x, cy, size, color::SECONDARY, name);
+            x += measure_text(size, name).x + 10;
+        }
+    }
+    separator();
+
+    if (app.caches().thumbs_pending_count > 0) {
+        const size_t total = app.nav().visible.size();
+        const size_t done = total - std::min(total, app.caches().thumbs_pending_count);
+        const std::string text = std::string(txt::PILL_THUMBNAILS) + std::to_string(done) +
+                                 std::string(txt::POSITION_SEPARATOR) + std::to_string(total);
+        progress_pill(dl, ImVec2(x, cy - 10), 180.0f, text, done, total);
+        x += 180.0f + 10;
+    }
+
+    // Shortcut help, right-aligned: sixteen texts separated by 4 points.
+    float rx = r.max.x - 14;
+    for (auto it = std::rbegin(txt::SHORTCUT_HELP); it != std::rend(txt::SHORTCUT_HELP); ++it) {
+        draw_text_vcentered(dl, rx, cy, text_size::SMALL, color::HINT, *it, /*right_align=*/true);
+        rx -= measure_text(text_size::SMALL, *it).x + 4;
+    }
+    end_panel();
+}
+
+}  // namespace tessaron::ui

@@ -1,0 +1,31 @@
+#pragma once
+// Services the application state uses from the outside world. The defaults are the real ones;
+// tests replace them (a fake clock, a scripted folder picker, decoders that fail on purpose).
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "info/exif_summary.h"
+#include "work/decode_result.h"
+
+namespace tessaron {
+
+// A folder picker in progress: nothing while its dialog is open, then its answer (none when the
+// user cancelled). Dropping it closes a dialog still open.
+using FolderPickPoll = std::function<std::optional<std::optional<std::string>>()>;
+
+struct AppServices {
+    std::function<std::chrono::steady_clock::time_point()> now;
+    // Opens the folder picker without blocking; the frame loop polls its answer.
+    std::function<FolderPickPoll()> start_folder_picker;
+    DecodeFunction load_thumbnail;
+    DecodeFunction load_preview;
+    std::function<ExifSummary(const std::string&)> read_exif;
+    // Runs a short job off the GUI thread (the process-wide thread pool).
+    std::function<void(std::function<void()>)> run_in_pool;
+
+    static AppServices real();
+};
+
+}  // namespace tessaron

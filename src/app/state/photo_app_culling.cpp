@@ -1,0 +1,70 @@
+// PhotoApp: the culling actions on the current photo. Each creates the photo's record when it has
+// none, keeps the collection counters in step, marks both sidecars for the next save pass and
+// refreshes the visible list at once, so a photo that stops passing the filters leaves the grid.
+#include "app/photo_app.h"
+
+namespace tessaron {
+
+void PhotoApp::after_culling_edit(const std::string& path, const ImageMeta& before) {
+    counts_.remove(&before);
+    counts_.add(&edits_.metas[path]);
+    edits_.meta_dirty = true;
+    edits_.xmp_pending = true;
+    refresh_visible();
+}
+
+void PhotoApp::set_record(const std::string& path, ImageMeta record) {
+    ImageMeta& m = edits_.metas[path];
+    const ImageMeta before = m;
+    m = std::move(record);
+    after_culling_edit(path, before);
+}
+
+void PhotoApp::set_crop(const std::string& path, std::optional<CropRect> crop) {
+    if (crop && !crop->is_full_frame())
+        edits_.crops[path] = *crop;
+    else
+        edits_.crops.erase(path);
+    edits_.xmp_pending = true;
+}
+
+void PhotoApp::set_stars(uint8_t n) {
+    const auto p = current_photo();
+    if (!p || n > 5) return;
+    ImageMeta& m = edits_.metas[*p];
+    const ImageMeta before = m;
+    m.stars = n;
+    after_culling_edit(*p, before);
+}
+
+void PhotoApp::toggle_label(uint8_t n) {
+    const auto p = current_photo();
+    if (!p || n > 5) return;
+    ImageMeta& m = edits_.metas[*p];
+    const ImageMeta before = m;
+    if (m.color && label_number(*m.color) == n)
+        m.color.reset();
+    else
+        m.color = label_from_number(n);
+    after_culling_edit(*p, before);
+}
+
+void PhotoApp::toggle_reject() {
+    const auto p = current_photo();
+    if (!p) return;
+    ImageMeta& m = edits_.metas[*p];
+    const ImageMeta before = m;
+    m.reject = !m.reject;
+    after_culling_edit(*p, before);
+}
+
+void PhotoApp::toggle_tag() {
+    const auto p = current_photo();
+    if (!p) return;
+    ImageMeta& m = edits_.metas[*p];
+    const ImageMeta before = m;
+    m.tagged = !m.tagged;
+    after_culling_edit(*p, before);
+}
+
+}  // namespace tessaron

@@ -1,0 +1,93 @@
+// PhotoApp's construction, its frame loop and its exit step.
+#include <imgui.h>
+
+#include "app/photo_app.h"
+#include "app/ui/palette.h"
+
+namespace tessaron {
+
+PhotoApp::PhotoApp(std::unique_ptr<TextureRegistry> texture_registry, AppServices app_services)
+    : services_(std::move(app_services)),
+      textures_(std::move(texture_registry)),
+      previews_(*textures_, PREVIEW_TEXTURE_CAPACITY) {
+    // Channels that live for the whole run.
+    auto [ps, pr] = make_channel<DecodeResult>();
+    preview_sender_ = std::move(ps);
+    preview_receiver_ = std::move(pr);
+    auto [es, er] = make_channel<ExifMessage>();
+    exif_sender_ = std::move(es);
+    exif_receiver_ = std::move(er);
+}
+
+PhotoApp::~PhotoApp() {
+    stop_background_work();
+    for (auto& [path, t] : caches_.thumb_textures) release_texture(t);
+    previews_.clear();
+}
+
+Repaint PhotoApp::update(const FrameInput& input) {
+    if (!first_frame_done_) {
+        ui::apply_theme();
+        first_frame_done_ = true;
+    }
+    // What the workers sent since the last frame.
+    drain_thumbnails();
+    if (caches_.thumb_arrived) count_pending_thumbnails();
+    drain_previews();
+    drain_exif();
+    drain_folder_picker();
+    maybe_recompute_bursts();
+    handle_keys(input);
+    prefetch_loupe();
+    maybe_save();
+    draw_panels();
+    draw_windows();
+    // The panels only changed the filter settings; the visible list follows once, in this frame.
+    refresh_if_filters_changed();
+    // Decided once the panels have run: they too start work (the grid asks for the selected
+    // photo's preview), and its result must not wait for the next input.
+    return schedule_repaint();
+}
+
+void PhotoApp::on_exit() {
+    stop_background_work();
+    picker_ = nullptr;
+    flush_sidecars();
+}
+
+Repaint PhotoApp::schedule_repaint() const {
+    Repaint r;
+    if (caches_.thumbs_pending_count > 0 || !caches_.preview_pending.empty() || !exif_.pending.empty() ||
+        exif_.changed || caches_.thumb_arrived) {
+        r.kind = Repaint::Kind::Now;
+    } else if (picker_) {
+        // The folder picker's answer only needs noticing, not a busy loop.
+        r.kind = Repaint::Kind::Within;
+        r.within = std::chrono::milliseconds(100);
+    }
+    return r;
+}
+
+void PhotoApp::refresh_if_filters_changed() {
+    if (filters != applied_filters_) refresh_visible();
+}
+
+void PhotoApp::release_texture(Texture& t) {
+    if (t) textures_->release(t);
+    t = Texture{};
+}
+
+void PhotoApp::start_folder_picker() {
+    if (picker_) return;  // one dialog at a time
+    picker_ = services_.start_folder_picker();
+}
+
+void PhotoApp::drain_folder_picker() {
+    if (!picker_) return;
+    auto answer = picker_();
+    if (!answer) return;
+    picker_ = nullptr;
+    if (*answer) open_folder(**answer);
+}
+
+}  // namespace tessaron

@@ -1,0 +1,39 @@
+// The display options window "Affichage": the caption template of the grid's cards and the list
+// of the variables a template may use.
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <string>
+
+#include "app/ui/draw.h"
+#include "app/ui/palette.h"
+#include "app/photo_app.h"
+#include "app/windows/windows.h"
+#include "app/ui/texts.h"
+
+namespace tessaron::ui {
+
+void draw_display_options_window(PhotoApp& app) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 2), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    const std::string title(txt::WINDOW_DISPLAY);
+    if (ImGui::Begin(title.c_str(), &app.dialogs.show_display_options,
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize)) {
+        text_item(text_size::BODY, color::PRIMARY, txt::CAPTION_LABEL);
+        ImGui::SetNextItemWidth(440);
+        // Bound to the template itself: the grid reads it on the next frame.
+        ImGui::InputText("##caption_template", &app.dialogs.caption_template);
+        if (ImGui::CollapsingHeader(std::string(txt::AVAILABLE_VARIABLES).c_str())) {
+            const float column = 90;
+            for (const auto& v : txt::TEMPLATE_VARIABLES) {
+                const float x = ImGui::GetCursorPosX();
+                text_item(text_size::MONO, color::ACCENT, v.variable);
+                ImGui::SameLine(x + column);
+                text_item(text_size::SMALL, color::SECONDARY, v.help);
+            }
+        }
+    }
+    ImGui::End();
+}
+
+}  // namespace tessaron::ui

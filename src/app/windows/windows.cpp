@@ -1,0 +1,12 @@
+// The floating windows, drawn after the panels in a fixed order: AI console, copy/move, export,
+// batch rename, display options, ingest. A window is drawn while its flag in `dialogs` is set.
+#include "app/photo_app.h"
+#include "app/windows/windows.h"
+
+namespace tessaron {
+
+void PhotoApp::draw_windows() {
+    if (dialogs.show_display_options) ui::draw_display_options_window(*this);
+}
+
+}  // namespace tessaron

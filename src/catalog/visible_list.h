@@ -1,0 +1,33 @@
+#pragma once
+// The visible list: which photos of the folder the grid shows, and in which order.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "catalog/burst_groups.h"
+#include "catalog/filter_settings.h"
+#include "catalog/photo_list.h"
+#include "catalog/sidecar_store.h"
+#include "info/exif_summary.h"
+
+namespace tessaron {
+
+using ExifMap = std::unordered_map<std::string, ExifSummary>;
+
+// Rebuilds `out` from every photo of the folder (in path order): the filters in `filters`, the
+// search over the file name, the IPTC fields (the copyright notice aside), the camera and the
+// lens, in any case; with grouping on and any group known, only the first photo of each group;
+// then by name (path order) or by stars, highest first, equal stars in path order. The strings
+// already in `out` are reused.
+void build_visible_list(const std::vector<ImageEntry>& photos, const MetaMap& metas, const ExifMap& summaries,
+                        const BurstGroups& bursts, const FilterSettings& filters, std::vector<std::string>& out);
+
+// Whether the photo matches `needle`, which must already be lower-cased with utf8_lower.
+bool matches_search(const std::string& path, const ImageMeta* meta, const ExifSummary* exif, std::string_view needle);
+
+// Where `path` stands in `list`, if it is there.
+std::optional<size_t> position_in(const std::vector<std::string>& list, const std::string& path);
+
+}  // namespace tessaron

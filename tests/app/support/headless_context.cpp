@@ -1,0 +1,55 @@
+#include "headless_context.h"
+
+#include <cstdint>
+
+#include "app/ui/fonts.h"
+#include "app/photo_app.h"
+
+namespace tessaron {
+
+Texture RecordingTextures::create(const std::string& name, const RgbaImage& image) {
+    Texture t;
+    t.id = reinterpret_cast<void*>(next_id++);
+    t.width = image.width;
+    t.height = image.height;
+    t.name = name;
+    live[t.id] = name;
+    created.push_back(name);
+    return t;
+}
+
+void RecordingTextures::release(const Texture& texture) {
+    live.erase(texture.id);
+    released.push_back(texture.name);
+}
+
+namespace ui {
+
+HeadlessContext::HeadlessContext(ImVec2 display) : fonts_(ok_status()) {
+    ctx_ = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.DisplaySize = display;
+    io.DeltaTime = 1.0f / 60.0f;
+    fonts_ = load_fonts(io.Fonts);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
+    // The native key indices are GLFW codes, as in the window.
+    io.KeyMap[ImGuiKey_Tab] = 258;
+    io.KeyMap[ImGuiKey_LeftArrow] = keys::LEFT;
+    io.KeyMap[ImGuiKey_RightArrow] = keys::RIGHT;
+    io.KeyMap[ImGuiKey_UpArrow] = keys::UP;
+    io.KeyMap[ImGuiKey_DownArrow] = keys::DOWN;
+    io.KeyMap[ImGuiKey_Backspace] = 259;
+    io.KeyMap[ImGuiKey_Enter] = keys::ENTER;
+    io.KeyMap[ImGuiKey_Escape] = keys::ESCAPE;
+    io.KeyMap[ImGuiKey_Space] = keys::SPACE;
+}
+
+HeadlessContext::~HeadlessContext() { ImGui::DestroyContext(ctx_); }
+
+}  // namespace ui
+}  // namespace tessaron

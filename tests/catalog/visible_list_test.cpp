@@ -1,0 +1,184 @@
+// The visible list: each filter, the search, both sort orders and burst leaders.
+#include "catalog/visible_list.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tessaron;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+ImageMeta decided(uint8_t stars, std::optional<ColorLabel> color = std::nullopt, bool reject = false, bool tagged = false) {
+    ImageMeta m;
+    m.stars = stars;
+    m.color = color;
+    m.reject = reject;
+    m.tagged = tagged;
+    return m;
+}
+
+std::vector<ImageEntry> paths_of(const Names& names) {
+    std::vector<ImageEntry> paths;
+    for (const auto& n : names) paths.push_back("/photos/" + n);
+    std::sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) { return path_less(a, b); });
+    return paths;
+}
+
+Names names_of(const std::vector<std::string>& paths) {
+    Names out;
+    for (const auto& p : paths) out.emplace_back(file_name_of(p));
+    return out;
+}
+
+struct Catalog {
+    std::vector<ImageEntry> photos;
+    MetaMap metas;
+    ExifMap exif;
+    BurstGroups bursts;
+
+    Names visible(const FilterSettings& f) const {
+        std::vector<std::string> out = {"stale entry that must go"};
+        build_visible_list(photos, metas, exif, bursts, f, out);
+        return names_of(out);
+    }
+};
+
+// Five photos with something to filter on each.
+//   a.jpg  3 stars, Red, tagged
+//   b.jpg  5 stars, rejected
+//   c.jpg  no record
+//   d.jpg  1 star, Yellow, rejected, tagged
+//   e.jpg  4 stars, Yellow
+Catalog five_photos() {
+    Catalog c;
+    c.photos = paths_of({"c.jpg", "a.jpg", "e.jpg", "b.jpg", "d.jpg"});
+    c.metas[c.photos[0]] = decided(3, ColorLabel::Red, false, true);
+    c.metas[c.photos[1]] = decided(5, std::nullopt, true);
+    c.metas[c.photos[3]] = decided(1, ColorLabel::Yellow, true, true);
+    c.metas[c.photos[4]] = decided(4, ColorLabel::Yellow);
+    return c;
+}
+
+}  // namespace
+
+TEST(VisibleList, EachFilterAloneAndTogether) {
+    struct Case {
+        const char* what;
+        std::function<void(FilterSettings&)> set;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"no filter", [](FilterSettings&) {}, {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}},
+        {"at least 3 stars", [](FilterSettings& f) { f.min_rating_on = true; f.min_rating = 3; }, {"a.jpg", "b.jpg", "e.jpg"}},
+        {"at least 5 stars", [](FilterSettings& f) { f.min_rating_on = true; f.min_rating = 5; }, {"b.jpg"}},
+        {"minimum set but off", [](FilterSettings& f) { f.min_rating = 5; }, {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}},
+        {"Yellow label", [](FilterSettings& f) { f.label_filter_on = true; f.label_filter = 2; }, {"d.jpg", "e.jpg"}},
+        {"Green label: nobody", [](FilterSettings& f) { f.label_filter_on = true; f.label_filter = 3; }, {}},
+        {"hide rejects", [](FilterSettings& f) { f.reject_mode = RejectMode::HideRejected; }, {"a.jpg", "c.jpg", "e.jpg"}},
+        {"rejects only", [](FilterSettings& f) { f.reject_mode = RejectMode::OnlyRejected; }, {"b.jpg", "d.jpg"}},
+        {"tagged only", [](FilterSettings& f) { f.tagged_only = true; }, {"a.jpg", "d.jpg"}},
+        {"tagged, rejected, Yellow", [](FilterSettings& f) {
+             f.tagged_only = true;
+             f.reject_mode = RejectMode::OnlyRejected;
+             f.label_filter_on = true;
+             f.label_filter = 2;
+         }, {"d.jpg"}},
+        {"tagged and at least 3 stars", [](FilterSettings& f) {
+             f.tagged_only = true;
+             f.min_rating_on = true;
+             f.min_rating = 3;
+         }, {"a.jpg"}},
+    };
+    const Catalog c = five_photos();
+    for (const Case& k : cases) {
+        FilterSettings f;
+        k.set(f);
+        EXPECT_EQ(c.visible(f), k.expected) << k.what;
+    }
+}
+
+TEST(VisibleList, SortByRatingIsStableWithUnratedPhotosLastInNameOrder) {
+    Catalog c;
+    c.photos = paths_of({"B.jpg", "A.jpg", "x.jpg", "m.jpg", "k.jpg"});
+    c.metas[c.photos[2]].stars = 2;  // k.jpg
+    c.metas[c.photos[3]].stars = 4;  // m.jpg
+    c.metas[c.photos[4]].stars = 2;  // x.jpg
+    // A.jpg has a record with 0 stars, B.jpg none: both are unrated.
+    c.metas[c.photos[0]].tagged = true;
+    FilterSettings f;
+    f.sort_by_rating = true;
+    EXPECT_EQ(c.visible(f), (Names{"m.jpg", "k.jpg", "x.jpg", "A.jpg", "B.jpg"}));
+    f.sort_by_rating = false;
+    EXPECT_EQ(c.visible(f), (Names{"A.jpg", "B.jpg", "k.jpg", "m.jpg", "x.jpg"}));
+}
+
+TEST(VisibleList, SearchLooksAtNameIptcAndCameraInAnyCase) {
+    Catalog c;
+    c.photos = paths_of({"r5.jpg", "fort.jpg", "nikon.jpg", "plain.jpg", "notice.jpg", "Église.jpg"});
+    // fort.jpg: the keyword Canonnade; r5.jpg: the camera Canon EOS R5.
+    ExifSummary r5;
+    r5.camera = "Canon EOS R5";
+    r5.lens = "RF50mm F1.2 L USM";
+    c.exif[c.photos[4]] = r5;
+    ExifSummary z6;
+    z6.camera = "NIKON Z 6";
+    c.exif[c.photos[1]] = z6;
+    IptcData fort;
+    fort.keywords = {"Lyon", "Canonnade"};
+    fort.city = "Saint-Étienne";
+    c.metas[c.photos[0]].iptc = fort;
+    IptcData notice;
+    notice.copyright = "© Canon Europe";  // the copyright is not searched
+    notice.headline = "Orage sur la plaine";
+    c.metas[c.photos[2]].iptc = notice;
+
+    struct Case {
+        const char* search;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"canon", {"fort.jpg", "r5.jpg"}},
+        {"CANON", {"fort.jpg", "r5.jpg"}},
+        {"CaNoN", {"fort.jpg", "r5.jpg"}},
+        {"nikon", {"nikon.jpg"}},  // the file name and the camera of the same photo
+        {"rf50", {"r5.jpg"}},      // the lens
+        {"ORAGE", {"notice.jpg"}},
+        {"europe", {}},
+        {"ÉTIENNE", {"fort.jpg"}},  // non-ASCII capitals lowered too
+        {"église", {"Église.jpg"}},
+        {".JPG", {"fort.jpg", "nikon.jpg", "notice.jpg", "plain.jpg", "r5.jpg", "Église.jpg"}},
+        {"zzz", {}},
+    };
+    for (const Case& k : cases) {
+        FilterSettings f;
+        f.search = k.search;
+        EXPECT_EQ(c.visible(f), k.expected) << k.search;
+    }
+}
+
+TEST(VisibleList, GroupingKeepsEachBurstsEarliestPhotoOnceGroupsExist) {
+    Catalog c;
+    c.photos = paths_of({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    FilterSettings f;
+    f.group_bursts = true;
+    EXPECT_EQ(c.visible(f), (Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg"})) << "no group known: nothing hidden";
+    const int64_t t0 = 1'717'236'000'000;
+    for (auto [i, ms] : {std::pair{1, t0}, std::pair{0, t0 + 300}, std::pair{2, t0 + 9000}}) {
+        ExifSummary s;
+        s.capture_ms = ms;
+        c.exif[c.photos[static_cast<size_t>(i)]] = s;
+    }
+    group_bursts(c.photos, c.exif, c.bursts);
+    EXPECT_EQ(c.visible(f), (Names{"b.jpg", "c.jpg"})) << "b leads a+b, c is alone, d has no capture time";
+    f.group_bursts = false;
+    EXPECT_EQ(c.visible(f), (Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+}
+
+TEST(VisibleList, PositionIn) {
+    const std::vector<std::string> list = {"x", "y", "z"};
+    EXPECT_EQ(position_in(list, "z"), std::optional<size_t>(2));
+    EXPECT_EQ(position_in(list, "w"), std::nullopt);
+}
