@@ -159,7 +159,7 @@ CellResult draw_cell(PhotoApp& app, size_t index, ImVec2 p, float size) {
     const std::vector<std::string>* burst = app.bursts().groups.burst_of(path);
     const bool pile = app.filters.group_bursts && burst;
 
-    // 1. The pile behind a grouped burst.
+    // The pile behind a grouped burst.
     if (pile) {
         for (auto [shift, fill] : {std::pair{8.0f, STACK_BACK}, std::pair{4.0f, STACK_MIDDLE}}) {
             const ImVec2 a(p.x + shift, p.y + shift), b(q.x + shift, q.y + shift);
@@ -167,15 +167,15 @@ CellResult draw_cell(PhotoApp& app, size_t index, ImVec2 p, float size) {
             dl->AddRect(a, b, color::OUTLINE, 3.0f, 0, 1.0f);
         }
     }
-    // 2-3. The card and its picture; a failed decode shows a dark red card, a pending one an empty card.
+    // The card and its picture; a failed decode shows a dark red card, a pending one an empty card.
     auto tex = app.caches().thumb_textures.find(path);
     const bool has_picture = tex != app.caches().thumb_textures.end() && tex->second;
     const bool failed = !has_picture && app.caches().thumb_errors.count(path);
     dl->AddRectFilled(p, q, failed ? color::FAILED_CARD : color::PANEL, CARD_ROUNDING);
     if (has_picture) draw_picture(dl, app, path, tex->second, p, size);
-    // 4. Rejected.
+    // Rejected.
     if (meta && meta->reject) draw_reject(dl, p, q);
-    // 5. Outline, and the selected card's second outline just outside it.
+    // Outline, and the selected card's second outline just outside it.
     const bool selected = app.nav().selection && *app.nav().selection == index;
     if (selected) {
         dl->AddRect(p, q, color::ACCENT, CARD_ROUNDING, 0, 1.5f);
@@ -183,18 +183,18 @@ CellResult draw_cell(PhotoApp& app, size_t index, ImVec2 p, float size) {
     } else {
         dl->AddRect(p, q, hit.hovered ? color::OUTLINE : CARD_OUTLINE, CARD_ROUNDING, 0, 1.0f);
     }
-    // 6. Burst badge, bottom-left of the picture.
+    // Burst badge, bottom-left of the picture.
     if (pile) draw_burst_badge(dl, ImVec2(p.x + 6, q.y - 6), burst->size());
-    // 7. Colour label, 10 points in from the picture's top-right corner.
+    // Colour label, 10 points in from the picture's top-right corner.
     if (meta && meta->color) {
         const ImVec2 c(q.x - 10, p.y + 10);
         dl->AddCircleFilled(c, 6.0f, LABEL_RIM);
         const uint8_t v = label_number(*meta->color);
         if (v >= 1 && v <= 5) dl->AddCircleFilled(c, 5.0f, color::LABELS[v - 1]);
     }
-    // 8. Tag mark, top-left.
+    // Tag mark, top-left.
     if (meta && meta->tagged) draw_tag_mark(dl, ImVec2(p.x + 6, p.y + 6));
-    // 10. Stars, right-aligned in the caption strip; 9. the caption takes the room left of them.
+    // Stars, right-aligned in the caption strip; 9. the caption takes the room left of them.
     const float strip_mid = q.y + CAPTION_STRIP / 2;
     const int stars = meta ? std::min<int>(meta->stars, 5) : 0;
     float caption_right = q.x;

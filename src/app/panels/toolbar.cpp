@@ -61,7 +61,7 @@ void draw_toolbar(PhotoApp& app, const Rect& r) {
     const float mid = (r.min.y + r.max.y) / 2;
     float x = r.min.x + MARGIN;
 
-    // 1. Search: every edit reaches the grid in the same frame.
+    // Search: every edit reaches the grid in the same frame.
     const float field_h = ImGui::GetFrameHeight();
     place(x, mid, field_h);
     ImGui::SetNextItemWidth(SEARCH_WIDTH);
@@ -73,12 +73,12 @@ void draw_toolbar(PhotoApp& app, const Rect& r) {
         x = after_last_item();
     }
 
-    // 2. Separator.
+    // Separator.
     place(x + GROUP_GAP, mid, 18);
     vertical_separator(1, 18, color::OUTLINE);
     x = after_last_item() + GROUP_GAP;
 
-    // 3. A chip per active filter; a click removes that filter.
+    // A chip per active filter; a click removes that filter.
     auto chip = [&](const char* id, std::string_view text, const ImU32* dot) {
         place(x, mid, PILL_HEIGHT);
         const bool clicked = pill(id, text, /*active=*/true, dot, /*remove_cross=*/true);
@@ -99,7 +99,7 @@ void draw_toolbar(PhotoApp& app, const Rect& r) {
         app.filters.reject_mode = RejectMode::All;
     if (app.filters.tagged_only && chip("##chip_tagged", txt::CHIP_TAGGED, nullptr)) app.filters.tagged_only = false;
 
-    // 4. View options, at the right end unless the chips need the room.
+    // View options, at the right end unless the chips need the room.
     const std::string_view sort_text = app.filters.sort_by_rating ? txt::SORT_BY_RATING : txt::SORT_BY_NAME;
     const float options_w = 26 + GAP + pill_width(sort_text) + GAP + pill_width(txt::GROUP_BURSTS);
     x = std::max(x, r.max.x - MARGIN - options_w);

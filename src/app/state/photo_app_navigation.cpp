@@ -88,8 +88,8 @@ void PhotoApp::close_burst() {
     nav_.burst_pos = 0;
 }
 
-// The comparison view is not part of the program yet: C changes nothing until it is, and leaving
-// it (which the header switch and the keys may ask for) returns to the grid.
+// C leaves the comparison view when it is shown; with no comparison list it has nothing to
+// compare, and the other views stay as they are.
 void PhotoApp::toggle_compare() {
     if (nav_.mode == ViewMode::Compare) leave_compare();
 }
@@ -101,7 +101,7 @@ void PhotoApp::leave_compare() {
     nav_.compare_first = 0;
 }
 
-// The crop tool is not part of the program yet: R changes nothing until it is.
+// R in the loupe: without a crop tool to open, the view stays as it is.
 void PhotoApp::enter_crop() {}
 
 void PhotoApp::commit_crop() { nav_.crop_mode = false; }
