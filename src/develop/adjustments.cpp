@@ -10,6 +10,15 @@
 // their order exactly as in the per-pixel formula, so the result is the formula's, not an
 // approximation of it.
 
+// On x86-64 Linux the pixel loop is also built for AVX2 (eight floats a vector instead of four),
+// chosen at load time on processors that have it; the same operations in the same order, so the
+// same result. Elsewhere (ARM64 has its four-wide vectors as standard) it is built once.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+#define TESSARON_PIXEL_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TESSARON_PIXEL_LOOP_CLONES
+#endif
+
 namespace tessaron {
 
 namespace {
@@ -21,10 +30,11 @@ constexpr size_t ROWS_PER_PART = 32;
 // Below this, a factor counts as 1 (the float epsilon): the mapping would change nothing.
 constexpr float FACTOR_EPSILON = 1.1920929e-7f;
 
-// Branch-free forms the vectoriser takes: a comparison and a select. A NaN `x` gives the bound.
+// Branch-free forms the vectoriser turns into single min and max instructions.
+// at_least gives `lo` for a NaN `x`; clamp01 keeps a NaN (both as the plain formula would).
 inline float at_least(float x, float lo) { return x > lo ? x : lo; }
 inline float at_most(float x, float hi) { return x < hi ? x : hi; }
-inline float between(float x, float lo, float hi) { return at_most(at_least(x, lo), hi); }
+inline float clamp01(float x) { return std::min(std::max(x, 0.0f), 1.0f); }
 
 // Everything that depends only on the values, worked out once per render.
 struct Coefficients {
@@ -110,14 +120,13 @@ inline void saturate(float* __restrict r, float* __restrict g, float* __restrict
     }
 }
 
-// Clamping to 0..255 then truncation; NaN becomes 0 (its comparisons are false).
-inline void to_bytes(const float* __restrict x, uint8_t* __restrict out, size_t n) {
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(static_cast<int32_t>(between(x[i], 0.0f, 255.0f)));
-}
+// Clamping to 0..255 then truncation; NaN becomes 0 (its comparisons are false), so the
+// conversion never sees a value out of range.
+inline uint8_t to_byte(float x) { return static_cast<uint8_t>(static_cast<int32_t>(at_most(at_least(x, 0.0f), 255.0f))); }
 
+TESSARON_PIXEL_LOOP_CLONES
 void adjust_span(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t count, const Coefficients& c) {
     alignas(64) float r[BLOCK], g[BLOCK], b[BLOCK], d[BLOCK];
-    alignas(64) uint8_t r8[BLOCK], g8[BLOCK], b8[BLOCK];
     for (size_t start = 0; start < count; start += BLOCK) {
         const size_t n = std::min(BLOCK, count - start);
         const uint8_t* in = src + 4 * start;
@@ -151,14 +160,14 @@ void adjust_span(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t 
             if (c.has_whites) {
                 const float amount = c.whites;
                 for (size_t i = 0; i < n; ++i) {
-                    const float add = amount * between(4.0f * (d[i] - 0.75f), 0.0f, 1.0f);
+                    const float add = amount * clamp01(4.0f * (d[i] - 0.75f));
                     r[i] += add, g[i] += add, b[i] += add;
                 }
             }
             if (c.has_blacks) {
                 const float amount = c.blacks;
                 for (size_t i = 0; i < n; ++i) {
-                    const float add = amount * between(4.0f * (0.25f - d[i]), 0.0f, 1.0f);
+                    const float add = amount * clamp01(4.0f * (0.25f - d[i]));
                     r[i] += add, g[i] += add, b[i] += add;
                 }
             }
@@ -174,34 +183,42 @@ void adjust_span(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t 
         if (c.vibrance) {
             const float k = c.vibrance_k;
             for (size_t i = 0; i < n; ++i) {
-                const float m = std::max(std::max(r[i], g[i]), b[i]);
-                const float lo = std::min(std::min(r[i], g[i]), b[i]);
+                // Copies, so that max and min pick values rather than addresses.
+                const float rv = r[i], gv = g[i], bv = b[i];
+                const float m = std::max(std::max(rv, gv), bv);
+                const float lo = std::min(std::min(rv, gv), bv);
                 // The division runs on every lane; a lane with m ≤ 0 divides by 1 and is dropped.
-                const float s = m > 0.0f ? (m - lo) / (m > 0.0f ? m : 1.0f) : 0.0f;
+                const float positive = m > 0.0f ? m : 1.0f;
+                const float spread = (m - lo) / positive;
+                const float s = m > 0.0f ? spread : 0.0f;
                 const float f = 1.0f + k * (1.0f - s);
-                const float y = 0.3f * r[i] + 0.59f * g[i] + 0.11f * b[i];
-                r[i] = y + (r[i] - y) * f;
-                g[i] = y + (g[i] - y) * f;
-                b[i] = y + (b[i] - y) * f;
+                const float y = 0.3f * rv + 0.59f * gv + 0.11f * bv;
+                r[i] = y + (rv - y) * f;
+                g[i] = y + (gv - y) * f;
+                b[i] = y + (bv - y) * f;
             }
         }
 
-        to_bytes(r, r8, n);
-        to_bytes(g, g8, n);
-        to_bytes(b, b8, n);
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t a = in[4 * i + 3];
-            if (a == 255) {
-                out[4 * i] = r8[i], out[4 * i + 1] = g8[i], out[4 * i + 2] = b8[i], out[4 * i + 3] = 255;
-            } else if (a == 0) {
-                out[4 * i] = 0, out[4 * i + 1] = 0, out[4 * i + 2] = 0, out[4 * i + 3] = 0;
-            } else {
-                // Rounded division: (x + 127) / 255 is round(x / 255), never a tie.
-                out[4 * i] = static_cast<uint8_t>((r8[i] * a + 127u) / 255u);
-                out[4 * i + 1] = static_cast<uint8_t>((g8[i] * a + 127u) / 255u);
-                out[4 * i + 2] = static_cast<uint8_t>((b8[i] * a + 127u) / 255u);
-                out[4 * i + 3] = a;
+        // Opaque blocks (previews are opaque) are written in one branch-free pass.
+        uint8_t opaque = 255;
+        for (size_t i = 0; i < n; ++i) opaque &= in[4 * i + 3];
+        if (opaque == 255) {
+            for (size_t i = 0; i < n; ++i) {
+                out[4 * i] = to_byte(r[i]);
+                out[4 * i + 1] = to_byte(g[i]);
+                out[4 * i + 2] = to_byte(b[i]);
+                out[4 * i + 3] = 255;
             }
+            continue;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t a = in[4 * i + 3];
+            const uint8_t rgb[3] = {to_byte(r[i]), to_byte(g[i]), to_byte(b[i])};
+            for (size_t k = 0; k < 3; ++k) {
+                // Alpha 0 gives 0. Rounded division: (x + 127) / 255 is round(x / 255), never a tie.
+                out[4 * i + k] = a == 255 ? rgb[k] : static_cast<uint8_t>((rgb[k] * a + 127u) / 255u);
+            }
+            out[4 * i + 3] = static_cast<uint8_t>(a);
         }
     }
 }
