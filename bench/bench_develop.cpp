@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,6 +43,14 @@ constexpr double FULL_TARGET_MS = 40;
 constexpr double AUTO_TARGET_MS = 45;
 constexpr double ANALYSES_TARGET_MS = 6;
 constexpr uint32_t REDUCED_SIDE = 400;
+
+// CPU time of the calling thread: on a shared machine it says what the work itself costs, where the
+// wall time also counts the waits for a core.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -122,12 +131,14 @@ struct Series {
     const char* name;
     double target_ms;
     std::vector<double> ms;
+    std::vector<double> cpu_ms;  // measured on this thread only
 };
 
 void print_series(const Series& s) {
-    std::printf("%-22s median %6.2f ms  p95 %6.2f ms  (target %.0f ms, %zu runs)\n", s.name, bench::median(s.ms),
+    std::printf("%-22s median %6.2f ms  p95 %6.2f ms  (target %.0f ms, %zu runs)", s.name, bench::median(s.ms),
                 bench::percentile(s.ms, 95), s.target_ms, s.ms.size());
-    std::printf("  raw:");
+    if (!s.cpu_ms.empty()) std::printf("; CPU time median %.2f ms", bench::median(s.cpu_ms));
+    std::printf("\n  raw:");
     for (double v : s.ms) std::printf(" %.2f", v);
     std::printf("\n");
 }
@@ -169,11 +180,11 @@ int run(const std::vector<std::string>& args) {
     const tessaron::AdjustParams values = all_thirteen();
     const tessaron::PreviewLoader no_loader;  // the pixels are always given, as in the loupe
 
-    Series quick{"quick render", QUICK_TARGET_MS, {}};
-    Series full{"full render job", FULL_TARGET_MS, {}};
-    Series automatic{"automatic job", AUTO_TARGET_MS, {}};
-    Series analyses{"three analyses", ANALYSES_TARGET_MS, {}};
-    Series one_thread{"full render, 1 thread", FULL_TARGET_MS, {}};
+    Series quick{"quick render", QUICK_TARGET_MS, {}, {}};
+    Series full{"full render job", FULL_TARGET_MS, {}, {}};
+    Series automatic{"automatic job", AUTO_TARGET_MS, {}, {}};
+    Series analyses{"three analyses", ANALYSES_TARGET_MS, {}, {}};
+    Series one_thread{"full render, 1 thread", FULL_TARGET_MS, {}, {}};
     bool ok = true;
     size_t checksum = 0;  // keeps the results alive in the optimiser's eyes
 
@@ -184,8 +195,10 @@ int run(const std::vector<std::string>& args) {
         on_pool(pool, [&] { return tessaron::run_full_render({"p", values, preview, 1}, no_loader, shared_rows).image.ok(); }, ok);
         for (int r = 0; r < rounds; ++r) {
             auto start = Clock::now();
+            double cpu = thread_cpu_ms();
             checksum += tessaron::apply_adjustments(small[i], values).pixels[0];
             quick.ms.push_back(ms_since(start));
+            quick.cpu_ms.push_back(thread_cpu_ms() - cpu);
 
             full.ms.push_back(on_pool(
                 pool, [&] { return tessaron::run_full_render({"p", values, preview, 1}, no_loader, shared_rows).image.ok(); }, ok));
@@ -193,15 +206,19 @@ int run(const std::vector<std::string>& args) {
                 pool, [&] { return tessaron::run_auto_render({"p", preview, 1}, no_loader, shared_rows).render.ok(); }, ok));
 
             start = Clock::now();
+            cpu = thread_cpu_ms();
             const auto histogram = tessaron::compute_histogram(*preview);
             const auto blur = tessaron::compute_blur_map(*preview);
             const auto clip = tessaron::compute_clip_maps(*preview);
             analyses.ms.push_back(ms_since(start));
+            analyses.cpu_ms.push_back(thread_cpu_ms() - cpu);
             checksum += histogram.channels[0][10] + blur.values.size() + clip.highlights.size();
 
             start = Clock::now();
+            cpu = thread_cpu_ms();
             checksum += tessaron::apply_adjustments(*preview, values).pixels[0];
             one_thread.ms.push_back(ms_since(start));
+            one_thread.cpu_ms.push_back(thread_cpu_ms() - cpu);
         }
     }
 
@@ -225,6 +242,9 @@ int run(const std::vector<std::string>& args) {
                       {"analyses_ms", bench::median(analyses.ms)},
                       {"analyses_p95_ms", bench::percentile(analyses.ms, 95)},
                       {"full_one_thread_ms", bench::median(one_thread.ms)},
+                      {"quick_cpu_ms", bench::median(quick.cpu_ms)},
+                      {"analyses_cpu_ms", bench::median(analyses.cpu_ms)},
+                      {"full_one_thread_cpu_ms", bench::median(one_thread.cpu_ms)},
                       {"load_average", load_average()}};
     std::printf("%s\n", out.dump().c_str());
     return ok ? 0 : 1;

@@ -45,10 +45,12 @@ ClipMaps compute_clip_maps(const RgbaImage& preview) {
         for (const analysis::CellRun& run : runs) {
             uint32_t highs = 0, lows = 0;
             for (uint32_t i = run.first; i < run.end; ++i) {
+                // Any channel above the highlight limit, or all at most the shadow limit: both
+                // are questions about the largest channel.
                 const uint8_t* p = row + pixel_stride * i;
-                const uint8_t r = p[0], g = p[1], b = p[2];
-                highs += (r > CLIP_HIGHLIGHT_ABOVE) | (g > CLIP_HIGHLIGHT_ABOVE) | (b > CLIP_HIGHLIGHT_ABOVE);
-                lows += (r <= CLIP_SHADOW_MAX) & (g <= CLIP_SHADOW_MAX) & (b <= CLIP_SHADOW_MAX);
+                const uint32_t top = std::max(std::max(p[0], p[1]), p[2]);
+                highs += top > CLIP_HIGHLIGHT_ABOVE;
+                lows += top <= CLIP_SHADOW_MAX;
             }
             samples[row_cells + run.cell] += run.end - run.first;
             bright[row_cells + run.cell] += highs;
