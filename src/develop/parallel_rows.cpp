@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -21,15 +22,23 @@ struct Ranges {
     std::mutex mutex;
     std::condition_variable finished;
     size_t done = 0;
+    std::exception_ptr failure;  // the first part that threw, handed to the caller
 
-    // Runs parts until none is left to take.
+    // Runs parts until none is left to take. A part that throws still counts as done, or the
+    // caller would wait for it for ever.
     void take_parts() {
         for (;;) {
             const size_t part = next.fetch_add(1);
             if (part >= parts) return;
             const size_t begin = part * grain;
-            (*work)(begin, std::min(count, begin + grain));
+            std::exception_ptr thrown;
+            try {
+                (*work)(begin, std::min(count, begin + grain));
+            } catch (...) {
+                thrown = std::current_exception();
+            }
             std::lock_guard lock(mutex);
+            if (thrown && !failure) failure = thrown;
             if (++done == parts) finished.notify_all();
         }
     }
@@ -57,6 +66,7 @@ void parallel_ranges(size_t count, size_t grain, const Parallelism& parallelism,
     // Every part has been taken; wait only for the ones still running on helpers.
     std::unique_lock lock(ranges->mutex);
     ranges->finished.wait(lock, [&] { return ranges->done == ranges->parts; });
+    if (ranges->failure) std::rethrow_exception(ranges->failure);
 }
 
 }  // namespace tessaron

@@ -20,7 +20,8 @@ struct Parallelism {
 // Calls work(begin, end) for consecutive ranges covering [0, count), each at most `grain` long
 // (at least 1), and returns once all of them have run. Ranges are taken in order by whichever
 // thread is free; a helper that starts after all ranges are taken returns at once without
-// touching `work`.
+// touching `work`. When a part throws, the others still run and the first exception is thrown
+// here once all have finished.
 void parallel_ranges(size_t count, size_t grain, const Parallelism& parallelism,
                      const std::function<void(size_t begin, size_t end)>& work);
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,6 +268,20 @@ TEST(ParallelRanges, CoversEveryRowOnceAndNeverWaitsForAHelperThatHasNotStarted)
     });
     for (auto& t : threads) t.join();
     EXPECT_TRUE(std::all_of(counted.begin(), counted.end(), [](const std::atomic<int>& n) { return n.load() == 1; }));
+}
+
+TEST(ParallelRanges, APartThatThrowsOnAHelperReachesTheCallerWithoutAHang) {
+    std::vector<std::thread> threads;
+    const Parallelism threaded{[&](std::function<void()> job) { threads.emplace_back(std::move(job)); }, 2};
+    std::atomic<size_t> ran{0};
+    EXPECT_THROW(parallel_ranges(100, 1, threaded,
+                                 [&](size_t begin, size_t) {
+                                     ran.fetch_add(1);
+                                     if (begin == 50) throw std::runtime_error("part 50");
+                                 }),
+                 std::runtime_error);
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(ran.load(), 100u);
 }
 
 }  // namespace
