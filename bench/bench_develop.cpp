@@ -52,6 +52,13 @@ double thread_cpu_ms() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// CPU time of the whole process, for the jobs whose rows are shared between pool threads.
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -107,9 +114,11 @@ std::vector<std::string> jpeg_files(const std::string& dir) {
 }
 
 // Runs `job` (which says whether it succeeded) on the pool and waits for its answer, polling the
-// channel as the frame loop does. Returns the time the job took on its thread.
+// channel as the frame loop does. Returns the time the job took on its thread, and adds the CPU
+// time the process spent meanwhile (the job, its helpers and the polling) to `cpu_ms`.
 template <class Job>
-double on_pool(tessaron::ThreadPool& pool, Job job, bool& ok) {
+double on_pool(tessaron::ThreadPool& pool, Job job, bool& ok, std::vector<double>& cpu_ms) {
+    const double cpu_start = process_cpu_ms();
     auto [tx, rx] = tessaron::make_channel<std::pair<double, bool>>();
     pool.submit([tx = tx, job] {
         const auto start = Clock::now();
@@ -119,6 +128,7 @@ double on_pool(tessaron::ThreadPool& pool, Job job, bool& ok) {
     for (;;) {
         auto got = rx.try_recv();
         if (got.status == tessaron::RecvStatus::Value) {
+            cpu_ms.push_back(process_cpu_ms() - cpu_start);
             ok = ok && got.value->second;
             return got.value->first;
         }
@@ -131,13 +141,14 @@ struct Series {
     const char* name;
     double target_ms;
     std::vector<double> ms;
-    std::vector<double> cpu_ms;  // measured on this thread only
+    std::vector<double> cpu_ms;
 };
 
 void print_series(const Series& s) {
     std::printf("%-22s median %6.2f ms  p95 %6.2f ms  (target %.0f ms, %zu runs)", s.name, bench::median(s.ms),
                 bench::percentile(s.ms, 95), s.target_ms, s.ms.size());
     if (!s.cpu_ms.empty()) std::printf("; CPU time median %.2f ms", bench::median(s.cpu_ms));
+    // (CPU time: of this thread for the work done here, of the whole process for the pool jobs.)
     std::printf("\n  raw:");
     for (double v : s.ms) std::printf(" %.2f", v);
     std::printf("\n");
@@ -185,6 +196,7 @@ int run(const std::vector<std::string>& args) {
     Series automatic{"automatic job", AUTO_TARGET_MS, {}, {}};
     Series analyses{"three analyses", ANALYSES_TARGET_MS, {}, {}};
     Series one_thread{"full render, 1 thread", FULL_TARGET_MS, {}, {}};
+    std::vector<double> warm_up;
     bool ok = true;
     size_t checksum = 0;  // keeps the results alive in the optimiser's eyes
 
@@ -192,7 +204,7 @@ int run(const std::vector<std::string>& args) {
         const auto& preview = previews[i];
         // One untimed pass of each warms the caches and the pool threads.
         checksum += tessaron::apply_adjustments(small[i], values).pixels[0];
-        on_pool(pool, [&] { return tessaron::run_full_render({"p", values, preview, 1}, no_loader, shared_rows).image.ok(); }, ok);
+        on_pool(pool, [&] { return tessaron::run_full_render({"p", values, preview, 1}, no_loader, shared_rows).image.ok(); }, ok, warm_up);
         for (int r = 0; r < rounds; ++r) {
             auto start = Clock::now();
             double cpu = thread_cpu_ms();
@@ -201,9 +213,9 @@ int run(const std::vector<std::string>& args) {
             quick.cpu_ms.push_back(thread_cpu_ms() - cpu);
 
             full.ms.push_back(on_pool(
-                pool, [&] { return tessaron::run_full_render({"p", values, preview, 1}, no_loader, shared_rows).image.ok(); }, ok));
+                pool, [&] { return tessaron::run_full_render({"p", values, preview, 1}, no_loader, shared_rows).image.ok(); }, ok, full.cpu_ms));
             automatic.ms.push_back(on_pool(
-                pool, [&] { return tessaron::run_auto_render({"p", preview, 1}, no_loader, shared_rows).render.ok(); }, ok));
+                pool, [&] { return tessaron::run_auto_render({"p", preview, 1}, no_loader, shared_rows).render.ok(); }, ok, automatic.cpu_ms));
 
             start = Clock::now();
             cpu = thread_cpu_ms();
@@ -243,6 +255,8 @@ int run(const std::vector<std::string>& args) {
                       {"analyses_p95_ms", bench::percentile(analyses.ms, 95)},
                       {"full_one_thread_ms", bench::median(one_thread.ms)},
                       {"quick_cpu_ms", bench::median(quick.cpu_ms)},
+                      {"full_cpu_ms", bench::median(full.cpu_ms)},
+                      {"auto_cpu_ms", bench::median(automatic.cpu_ms)},
                       {"analyses_cpu_ms", bench::median(analyses.cpu_ms)},
                       {"full_one_thread_cpu_ms", bench::median(one_thread.cpu_ms)},
                       {"load_average", load_average()}};
