@@ -103,6 +103,7 @@ TEST(ServerWatch, RefreshProbesAndListsAgainAndIgnoresTheOldProbe) {
     const auto t1 = t0 + milliseconds{20'000};
     watch.step(t1);  // a probe starts and hangs on the silent reply
     ASSERT_TRUE(watch.probing());
+    ASSERT_TRUE(worktest::wait_until([&] { return server.count("/api/tags") == 3; }));
     watch.refresh(t1);
     EXPECT_EQ(watch.status(), AiStatus::Checking);
     EXPECT_FALSE(watch.models_loaded());
