@@ -23,9 +23,10 @@ uint64_t non_negative_integer(const json& object, const char* key) {
 }
 
 // A JSON object read from one stream line; none for a line that is not UTF-8, not JSON or not an
-// object.
+// object. The parser itself refuses invalid UTF-8 (inside strings as a string error, elsewhere as
+// a syntax error), so the line is read once.
 std::optional<json> object_line(std::string_view line) {
-    if (line.empty() || !is_valid_utf8(line)) return std::nullopt;
+    if (line.empty()) return std::nullopt;
     json value = json::parse(line, nullptr, false);
     if (value.is_discarded() || !value.is_object()) return std::nullopt;
     return value;
