@@ -1,0 +1,41 @@
+#pragma once
+// Applying an AI result to the open folder's catalog, on the GUI thread. Results only ever touch
+// photos of the open list: a result that arrives after the folder changed is dropped, never filed
+// under a name of the new folder.
+#include <string>
+#include <vector>
+
+#include "ai/ai_types.h"
+#include "catalog/sidecar_store.h"
+#include "xmp/xmp_catalog.h"
+
+namespace tessaron {
+class XmpSidecarWriter;
+}
+
+namespace tessaron::ai {
+
+// The application's catalog, as the results see it.
+struct AiCatalog {
+    const std::vector<std::string>& photos;  // the open folder's photos
+    MetaMap& metas;
+    AdjustMap& adjusts;
+    XmpSidecarWriter& xmp;  // the AI description goes into sidecars through the save pass's writer
+};
+
+// What the application has to do after a result was applied.
+struct AiApplied {
+    bool applied = false;      // the catalog changed
+    bool meta_dirty = false;   // the folder sidecar is to be saved
+    bool xmp_pending = false;  // the XMP sidecars are to be brought in line
+    std::vector<std::string> develop_changed;  // photos whose AdjustParams were replaced: release
+                                               // their develop textures, note the edit time
+    bool refresh_visible = false;              // marks changed: rebuild the visible list
+};
+
+// Exposure is clamped to -1…+1, the others to -100…+100; all zero gives none (nothing changes).
+std::optional<AdjustParams> corrections_to_adjust(const XmpCorrections& c);
+
+AiApplied apply_ai_result(const AiResult& result, AiCatalog& catalog);
+
+}  // namespace tessaron::ai
