@@ -14,15 +14,15 @@ PROGRAM_PACKAGES=(
   # libraries
   libimgui-dev libstb-dev libglfw3-dev libgl-dev libjpeg-dev libturbojpeg0-dev
   nlohmann-json3-dev libcurl4-openssl-dev libpugixml-dev libfontconfig-dev
-  # run time: fonts, folder picker, desktop opener
-  fontconfig fonts-dejavu-core fonts-symbola zenity xdg-utils
+  # run time: OpenGL drivers, fonts, folder picker, desktop opener
+  libgl1-mesa-dri fontconfig fonts-dejavu-core fonts-symbola zenity xdg-utils
 )
 
 TEST_PACKAGES=(
   # GoogleTest and the HTTP server the client tests talk to
   libgtest-dev libgmock-dev libcpp-httplib-dev
-  # headless X server and its tools, software OpenGL
-  xvfb xdotool x11-utils imagemagick libgl1-mesa-dri
+  # headless X server and its tools
+  xvfb xdotool x11-utils imagemagick
   # the fuzz compiler, the Windows cross-compiler
   clang-14 libclang-rt-14-dev g++-mingw-w64-x86-64
   # the peers that read our XMP files back
