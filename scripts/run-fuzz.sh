@@ -21,9 +21,12 @@ done
 count=${#targets[@]}
 echo "-- $count targets, ${SECONDS_PER_TARGET}s each: about $(((count * SECONDS_PER_TARGET + 59) / 60)) min"
 
-# The last status line libFuzzer wrote ("#RUNS ... cov: ... exec/s: ..."), shortened.
+# The last status line libFuzzer wrote ("#RUNS ... cov: ... exec/s: ..."), shortened; before the
+# first one it is still reading its seed inputs.
 last_status() {
-  grep -aE '^#[0-9]+' "$1" 2>/dev/null | tail -n 1 | sed -E 's/[[:space:]]+/ /g' | cut -c1-100
+  local line
+  line=$(grep -aE '^#[0-9]+' "$1" 2>/dev/null | tail -n 1 | sed -E 's/[[:space:]]+/ /g' | cut -c1-100)
+  echo "${line:-(reading the seed inputs)}"
 }
 
 status=0
