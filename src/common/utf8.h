@@ -13,8 +13,14 @@ std::string utf8_lossy(std::string_view bytes);
 // ASCII-only lower-casing; other bytes are kept as they are.
 std::string ascii_lower(std::string_view text);
 
-// Lower-cases ASCII letters and the Latin-1 Supplement / Latin Extended-A capitals that French and
-// its neighbours use (É, À, Ç, Ö, Œ…), leaving everything else as it is. Input must be valid UTF-8.
+// Lower-cases every letter that has a lower case, in every script (Latin, Greek, Cyrillic,
+// Armenian, Georgian, Deseret…), one character at a time with the C library's Unicode mapping
+// (C.UTF-8), for comparing texts without regard to case. The mapping is the same in every
+// language: "I" becomes "i" and "İ" becomes "i", also in Turkish; "ı", "ß" and "ς" have no other
+// lower case and stay as they are.
+// The result need not have the text's length in bytes: "Ⱥ" (2 bytes) becomes "ⱥ" (3 bytes), the
+// Kelvin sign "K" (3 bytes) becomes "k" (1 byte). Bytes that are not well-formed UTF-8 are copied
+// unchanged, so the result is valid exactly when the text was. Safe to call from any thread.
 std::string utf8_lower(std::string_view text);
 
 }  // namespace tessaron

@@ -20,6 +20,7 @@ TEST(Chrome, NoFolderShowsPlaceholders) {
 }
 
 TEST(Chrome, OpenFolderButtonRunsThePickerAndOpensTheFolder) {
+    TESSARON_REQUIRE_SAMPLES();
     TempDir xdg, dir;
     testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
     fs::create_directories(dir / "Séance photo");

@@ -12,6 +12,7 @@ using testkit::TempDir;
 namespace fs = std::filesystem;
 
 TEST(FolderOpen, ThumbnailsAndSummariesArriveThroughTheWorkers) {
+    TESSARON_REQUIRE_SAMPLES();
     TempDir xdg, dir;
     testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
     testkit::copy_folder_files(testkit::samples_dir() / "jpeg", dir.path());
@@ -28,6 +29,7 @@ TEST(FolderOpen, ThumbnailsAndSummariesArriveThroughTheWorkers) {
 }
 
 TEST(FolderOpen, AnotherFolderWhileDecodingShowsOnlyItsOwnThumbnails) {
+    TESSARON_REQUIRE_SAMPLES();
     TempDir xdg, a, b;
     testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
     testkit::copy_folder_files(testkit::samples_dir() / "jpeg", a.path());
@@ -45,6 +47,7 @@ TEST(FolderOpen, AnotherFolderWhileDecodingShowsOnlyItsOwnThumbnails) {
 }
 
 TEST(FolderOpen, EmptyFolderAndSubfoldersOnly) {
+    TESSARON_REQUIRE_SAMPLES();
     TempDir dir;
     fs::create_directories(dir / "sub");
     testkit::copy_folder_files(testkit::samples_dir() / "orientation", dir / "sub");
@@ -59,6 +62,7 @@ TEST(FolderOpen, EmptyFolderAndSubfoldersOnly) {
 }
 
 TEST(FolderOpen, UnreadableSidecarIsKeptAsBackupAtTheFirstSave) {
+    TESSARON_REQUIRE_SAMPLES();
     TempDir xdg, dir;
     testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
     testkit::copy_folder_files(testkit::samples_dir() / "orientation", dir.path());

@@ -42,6 +42,7 @@ TEST(FrameLoop, NoFolderDrawsEverythingAndSavesNothing) {
 }
 
 TEST(FrameLoop, FirstChangeSavedAtOnceLaterOnesBatchedWithinHalfASecond) {
+    TESSARON_REQUIRE_SAMPLES();
     TempDir xdg, dir;
     testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
     make_folder(dir);
@@ -68,6 +69,7 @@ TEST(FrameLoop, FirstChangeSavedAtOnceLaterOnesBatchedWithinHalfASecond) {
 }
 
 TEST(FrameLoop, ClosingRightAfterAChangeStillSavesIt) {
+    TESSARON_REQUIRE_SAMPLES();
     TempDir xdg, dir;
     testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
     make_folder(dir);
@@ -85,6 +87,7 @@ TEST(FrameLoop, ClosingRightAfterAChangeStillSavesIt) {
 }
 
 TEST(FrameLoop, ReadOnlyFolderKeepsDecisionsInMemory) {
+    TESSARON_REQUIRE_SAMPLES();
     TempDir xdg, dir;
     testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
     make_folder(dir);

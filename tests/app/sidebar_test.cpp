@@ -147,6 +147,7 @@ TEST(Sidebar, FolderRowCountsAllPhotosNotTheVisibleOnes) {
 }
 
 TEST(Sidebar, FolderRowOpensThePickedFolder) {
+    TESSARON_REQUIRE_SAMPLES();
     TempDir xdg, dir;
     testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
     const fs::path folder = dir / "Mariage";

@@ -8,8 +8,24 @@
 
 namespace testkit {
 
-fs::path shared_dir() { return fs::path(TESSARON_SHARED_DIR); }
+fs::path shared_dir() {
+    // The environment wins over the folder chosen at configure time, as in the benchmark scripts.
+    if (const char* dir = std::getenv("TESSARON_SHARED_DIR"); dir && *dir) return fs::path(dir);
+    return fs::path(TESSARON_SHARED_DIR);
+}
 fs::path samples_dir() { return shared_dir() / "samples"; }
+
+std::optional<std::string> samples_missing() {
+    std::error_code ec;
+    if (fs::is_directory(samples_dir() / "jpeg", ec)) return std::nullopt;
+    return "the test photos are not in " + samples_dir().string() +
+           " (see the README, \"Test photos\", for where they come from and where to put them)";
+}
+
+bool samples_required() {
+    const char* v = std::getenv("TESSARON_REQUIRE_SAMPLES");
+    return v && *v && std::string(v) != "0";
+}
 
 TempDir::TempDir() {
     std::string templ = (fs::temp_directory_path() / "tessaron-test-XXXXXX").string();

@@ -1,6 +1,9 @@
 #pragma once
 // Test helpers: every test that touches files works in its own temporary folder, never under
-// ../shared, which is read-only in CI.
+// ../shared, which is read-only in CI. Each test program also runs with a HOME, cache, state and
+// temporary folder of its own, removed once it has ended (test_environment.cpp).
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,9 +14,30 @@ namespace testkit {
 
 namespace fs = std::filesystem;
 
-// The read-only shared folder beside the repository (samples/, corpus/).
+// The read-only shared folder beside the repository (samples/, corpus/): $TESSARON_SHARED_DIR when
+// set, else the folder CMake was given (by default ../shared).
 fs::path shared_dir();
 fs::path samples_dir();
+
+// Why the sample photos cannot be used (their folder is missing), or nullopt when they can.
+std::optional<std::string> samples_missing();
+// Whether a missing sample folder fails the test rather than skipping it
+// (TESSARON_REQUIRE_SAMPLES is set, as in CI, which always has the photos).
+bool samples_required();
+
+}  // namespace testkit
+
+// In a test that reads the sample photos, before it reads them: without the photos the test is
+// skipped, saying where they go, or fails where they are required.
+#define TESSARON_REQUIRE_SAMPLES()                                                   \
+    do {                                                                             \
+        if (const auto tessaron_samples_missing_ = ::testkit::samples_missing()) {   \
+            if (::testkit::samples_required()) FAIL() << *tessaron_samples_missing_; \
+            GTEST_SKIP() << *tessaron_samples_missing_;                              \
+        }                                                                            \
+    } while (false)
+
+namespace testkit {
 
 // A fresh folder under the system temporary folder, removed with everything in it on destruction.
 class TempDir {

@@ -126,6 +126,7 @@ TEST(JpegDecode, RefusesPicturesOverTheMemoryLimitBeforeDecoding) {
     ASSERT_FALSE(under.ok());
     EXPECT_EQ(under.error().find("512 MiB"), std::string::npos) << under.error();
 
+    TESSARON_REQUIRE_SAMPLES();
     auto bomb = decode_jpeg_file(testkit::samples_dir() / "bad" / "bomb_65500x65500.jpg");
     ASSERT_FALSE(bomb.ok());
     EXPECT_NE(bomb.error().find("65500 x 65500"), std::string::npos) << bomb.error();

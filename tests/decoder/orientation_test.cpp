@@ -63,6 +63,7 @@ double mean_abs_diff(const DecodedImage& a, const DecodedImage& b) {
 // The sample sets hold one picture stored with each of the eight orientations; once decoded
 // upright, all must show the same picture as the file stored with orientation 1.
 TEST(DecodePhoto, EverySampleOrientationComesOutUpright) {
+    TESSARON_REQUIRE_SAMPLES();
     const auto dir = testkit::samples_dir() / "orientation";
     for (const std::string kind : {"landscape", "portrait"}) {
         auto reference = tessaron::decoder::decode_photo(dir / (kind + "_1.jpg"), false);

@@ -22,6 +22,7 @@ std::vector<fs::path> files_in(const fs::path& dir) {
 
 class Samples : public ::testing::Test {
 protected:
+    void SetUp() override { TESSARON_REQUIRE_SAMPLES(); }
     testkit::TempDir cache_;
     testkit::ScopedEnv cache_home_{"XDG_CACHE_HOME", cache_.path().string()};
 };

@@ -249,6 +249,7 @@ TEST(ExifContainers, Rw2FillsGapsFromItsPreviewButKeepsItsOwnFields) {
 }
 
 TEST(ExifContainers, RawSamplesFindTheirCameraFields) {
+    TESSARON_REQUIRE_SAMPLES();
     struct Case {
         const char* file;
         const char* make;
@@ -280,6 +281,7 @@ TEST(ExifContainers, RawSamplesFindTheirCameraFields) {
 }
 
 TEST(ExifContainers, ThumbnailPointerOfACr2LeadsToItsBytes) {
+    TESSARON_REQUIRE_SAMPLES();
     // CR2 IFD1 carries the JPEGInterchangeFormat pair the decoder uses (exiftool: 8620, 28).
     const auto bytes = testkit::read_file(testkit::samples_dir() / "raw-structure" / "CanonRaw.cr2");
     const auto data = parse(bytes);
@@ -404,6 +406,7 @@ std::vector<std::filesystem::path> all_samples() {
 }
 
 TEST(ExifReach, EveryPrefixThatCoversTheReachParsesLikeTheWholeBuffer) {
+    TESSARON_REQUIRE_SAMPLES();
     // Cutting a file anywhere must never crash the reader, and a parse whose reach stayed inside
     // the prefix must equal the parse of the whole first mebibyte: that is what lets callers
     // read a small prefix first.

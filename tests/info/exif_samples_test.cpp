@@ -103,6 +103,7 @@ void expect_near(const std::optional<double>& got, const std::optional<double>& 
 }
 
 TEST(ExifSamples, EverySampleGivesTheSummaryExiftoolReads) {
+    TESSARON_REQUIRE_SAMPLES();
     for (const auto& e : EXPECTED) {
         SCOPED_TRACE(e.file);
         const auto s = tessaron::read_exif_summary((testkit::samples_dir() / e.file).string());
@@ -120,6 +121,7 @@ TEST(ExifSamples, EverySampleGivesTheSummaryExiftoolReads) {
 }
 
 TEST(ExifSamples, TheTableCoversEverySample) {
+    TESSARON_REQUIRE_SAMPLES();
     size_t files = 0;
     for (const char* dir : {"jpeg", "raw-structure", "bad", "orientation"})
         for (const auto& entry : fs::directory_iterator(testkit::samples_dir() / dir)) {
@@ -140,6 +142,7 @@ ExifSummary from_first_mebibyte(const fs::path& p) {
 }
 
 TEST(ExifReadCost, SamplesReadOnlyTheFirstWindowAndGiveTheFullResult) {
+    TESSARON_REQUIRE_SAMPLES();
     for (const char* dir : {"jpeg", "raw-structure", "bad", "orientation"})
         for (const auto& entry : fs::directory_iterator(testkit::samples_dir() / dir)) {
             SCOPED_TRACE(entry.path().string());

@@ -8,7 +8,7 @@
 set -euo pipefail
 PROGRAM=$1
 CLOSE_WINDOW=$2
-SHARED=$3
+SHARED=${TESSARON_SHARED_DIR:-$3}
 
 work=$(mktemp -d)
 # shellcheck source=tests/smoke/xvfb.sh
@@ -18,6 +18,7 @@ fail() {
   [ -f "$work/app.log" ] && cat "$work/app.log" >&2
   exit 1
 }
+require_samples "$SHARED/samples/jpeg" "$SHARED/corpus/make_corpus.py"
 shot() {
   import -window "$wid" "$work/$1.png"
   if [ -n "${TESSARON_SMOKE_SHOTS:-}" ]; then cp "$work/$1.png" "$TESSARON_SMOKE_SHOTS/culling_$1.png"; fi

@@ -3,6 +3,12 @@
 xvfb_pid=""
 app_pid=""
 
+# Everything the program and the tools write under the user's home (thumbnail cache, crash
+# report, the OpenGL shader and font caches) goes to the scratch folder, never to the real home.
+mkdir -p "$work/home"
+export HOME="$work/home"
+unset XDG_CACHE_HOME XDG_STATE_HOME XDG_CONFIG_HOME XDG_DATA_HOME
+
 # Stops the program and the server and removes the scratch folder; installed on exit.
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
@@ -10,6 +16,20 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# Skips the test (status 77) when a path it needs from the shared folder of test photos is
+# missing, saying where they go; fails instead where they are required (TESSARON_REQUIRE_SAMPLES,
+# as in CI). Usage: require_samples PATH...
+require_samples() {
+  local p why
+  for p in "$@"; do
+    [ -e "$p" ] && continue
+    why="the test photos are not there: $p is missing (see the README, \"Test photos\")"
+    [ -n "${TESSARON_REQUIRE_SAMPLES:-}" ] && [ "${TESSARON_REQUIRE_SAMPLES}" != 0 ] && fail "$why"
+    echo "skipped: $why"
+    exit 77
+  done
+}
 
 # Starts Xvfb on a free display (-displayfd tells which) and exports DISPLAY.
 start_xvfb() {
