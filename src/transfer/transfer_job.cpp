@@ -5,12 +5,11 @@
 #include <map>
 #include <set>
 
-#include "catalog/photo_list.h"
 #include "catalog/sidecar_store.h"
 #include "common/utf8.h"
 #include "transfer/destination.h"
 #include "transfer/export.h"
-#include "xmp/xmp_catalog.h"
+#include "transfer/twins.h"
 
 namespace tessaron {
 
@@ -21,38 +20,9 @@ using Clock = std::chrono::steady_clock;
 // How long a saved-but-unreported batch of destination records may wait at most, between items.
 constexpr auto RECORD_BATCH_INTERVAL = std::chrono::seconds(1);
 
-fs::path sidecar_of(const fs::path& photo) { return fs::path(xmp_sidecar_path(photo.string())); }
-
 std::string item_error(const std::string& file_name, const std::string& message) {
     return file_name + " : " + message;
 }
-
-// The photos of the source folders grouped by the sidecar they share (twins such as IMG_1.CR2 and
-// IMG_1.JPG), so that a move knows whether a sidecar still belongs to a photo that stays.
-class TwinIndex {
-public:
-    explicit TwinIndex(const std::vector<TransferItem>& items) {
-        std::set<fs::path> folders;
-        for (const auto& item : items) folders.insert(item.path.parent_path());
-        for (const auto& folder : folders) {
-            std::error_code ec;
-            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-                const std::string p = it->path().string();
-                if (is_supported_photo(p)) by_sidecar_[sidecar_of(it->path())].insert(it->path());
-            }
-        }
-    }
-    // The photos still sharing the sidecar of `photo`, once `photo` has left.
-    std::vector<fs::path> remaining_twins(const fs::path& photo) {
-        auto it = by_sidecar_.find(sidecar_of(photo));
-        if (it == by_sidecar_.end()) return {};
-        it->second.erase(photo);
-        return {it->second.begin(), it->second.end()};
-    }
-
-private:
-    std::map<fs::path, std::set<fs::path>> by_sidecar_;
-};
 
 // Records of the destination photos, saved in batches; messages wait until their record is saved.
 class RecordBatches {
@@ -103,7 +73,11 @@ void run_transfer(const TransferJob& job, const Sender<TransferProgress>& progre
     const size_t total = job.items.size();
     const bool is_move = job.kind == TransferKind::Move;
     std::optional<TwinIndex> twins;
-    if (is_move && job.include_xmp) twins.emplace(job.items);
+    if (is_move && job.include_xmp) {
+        std::set<fs::path> folders;
+        for (const auto& item : job.items) folders.insert(item.path.parent_path());
+        twins.emplace(folders);
+    }
     std::set<fs::path> sidecars_written;  // sidecars this job created: a twin's may replace them
     RecordBatches records(job.destination, progress);
 
@@ -159,7 +133,11 @@ void run_transfer(const TransferJob& job, const Sender<TransferProgress>& progre
             const fs::path target = sidecar_of(destination);
             const auto existing =
                 sidecars_written.count(target) ? platform::Existing::replace : platform::Existing::fail;
-            std::vector<fs::path> stays = is_move ? twins->remaining_twins(item.path) : std::vector<fs::path>{};
+            std::vector<fs::path> stays;
+            if (is_move) {
+                twins->left(item.path);
+                stays = twins->others_sharing(item.path);
+            }
             // A sidecar a remaining twin shares is copied: the twin keeps its develop and crop.
             const bool move_sidecar = is_move && stays.empty();
             const Status s = move_sidecar ? ops.move(source_sidecar, target, existing)
