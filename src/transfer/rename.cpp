@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/utf8.h"
@@ -39,6 +40,30 @@ private:
     std::set<std::pair<uint64_t, uint64_t>> ids_;
 };
 
+// The names in the targets' folders, read once per plan: one directory read instead of a query per
+// photo (the plan is rebuilt whenever the user types). Exact names: on a case-insensitive card a
+// case-only rename finds its new name free here, which is what it is for the photo itself.
+class FolderNames {
+public:
+    explicit FolderNames(const std::vector<RenameTarget>& targets) {
+        for (const auto& t : targets) {
+            const fs::path folder = t.path.parent_path();
+            if (names_.count(folder.native())) continue;
+            auto& names = names_[folder.native()];
+            std::error_code ec;
+            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+                names.insert(it->path().filename().string());
+        }
+    }
+    bool exists(const fs::path& p) const {
+        auto it = names_.find(p.parent_path().native());
+        return it != names_.end() && it->second.count(p.filename().string()) > 0;
+    }
+
+private:
+    std::unordered_map<std::string, std::unordered_set<std::string>> names_;
+};
+
 }  // namespace
 
 std::string rename_temporary_name(size_t index, uint32_t attempt) {
@@ -62,6 +87,7 @@ RenamePlan plan_rename(const std::vector<RenameTarget>& targets, std::string_vie
         target_paths.push_back(t.path);
         target_sidecars.push_back(sidecar_of(t.path));
     }
+    const FolderNames on_disk(targets);
     LazyIdentities photo_ids(target_paths);
     LazyIdentities sidecar_ids(target_sidecars);
     std::unordered_set<std::string> names_seen;
@@ -77,12 +103,12 @@ RenamePlan plan_rename(const std::vector<RenameTarget>& targets, std::string_vie
 
         bool conflict = entry.name.empty() || !names_seen.insert(ascii_lower(entry.name)).second;
         if (!conflict && entry.new_path != entry.old_path) {
-            if (!targeted.count(entry.new_path.string()) && something_at(entry.new_path)) {
+            if (!targeted.count(entry.new_path.string()) && on_disk.exists(entry.new_path)) {
                 const auto id = platform::file_identity(entry.new_path);
                 conflict = !id || !photo_ids.contains(*id);
             }
             const fs::path old_sidecar = sidecar_of(entry.old_path), new_sidecar = sidecar_of(entry.new_path);
-            if (!conflict && new_sidecar != old_sidecar && something_at(new_sidecar) && something_at(old_sidecar)) {
+            if (!conflict && new_sidecar != old_sidecar && on_disk.exists(new_sidecar) && on_disk.exists(old_sidecar)) {
                 const auto id = platform::file_identity(new_sidecar);
                 conflict = !id || !sidecar_ids.contains(*id);
             }
@@ -122,6 +148,7 @@ RenameResult run_rename(const std::vector<RenameTarget>& targets, std::string_vi
     std::set<fs::path> folders;
     for (const auto& e : plan.entries) folders.insert(e.old_path.parent_path());
     TwinIndex twins(folders);
+    const FolderNames on_disk(targets);
     std::set<fs::path> sidecars_left;  // originals copied for a twin, to remove once nobody uses them
 
     // Phase 1: every photo that changes name goes to a free hidden name beside it.
@@ -130,12 +157,13 @@ RenameResult run_rename(const std::vector<RenameTarget>& targets, std::string_vi
         if (e.new_path == e.old_path) continue;
         const fs::path folder = e.old_path.parent_path();
         const fs::path old_sidecar = sidecar_of(e.old_path);
-        const bool has_sidecar = something_at(old_sidecar);
+        const bool has_sidecar = on_disk.exists(old_sidecar);
         Status moved = make_error("");
         fs::path temporary;
         for (uint32_t attempt = 0; attempt < MAX_TEMPORARY_ATTEMPTS; ++attempt) {
             temporary = folder / rename_temporary_name(i, attempt);
-            if (something_at(temporary) || (has_sidecar && something_at(sidecar_of(temporary)))) continue;
+            // A leftover of an earlier run, or the user's own file of that name: taken, try the next.
+            if (on_disk.exists(temporary) || (has_sidecar && on_disk.exists(sidecar_of(temporary)))) continue;
             moved = ops.rename(e.old_path, temporary);
             if (moved.ok() || !platform::is_name_taken(moved)) break;
         }

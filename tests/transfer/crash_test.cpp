@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "decoder/jpeg_codec.h"
+#include "transfer/export.h"
 #include "transfer/rename.h"
 #include "transfer_fixture.h"
 
@@ -126,33 +127,40 @@ TEST(Killed, CopyAndCrossVolumeMove) {
 
 TEST(Killed, Export) {
     testkit::TempDir tmp;
-    const fs::path photo = tmp / "IMG_8MP.JPG", dst = tmp / "export";
-    test::copy_sample(photo, "jolla_8mp.jpg");
+    const fs::path photo = tmp / "IMG_3MP.JPG", dst = tmp / "export";
+    test::copy_sample(photo, "canon_portrait_orientation6.jpg");
     fs::create_directories(dst);
+    TransferJob job;
+    job.kind = TransferKind::Export;
+    job.destination = dst;
+    job.long_side = 0;
+    job.items = {{photo, {}}};
+    // One export timed here sets the kill instants: spread over a few exports whatever the build
+    // (the sanitizer build is several times slower) and the machine's load.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(export_item(photo, job).ok());
+    const int one_ms = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()) + 1;
     std::mt19937 rng(5);
     for (int trial = 0; trial < TRIALS; ++trial) {
         kill_during(
             [&] {
-                TransferJob job;
-                job.kind = TransferKind::Export;
-                job.destination = dst;
-                job.long_side = 0;
-                job.items = {{photo, {}}};
                 auto [sender, receiver] = make_channel<TransferProgress>();
                 std::atomic<bool> cancel{false};
                 for (;;) run_transfer(job, sender, cancel);
             },
-            rng, 100, 900);
+            rng, one_ms / 2, 3 * one_ms);
     }
     size_t checked = 0;
     for (const auto& e : fs::directory_iterator(dst)) {
         if (hidden(e.path())) continue;
         auto decoded = decoder::decode_jpeg_file(e.path());
         ASSERT_TRUE(decoded.ok()) << e.path() << ": " << decoded.error();
-        EXPECT_EQ(decoded->full_width, 3264u);
+        EXPECT_EQ(decoded->full_width, 1536u);
+        EXPECT_EQ(decoded->full_height, 2048u);
         ++checked;
     }
-    EXPECT_GT(checked, 0u) << "no export finished: the kills came too early to show anything";
+    EXPECT_GT(checked, 1u) << "no export finished in the children: the kills came too early to show anything";
 }
 
 TEST(Killed, Rename) {
