@@ -62,9 +62,10 @@ enum class Existing {
 };
 
 // Copies a file with its last-write time and permission bits. The copy is written under a hidden
-// temporary name beside `to`, checked to hold as many bytes as the source, flushed to disk, and
-// only then given its name; on any failure the temporary file is removed.
-Status copy_file(const fs::path& from, const fs::path& to, Existing existing = Existing::fail);
+// temporary name beside `to`, checked to hold as many bytes as the source, flushed to disk when
+// `durable` (a move deletes its source next; a plain copy leaves the source, like cp, and skips
+// the flush), and only then given its name; on any failure the temporary file is removed.
+Status copy_file(const fs::path& from, const fs::path& to, Existing existing = Existing::fail, bool durable = true);
 
 // Moves a file: a rename when both sides are on one volume, else a copy and a delete of the source,
 // the delete only once the copy is complete, of the source's size and on disk.
@@ -101,8 +102,8 @@ std::optional<FileIdentity> file_identity(const fs::path& p);
 class FileOps {
 public:
     virtual ~FileOps() = default;
-    virtual Status copy(const fs::path& from, const fs::path& to, Existing existing) const {
-        return copy_file(from, to, existing);
+    virtual Status copy(const fs::path& from, const fs::path& to, Existing existing, bool durable = true) const {
+        return copy_file(from, to, existing, durable);
     }
     virtual Status move(const fs::path& from, const fs::path& to, Existing existing) const {
         return move_file(from, to, existing);

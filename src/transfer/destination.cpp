@@ -75,7 +75,8 @@ Result<fs::path> copy_to_temporary(const fs::path& source, const fs::path& folde
     const uint64_t expected = fs::file_size(source, ec);
     if (ec) return make_error(ec.message());
     const fs::path temporary = hidden_temporary_in(folder);
-    if (Status copied = ops.copy(source, temporary, platform::Existing::fail); !copied)
+    // Not flushed: the source stays where it is, as with cp; moves, which delete it, flush.
+    if (Status copied = ops.copy(source, temporary, platform::Existing::fail, false); !copied)
         return make_error(copied.error());
     // The platform copy checks this too; checking here as well keeps a faulty or lying layer
     // underneath (a driver, a network share) from passing a short file off as the photo.

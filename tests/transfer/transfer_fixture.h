@@ -75,7 +75,8 @@ public:
     // The copy stops after this many bytes and still claims success (a faulty driver).
     std::optional<size_t> stop_copy_after;
 
-    Status copy(const fs::path& from, const fs::path& to, platform::Existing existing) const override {
+    Status copy(const fs::path& from, const fs::path& to, platform::Existing existing,
+                bool durable = true) const override {
         if (before_copy) before_copy(from, to);
         Status s = ok_status();
         if (stop_copy_after) {
@@ -83,7 +84,7 @@ public:
             bytes.resize(std::min(bytes.size(), *stop_copy_after));
             testkit::write_text(to, bytes);
         } else {
-            s = FileOps::copy(from, to, existing);
+            s = FileOps::copy(from, to, existing, durable);
         }
         if (after_copy) after_copy(from, to);
         return s;

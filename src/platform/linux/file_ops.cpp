@@ -97,7 +97,7 @@ fs::path temporary_name_in(const fs::path& folder) {
 
 }  // namespace
 
-Status copy_file(const fs::path& from, const fs::path& to, Existing existing) {
+Status copy_file(const fs::path& from, const fs::path& to, Existing existing, bool durable) {
     // O_NONBLOCK: opening a FIFO by mistake must not hang the transfer thread.
     FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.get() < 0) return system_error_text(errno);
@@ -128,8 +128,8 @@ Status copy_file(const fs::path& from, const fs::path& to, Existing existing) {
         error = EIO;
     if (error == 0 && ::fchmod(out.get(), st.st_mode & 0777) != 0) error = errno;
     if (error == 0 && ::futimens(out.get(), times) != 0) error = errno;
-    // On disk before it gets its name: a move deletes the source right after this copy.
-    if (error == 0 && ::fsync(out.get()) != 0) error = errno;
+    // On disk before it gets its name when asked: a move deletes the source right after this copy.
+    if (error == 0 && durable && ::fsync(out.get()) != 0) error = errno;
     if (const int close_error = out.close(); error == 0) error = close_error;
     if (error == 0) {
         if (existing == Existing::fail)

@@ -197,13 +197,14 @@ void discard_temporary(const fs::path& temporary) {
     DeleteFileW(temporary.c_str());
 }
 
-// Flushes a finished temporary copy to disk and checks it holds `expected` bytes: 0 or the error.
-DWORD flush_and_check(const fs::path& temporary, std::optional<uint64_t> expected) {
+// Flushes a finished temporary copy to disk (when `durable`) and checks it holds `expected` bytes:
+// 0 or the error.
+DWORD flush_and_check(const fs::path& temporary, std::optional<uint64_t> expected, bool durable) {
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return GetLastError();
     DWORD error = 0;
-    if (!FlushFileBuffers(file)) error = GetLastError();
+    if (durable && !FlushFileBuffers(file)) error = GetLastError();
     if (error == 0 && (!expected || file_size_of(file) != expected)) error = ERROR_WRITE_FAULT;
     CloseHandle(file);
     return error;
@@ -211,7 +212,7 @@ DWORD flush_and_check(const fs::path& temporary, std::optional<uint64_t> expecte
 
 }  // namespace
 
-Status copy_file(const fs::path& from, const fs::path& to, Existing existing) {
+Status copy_file(const fs::path& from, const fs::path& to, Existing existing, bool durable) {
     // Fails early rather than after copying a whole photo; the final rename refuses a taken name
     // again, so a query that fails here cannot lead to an overwrite.
     if (existing == Existing::fail && GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES)
@@ -224,7 +225,7 @@ Status copy_file(const fs::path& from, const fs::path& to, Existing existing) {
         return last_error_text();
     const DWORD attributes = GetFileAttributesW(temporary.c_str());
     SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DWORD error = flush_and_check(temporary, expected);
+    DWORD error = flush_and_check(temporary, expected, durable);
     if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(temporary.c_str(), attributes);
     const DWORD flags = existing == Existing::replace ? MOVEFILE_REPLACE_EXISTING : 0;
     if (error == 0 && !MoveFileExW(temporary.c_str(), to.c_str(), flags)) error = GetLastError();
