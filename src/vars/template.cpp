@@ -47,11 +47,11 @@ std::string f_number_text(double f) {
 }
 
 // The width of "seq:N": a decimal number with an optional leading "+", at most SEQ_MAX_WIDTH.
-std::optional<uint32_t> seq_width(std::string_view spec) {
-    if (!spec.empty() && spec.front() == '+') spec.remove_prefix(1);
-    if (spec.empty()) return std::nullopt;
+std::optional<uint32_t> seq_width(std::string_view width_text) {
+    if (!width_text.empty() && width_text.front() == '+') width_text.remove_prefix(1);
+    if (width_text.empty()) return std::nullopt;
     uint64_t width = 0;
-    for (char c : spec) {
+    for (char c : width_text) {
         if (c < '0' || c > '9') return std::nullopt;
         width = width * 10 + static_cast<uint64_t>(c - '0');
         if (width > SEQ_MAX_WIDTH) return std::nullopt;
