@@ -3,6 +3,7 @@
 // Every error text is the operating system's own description of the failure.
 // Call the file functions qualified (platform::copy_file): std::filesystem has functions of the same
 // names, which argument-dependent lookup finds for fs::path arguments and makes the call ambiguous.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -60,11 +61,59 @@ enum class Existing {
     replace,  // replace it in one step (sidecars that follow their photo)
 };
 
-// Copies a file with its last-write time. The copy appears under `to` only once it is complete.
-Status copy_file(const fs::path& from, const fs::path& to, Existing existing = Existing::fail);
+// Copies a file with its last-write time and permission bits. The copy is written under a hidden
+// temporary name beside `to`, checked to hold as many bytes as the source, flushed to disk when
+// `durable` (a move deletes its source next; a plain copy leaves the source, like cp, and skips
+// the flush), and only then given its name; on any failure the temporary file is removed.
+Status copy_file(const fs::path& from, const fs::path& to, Existing existing = Existing::fail, bool durable = true);
 
-// Moves a file: a rename when both sides are on one volume, else a copy and a delete of the source.
+// Moves a file: a rename when both sides are on one volume, else a copy and a delete of the source,
+// the delete only once the copy is complete, of the source's size and on disk.
 Status move_file(const fs::path& from, const fs::path& to, Existing existing = Existing::fail);
+
+// Renames a file within one volume, never replacing what `to` names (a symbolic link there counts
+// as taken too). A cross-volume rename fails.
+Status rename_no_replace(const fs::path& from, const fs::path& to);
+
+// Creates `to` holding `bytes`, never replacing anything: written under a hidden temporary name
+// in its folder, flushed, then renamed into place without replacing.
+Status write_new_file(const fs::path& to, std::string_view bytes);
+
+// Deletes a file (not a folder).
+Status remove_file(const fs::path& p);
+
+// True when the failure is "that name is taken" (the caller then tries the next free name).
+bool is_name_taken(const Status& failure);
+
+// What makes a file itself, whatever the path used to reach it: device and inode on Linux, volume
+// serial and file index on Windows. Two paths with one identity are one file (a folder opened
+// twice, or a case-only rename on a case-insensitive card).
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// None when the path does not exist or cannot be queried. Symbolic links are followed.
+std::optional<FileIdentity> file_identity(const fs::path& p);
+
+// The file operations of the transfers behind one interface, so that a test can slip a decorator
+// in between (a source that vanishes, a copy that stops short). The default forwards to the
+// functions above.
+class FileOps {
+public:
+    virtual ~FileOps() = default;
+    virtual Status copy(const fs::path& from, const fs::path& to, Existing existing, bool durable = true) const {
+        return copy_file(from, to, existing, durable);
+    }
+    virtual Status move(const fs::path& from, const fs::path& to, Existing existing) const {
+        return move_file(from, to, existing);
+    }
+    virtual Status rename(const fs::path& from, const fs::path& to) const { return rename_no_replace(from, to); }
+    virtual Status write_new(const fs::path& to, std::string_view bytes) const { return write_new_file(to, bytes); }
+    virtual Status remove(const fs::path& p) const { return remove_file(p); }
+};
+
+const FileOps& system_file_ops();
 
 // Last-write time of a file, none when it cannot be read.
 std::optional<fs::file_time_type> last_write_time(const fs::path& p);
@@ -74,13 +123,21 @@ Status create_folders(const fs::path& p);
 
 // A memory card holding camera photos.
 struct MemoryCard {
-    std::string root;  // what the user recognises it by: "E:\" on Windows, the mount point on Linux
+    std::string root;  // what the user recognises it by: "E:\" on Windows, the volume (mount folder) name on Linux
     fs::path dcim;     // its DCIM folder
 };
 
 // The memory cards present now: Windows drives D: to Z: with a DCIM folder at their root; on Linux
-// the removable media mounted under /media/$USER and /run/media/$USER with a DCIM folder.
-// Ordered by drive letter, or by mount point.
+// the removable media mounted under /run/media/$USER and /media/$USER with a DCIM folder.
+// Ordered by drive letter, or by the bytes of the DCIM path.
 std::vector<MemoryCard> list_memory_cards();
+
+// Where removable media are mounted: the folders whose direct children are looked at for a DCIM
+// folder (Linux: /run/media/$USER and /media/$USER; Windows: the drive roots D:\ to Z:\ are
+// fixed, and this list is empty).
+std::vector<fs::path> removable_media_roots();
+
+// The cards directly inside `media_roots` (Linux); tests pass temporary folders.
+std::vector<MemoryCard> cards_under(const std::vector<fs::path>& media_roots);
 
 }  // namespace tessaron::platform

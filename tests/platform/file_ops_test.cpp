@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -181,6 +182,68 @@ TEST_F(FileOps, CreateFoldersWithParents) {
     const Status is_file = platform::create_folders(photo);
     ASSERT_FALSE(is_file.ok());
     EXPECT_FALSE(is_file.error().empty());
+}
+
+}  // namespace
+}  // namespace tessaron::platform
+
+namespace tessaron::platform {
+namespace {
+
+class NoReplaceOps : public ::testing::Test {
+protected:
+    testkit::TempDir tmp;
+};
+
+// Renames and new files never replace a photo, a link or anything else under the name.
+TEST_F(NoReplaceOps, TakenNamesAreRefused) {
+    testkit::write_text(tmp / "A.JPG", "photo A");
+    testkit::write_text(tmp / "B.JPG", "photo B");
+    fs::create_symlink(tmp / "elsewhere", tmp / "link.jpg");  // dangling
+
+    const Status renamed = rename_no_replace(tmp / "A.JPG", tmp / "B.JPG");
+    ASSERT_FALSE(renamed.ok());
+    EXPECT_TRUE(is_name_taken(renamed));
+    EXPECT_EQ(testkit::read_text(tmp / "B.JPG"), "photo B");
+    EXPECT_TRUE(is_name_taken(rename_no_replace(tmp / "A.JPG", tmp / "link.jpg")));
+    EXPECT_FALSE(fs::exists(tmp / "elsewhere"));
+
+    const Status written = write_new_file(tmp / "A.JPG", "export");
+    EXPECT_TRUE(is_name_taken(written));
+    EXPECT_EQ(testkit::read_text(tmp / "A.JPG"), "photo A");
+    EXPECT_TRUE(is_name_taken(write_new_file(tmp / "link.jpg", "export")));
+    EXPECT_FALSE(fs::exists(tmp / "elsewhere")) << "a link is never followed";
+
+    ASSERT_TRUE(write_new_file(tmp / "C.jpg", "export").ok());
+    EXPECT_EQ(testkit::read_text(tmp / "C.jpg"), "export");
+    ASSERT_TRUE(rename_no_replace(tmp / "A.JPG", tmp / "D.JPG").ok());
+    EXPECT_EQ(testkit::read_text(tmp / "D.JPG"), "photo A");
+
+    // Only the finished files are there: no hidden temporary is left.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(tmp.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"B.JPG", "C.jpg", "D.JPG", "link.jpg"}));
+
+    EXPECT_FALSE(is_name_taken(rename_no_replace(tmp / "absent", tmp / "E.JPG")));
+    EXPECT_FALSE(is_name_taken(ok_status()));
+}
+
+TEST_F(NoReplaceOps, FileIdentityFollowsTheFileNotThePath) {
+    testkit::write_text(tmp / "A.JPG", "photo A");
+    testkit::write_text(tmp / "B.JPG", "photo B");
+    fs::create_directory(tmp / "dir");
+    fs::create_directory_symlink(tmp / "dir", tmp / "dir-link");
+    const auto a = file_identity(tmp / "A.JPG");
+    ASSERT_TRUE(a.has_value());
+    EXPECT_NE(a, file_identity(tmp / "B.JPG"));
+    EXPECT_EQ(file_identity(tmp / "dir"), file_identity(tmp / "dir-link"));
+    EXPECT_EQ(file_identity(tmp / "dir"), file_identity(tmp / "dir" / "." ));
+    EXPECT_EQ(file_identity(tmp / "absent"), std::nullopt);
+    ASSERT_TRUE(rename_no_replace(tmp / "A.JPG", tmp / "C.JPG").ok());
+    EXPECT_EQ(file_identity(tmp / "C.JPG"), a);
+    ASSERT_TRUE(remove_file(tmp / "C.JPG").ok());
+    EXPECT_FALSE(remove_file(tmp / "C.JPG").ok());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -38,7 +39,7 @@ private:
 };
 
 // Renames `from` to `to` unless `to` exists: 0, or the errno (EEXIST when the name is taken).
-int rename_no_replace(const char* from, const char* to) {
+int rename_no_replace_errno(const char* from, const char* to) {
     if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
     int e = errno;
     if (e != EINVAL && e != ENOSYS && e != ENOTSUP) return e;
@@ -52,14 +53,17 @@ int rename_no_replace(const char* from, const char* to) {
     return ::rename(from, to) == 0 ? 0 : errno;
 }
 
-// Copies the bytes of `in` to `out`: 0, or the errno.
-int copy_content(int in, int out) {
+// Copies the bytes of `in` to `out`, counting them in `copied`: 0, or the errno.
+int copy_content(int in, int out, uint64_t& copied) {
     bool kernel_copy = true;
     char buffer[1 << 16];
     for (;;) {
         if (kernel_copy) {
             const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
-            if (n > 0) continue;
+            if (n > 0) {
+                copied += static_cast<uint64_t>(n);
+                continue;
+            }
             if (n == 0) return 0;
             if (errno == EINTR) continue;
             if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
@@ -80,19 +84,20 @@ int copy_content(int in, int out) {
             }
             done += w;
         }
+        copied += static_cast<uint64_t>(n);
     }
 }
 
 // A name in `folder` that no other copy, in this process or another, uses at the same time.
 fs::path temporary_name_in(const fs::path& folder) {
     static std::atomic<unsigned long> counter{0};
-    return folder / (".tessaron-copy-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) +
+    return folder / (".tessaron-part-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) +
                      ".tmp");
 }
 
 }  // namespace
 
-Status copy_file(const fs::path& from, const fs::path& to, Existing existing) {
+Status copy_file(const fs::path& from, const fs::path& to, Existing existing, bool durable) {
     // O_NONBLOCK: opening a FIFO by mistake must not hang the transfer thread.
     FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.get() < 0) return system_error_text(errno);
@@ -113,15 +118,22 @@ Status copy_file(const fs::path& from, const fs::path& to, Existing existing) {
     if (out.get() < 0) return system_error_text(errno);
 
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    int error = copy_content(in.get(), out.get());
+    uint64_t copied = 0;
+    int error = copy_content(in.get(), out.get(), copied);
+    // A source that shrank or grew while it was read (a card pulled out, a file still being
+    // written) gives a copy that is not the photo: refuse it rather than give it the name.
+    struct stat after;
+    if (error == 0 && (::fstat(in.get(), &after) != 0 || after.st_size != st.st_size ||
+                       copied != static_cast<uint64_t>(st.st_size)))
+        error = EIO;
     if (error == 0 && ::fchmod(out.get(), st.st_mode & 0777) != 0) error = errno;
     if (error == 0 && ::futimens(out.get(), times) != 0) error = errno;
-    // On disk before it gets its name: a move deletes the source right after this copy.
-    if (error == 0 && ::fsync(out.get()) != 0) error = errno;
+    // On disk before it gets its name when asked: a move deletes the source right after this copy.
+    if (error == 0 && durable && ::fsync(out.get()) != 0) error = errno;
     if (const int close_error = out.close(); error == 0) error = close_error;
     if (error == 0) {
         if (existing == Existing::fail)
-            error = rename_no_replace(temporary.c_str(), to.c_str());
+            error = rename_no_replace_errno(temporary.c_str(), to.c_str());
         else if (::rename(temporary.c_str(), to.c_str()) != 0)
             error = errno;
     }
@@ -135,16 +147,72 @@ Status copy_file(const fs::path& from, const fs::path& to, Existing existing) {
 Status move_file(const fs::path& from, const fs::path& to, Existing existing) {
     int error = 0;
     if (existing == Existing::fail)
-        error = rename_no_replace(from.c_str(), to.c_str());
+        error = rename_no_replace_errno(from.c_str(), to.c_str());
     else if (::rename(from.c_str(), to.c_str()) != 0)
         error = errno;
     if (error == 0) return ok_status();
     if (error != EXDEV) return system_error_text(error);
 
-    // Another volume: copy, then delete the source only once the copy is complete and on disk.
+    // Another volume: copy, then delete the source only once the copy closed cleanly, holds the
+    // source's size and is on disk (copy_file syncs it before naming it).
+    struct stat source;
+    if (::lstat(from.c_str(), &source) != 0) return system_error_text(errno);
     if (Status copied = copy_file(from, to, existing); !copied) return copied;
+    struct stat copy;
+    if (::stat(to.c_str(), &copy) != 0) return system_error_text(errno);
+    if (copy.st_size != source.st_size) return system_error_text(EIO);
     if (::unlink(from.c_str()) != 0) return system_error_text(errno);
     return ok_status();
+}
+
+Status rename_no_replace(const fs::path& from, const fs::path& to) {
+    const int error = rename_no_replace_errno(from.c_str(), to.c_str());
+    return error == 0 ? ok_status() : Status(system_error_text(error));
+}
+
+Status write_new_file(const fs::path& to, std::string_view bytes) {
+    const fs::path temporary = temporary_name_in(to.parent_path().empty() ? fs::path(".") : to.parent_path());
+    // O_EXCL: never through a link or onto a file someone else created under that name.
+    FileDescriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (out.get() < 0) return system_error_text(errno);
+    int error = 0;
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t w = ::write(out.get(), bytes.data() + done, bytes.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        done += static_cast<size_t>(w);
+    }
+    if (error == 0 && ::fsync(out.get()) != 0) error = errno;
+    if (const int close_error = out.close(); error == 0) error = close_error;
+    if (error == 0) error = rename_no_replace_errno(temporary.c_str(), to.c_str());
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return system_error_text(error);
+    }
+    return ok_status();
+}
+
+Status remove_file(const fs::path& p) {
+    if (::unlink(p.c_str()) != 0) return system_error_text(errno);
+    return ok_status();
+}
+
+bool is_name_taken(const Status& failure) {
+    return !failure.ok() && failure.error() == std::system_category().message(EEXIST);
+}
+
+std::optional<FileIdentity> file_identity(const fs::path& p) {
+    struct stat st;
+    if (::stat(p.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+const FileOps& system_file_ops() {
+    static const FileOps ops;
+    return ops;
 }
 
 std::optional<fs::file_time_type> last_write_time(const fs::path& p) {

@@ -13,6 +13,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -81,7 +82,7 @@ private:
 
 fs::path temporary_name_in(const fs::path& folder) {
     static std::atomic<unsigned long> counter{0};
-    return folder / (L".tessaron-copy-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+    return folder / (L".tessaron-part-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                      std::to_wstring(counter.fetch_add(1)) + L".tmp");
 }
 
@@ -176,31 +177,129 @@ Status open_with_default_app(std::string_view url_or_path) {
     return ok_status();
 }
 
-Status copy_file(const fs::path& from, const fs::path& to, Existing existing) {
+namespace {
+
+// Size of an open file, or of the file at `path`; none when it cannot be queried.
+std::optional<uint64_t> file_size_of(HANDLE file) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size)) return std::nullopt;
+    return static_cast<uint64_t>(size.QuadPart);
+}
+
+std::optional<uint64_t> file_size_at(const fs::path& p) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(p.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+}
+
+void discard_temporary(const fs::path& temporary) {
+    SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only copy cannot be deleted
+    DeleteFileW(temporary.c_str());
+}
+
+// Flushes a finished temporary copy to disk (when `durable`) and checks it holds `expected` bytes:
+// 0 or the error.
+DWORD flush_and_check(const fs::path& temporary, std::optional<uint64_t> expected, bool durable) {
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    DWORD error = 0;
+    if (durable && !FlushFileBuffers(file)) error = GetLastError();
+    if (error == 0 && (!expected || file_size_of(file) != expected)) error = ERROR_WRITE_FAULT;
+    CloseHandle(file);
+    return error;
+}
+
+}  // namespace
+
+Status copy_file(const fs::path& from, const fs::path& to, Existing existing, bool durable) {
+    // Fails early rather than after copying a whole photo; the final rename refuses a taken name
+    // again, so a query that fails here cannot lead to an overwrite.
     if (existing == Existing::fail && GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES)
         return system_error_text(ERROR_FILE_EXISTS);
+    const std::optional<uint64_t> expected = file_size_at(from);
     // Copied under a temporary name, then renamed: a half-copied file never carries the photo's name.
     // CopyFileExW keeps the last-write time and the attributes.
     const fs::path temporary = temporary_name_in(to.parent_path().empty() ? fs::path(L".") : to.parent_path());
     if (!CopyFileExW(from.c_str(), temporary.c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS))
         return last_error_text();
+    const DWORD attributes = GetFileAttributesW(temporary.c_str());
+    SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DWORD error = flush_and_check(temporary, expected, durable);
+    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(temporary.c_str(), attributes);
     const DWORD flags = existing == Existing::replace ? MOVEFILE_REPLACE_EXISTING : 0;
-    if (!MoveFileExW(temporary.c_str(), to.c_str(), flags)) {
-        const DWORD error = GetLastError();
-        SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only copy cannot be deleted
-        DeleteFileW(temporary.c_str());
+    if (error == 0 && !MoveFileExW(temporary.c_str(), to.c_str(), flags)) error = GetLastError();
+    if (error != 0) {
+        discard_temporary(temporary);
         return system_error_text(error);
     }
     return ok_status();
 }
 
 Status move_file(const fs::path& from, const fs::path& to, Existing existing) {
-    // Across volumes Windows copies then deletes the source; write-through makes it wait until the
-    // copy is on disk before the source goes.
-    DWORD flags = MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
-    if (existing == Existing::replace) flags |= MOVEFILE_REPLACE_EXISTING;
-    if (!MoveFileExW(from.c_str(), to.c_str(), flags)) return last_error_text();
+    const DWORD flags = existing == Existing::replace ? MOVEFILE_REPLACE_EXISTING : 0;
+    if (MoveFileExW(from.c_str(), to.c_str(), flags)) return ok_status();
+    const DWORD error = GetLastError();
+    if (error != ERROR_NOT_SAME_DEVICE) return system_error_text(error);
+    // Another volume: copy, then delete the source only once the copy is complete, of the
+    // source's size and flushed to disk (copy_file checks and flushes before naming it).
+    if (Status copied = copy_file(from, to, existing); !copied) return copied;
+    if (!DeleteFileW(from.c_str())) return last_error_text();
     return ok_status();
+}
+
+Status rename_no_replace(const fs::path& from, const fs::path& to) {
+    if (!MoveFileExW(from.c_str(), to.c_str(), 0)) return last_error_text();
+    return ok_status();
+}
+
+Status write_new_file(const fs::path& to, std::string_view bytes) {
+    const fs::path temporary = temporary_name_in(to.parent_path().empty() ? fs::path(L".") : to.parent_path());
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return last_error_text();
+    DWORD error = 0;
+    for (size_t done = 0; error == 0 && done < bytes.size();) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0)
+            error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+        done += written;
+    }
+    if (error == 0 && !FlushFileBuffers(file)) error = GetLastError();
+    if (!CloseHandle(file) && error == 0) error = GetLastError();
+    if (error == 0 && !MoveFileExW(temporary.c_str(), to.c_str(), 0)) error = GetLastError();
+    if (error != 0) {
+        discard_temporary(temporary);
+        return system_error_text(error);
+    }
+    return ok_status();
+}
+
+Status remove_file(const fs::path& p) {
+    if (!DeleteFileW(p.c_str())) return last_error_text();
+    return ok_status();
+}
+
+bool is_name_taken(const Status& failure) {
+    if (failure.ok()) return false;
+    return failure.error() == system_error_text(ERROR_FILE_EXISTS).message ||
+           failure.error() == system_error_text(ERROR_ALREADY_EXISTS).message;
+}
+
+std::optional<FileIdentity> file_identity(const fs::path& p) {
+    HANDLE file = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!ok) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+const FileOps& system_file_ops() {
+    static const FileOps ops;
+    return ops;
 }
 
 std::optional<fs::file_time_type> last_write_time(const fs::path& p) {
@@ -216,6 +315,27 @@ Status create_folders(const fs::path& p) {
     if (ec) return make_error(ec.message());
     if (!is_folder(p.wstring())) return system_error_text(ERROR_DIRECTORY);
     return ok_status();
+}
+
+std::vector<fs::path> removable_media_roots() { return {}; }
+
+// Drive letters are the only media roots on Windows; the folders passed here are looked at the
+// same way as on Linux so that callers behave alike.
+std::vector<MemoryCard> cards_under(const std::vector<fs::path>& media_roots) {
+    std::vector<MemoryCard> cards;
+    for (const auto& root : media_roots) {
+        std::error_code ec;
+        for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code e2;
+            if (!it->is_directory(e2) || it->is_symlink(e2)) continue;
+            fs::path dcim = it->path() / L"DCIM";
+            if (!is_folder(dcim.wstring())) continue;
+            cards.push_back(MemoryCard{it->path().filename().string(), std::move(dcim)});
+        }
+    }
+    std::sort(cards.begin(), cards.end(),
+              [](const MemoryCard& a, const MemoryCard& b) { return a.dcim.native() < b.dcim.native(); });
+    return cards;
 }
 
 std::vector<MemoryCard> list_memory_cards() {

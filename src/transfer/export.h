@@ -1,0 +1,32 @@
+#pragma once
+// JPEG export of one photo: decoded whole and upright (a RAW file's largest embedded preview),
+// reduced with a Lanczos-3 filter when its longer side exceeds the limit, and written as a plain
+// baseline JPEG without metadata (adjustments and crop are not applied).
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "common/result.h"
+#include "decoder/decoded_image.h"
+#include "decoder/resample.h"
+#include "platform/platform.h"
+#include "transfer/transfer_job.h"
+
+namespace tessaron {
+
+// Encodes 8-bit RGB (or grey/RGBA, converted) as exactly these segments: SOI, APP0 JFIF 1.02
+// (aspect ratio 1:1, no thumbnail), DQT 0 and 1 (the annex K tables scaled for `quality`, 1..100,
+// 0 counting as 1), SOF0 with Y/Cb/Cr all sampled 1×1, DHT with the four standard tables, SOS,
+// EOI. No EXIF, no ICC profile.
+Result<std::string> encode_export_jpeg(const decoder::DecodedImage& image, int quality);
+
+// The exported size: unchanged when long_side is 0 or the image fits, else the longer side
+// brought to long_side with the ratio kept (nearest integer, at least 1).
+decoder::ImageSize export_size(uint32_t width, uint32_t height, uint32_t long_side);
+
+// Exports `photo` into job.destination as "<stem>.jpg" with the next free number when taken.
+// Returns the file written, or the decoder's or the system's error text.
+Result<fs::path> export_item(const fs::path& photo, const TransferJob& job,
+                             const platform::FileOps& ops = platform::system_file_ops());
+
+}  // namespace tessaron

@@ -1,0 +1,232 @@
+// JPEG export: the written file's segments parsed one by one, the sizes, and the picture itself
+// compared with its source (PSNR).
+#include "transfer/export.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "decoder/decoder.h"
+#include "decoder/jpeg_codec.h"
+#include "transfer_fixture.h"
+
+namespace tessaron {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Annex K.1 tables in natural (row-major) order.
+constexpr int LUMA[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                          14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                          18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                          49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+constexpr int CHROMA[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+                            99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+                            99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+// Position in natural order of the k-th zig-zag coefficient.
+constexpr int ZIGZAG[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+                            41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+                            30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+Bytes expected_dqt(const int* base, int quality) {
+    const int scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+    Bytes out;
+    for (int k = 0; k < 64; ++k) out.push_back(static_cast<uint8_t>(std::clamp((base[ZIGZAG[k]] * scale + 50) / 100, 1, 255)));
+    return out;
+}
+
+struct Segment {
+    uint8_t marker;
+    Bytes body;  // without the length field
+};
+
+// Segments from SOI up to SOS included, then checks the stream ends with EOI.
+std::vector<Segment> segments_of(const Bytes& jpeg) {
+    std::vector<Segment> out;
+    EXPECT_GE(jpeg.size(), 4u);
+    EXPECT_EQ(jpeg[0], 0xFF);
+    EXPECT_EQ(jpeg[1], 0xD8);
+    size_t i = 2;
+    while (i + 4 <= jpeg.size()) {
+        EXPECT_EQ(jpeg[i], 0xFF);
+        const uint8_t marker = jpeg[i + 1];
+        const size_t length = (jpeg[i + 2] << 8) | jpeg[i + 3];
+        out.push_back({marker, Bytes(jpeg.begin() + i + 4, jpeg.begin() + i + 2 + length)});
+        i += 2 + length;
+        if (marker == 0xDA) break;
+    }
+    EXPECT_EQ(jpeg[jpeg.size() - 2], 0xFF);
+    EXPECT_EQ(jpeg[jpeg.size() - 1], 0xD9);
+    return out;
+}
+
+Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+void expect_export_segments(const Bytes& jpeg, uint32_t width, uint32_t height, int quality) {
+    const auto segs = segments_of(jpeg);
+    std::vector<uint8_t> markers;
+    for (const auto& s : segs) markers.push_back(s.marker);
+    ASSERT_EQ(markers, (std::vector<uint8_t>{0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA})) << "quality " << quality;
+    // JFIF 1.02, aspect ratio only, 1:1, no thumbnail.
+    EXPECT_EQ(segs[0].body, (Bytes{'J', 'F', 'I', 'F', 0, 1, 2, 0, 0, 1, 0, 1, 0, 0}));
+    Bytes dqt0{0x00}, dqt1{0x01};
+    const Bytes l = expected_dqt(LUMA, quality), c = expected_dqt(CHROMA, quality);
+    dqt0.insert(dqt0.end(), l.begin(), l.end());
+    dqt1.insert(dqt1.end(), c.begin(), c.end());
+    EXPECT_EQ(segs[1].body, dqt0) << "quality " << quality;
+    EXPECT_EQ(segs[2].body, dqt1) << "quality " << quality;
+    EXPECT_EQ(segs[3].body, (Bytes{8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+                                   static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), 3, 1, 0x11, 0, 2,
+                                   0x11, 1, 3, 0x11, 1}));
+    // The four standard tables of annex K.3: class/id, then the code counts per length.
+    const Bytes dc_l{0x00, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes ac_l{0x10, 0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d};
+    const Bytes dc_c{0x01, 0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0};
+    const Bytes ac_c{0x11, 0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77};
+    const Bytes* dht[] = {&dc_l, &ac_l, &dc_c, &ac_c};
+    const size_t values[] = {12, 162, 12, 162};
+    for (int k = 0; k < 4; ++k) {
+        const Bytes& body = segs[4 + k].body;
+        ASSERT_EQ(body.size(), 17 + values[k]);
+        EXPECT_EQ(Bytes(body.begin(), body.begin() + 17), *dht[k]) << "DHT " << k;
+    }
+    EXPECT_EQ(segs[4].body[17], 0);  // luminance DC values 0..11
+    EXPECT_EQ(segs[5].body[17], 0x01);  // luminance AC values start 0x01 0x02 0x03 0x00 0x04
+    EXPECT_EQ(segs[5].body[20], 0x00);
+    EXPECT_EQ(segs[8].body, (Bytes{3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0}));
+}
+
+double psnr(const decoder::DecodedImage& a, const decoder::DecodedImage& b) {
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_EQ(a.pixels.size(), b.pixels.size());
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        const double d = double(a.pixels[i]) - double(b.pixels[i]);
+        sum += d * d;
+    }
+    const double mse = sum / double(a.pixels.size());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+decoder::DecodedImage rgb_of(const fs::path& p) {
+    auto d = decoder::decode_photo(p, true);
+    EXPECT_TRUE(d.ok()) << (d.ok() ? "" : d.error());
+    return d.ok() ? decoder::to_rgb(*d) : decoder::DecodedImage{};
+}
+
+TEST(ExportJpeg, SegmentsAtEveryQuality) {
+    decoder::DecodedImage image;
+    image.width = 37;
+    image.height = 21;
+    image.channels = 3;
+    for (uint32_t i = 0; i < image.width * image.height * 3; ++i) image.pixels.push_back(static_cast<uint8_t>(i * 7));
+    for (int q : {50, 85, 100}) {
+        auto encoded = encode_export_jpeg(image, q);
+        ASSERT_TRUE(encoded.ok()) << encoded.error();
+        expect_export_segments(bytes_of(*encoded), 37, 21, q);
+    }
+    // Quality 0 counts as 1: every entry is the base table times 50, limited to 255.
+    auto q0 = encode_export_jpeg(image, 0);
+    ASSERT_TRUE(q0.ok());
+    EXPECT_EQ(segments_of(bytes_of(*q0))[1].body[1], 255);
+}
+
+TEST(ExportJpeg, Sizes) {
+    struct Case {
+        uint32_t w, h, side, ew, eh;
+    };
+    const Case cases[] = {{6000, 4000, 2048, 2048, 1365}, {6000, 4000, 0, 6000, 4000}, {1600, 1200, 2048, 1600, 1200},
+                          {512, 9000, 512, 29, 512},      {4000, 6000, 1024, 683, 1024}, {2048, 100, 2048, 2048, 100},
+                          {9000, 1, 512, 512, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(export_size(c.w, c.h, c.side), (decoder::ImageSize{c.ew, c.eh})) << c.w << "x" << c.h << " " << c.side;
+}
+
+class ExportItem : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dst);
+        fs::create_directories(src);
+    }
+    TransferJob job(uint32_t side, uint8_t quality = 85) {
+        TransferJob j;
+        j.kind = TransferKind::Export;
+        j.destination = dst;
+        j.include_xmp = false;
+        j.long_side = side;
+        j.quality = quality;
+        return j;
+    }
+    testkit::TempDir tmp;
+    fs::path src = tmp / "shoot";
+    fs::path dst = tmp / "export";
+};
+
+TEST_F(ExportItem, ReducedAndFullSizeAgainstTheSource) {
+    const fs::path photo = src / "IMG_8MP.JPG";
+    test::copy_sample(photo, "jolla_8mp.jpg");  // 3264 × 2448
+    const auto source = rgb_of(photo);
+
+    auto reduced = export_item(photo, job(2048));
+    ASSERT_TRUE(reduced.ok()) << reduced.error();
+    EXPECT_EQ(*reduced, dst / "IMG_8MP.jpg");
+    const auto small = rgb_of(*reduced);
+    EXPECT_EQ(small.width, 2048u);
+    EXPECT_EQ(small.height, 1536u);
+    expect_export_segments(testkit::read_file(*reduced), 2048, 1536, 85);
+    const auto reference = decoder::resize(source, 2048, 1536, decoder::ResampleFilter::Lanczos3);
+    EXPECT_GT(psnr(small, reference), 35.0);
+
+    auto full = export_item(photo, job(0, 95));
+    ASSERT_TRUE(full.ok()) << full.error();
+    EXPECT_EQ(*full, dst / "IMG_8MP (1).jpg");
+    EXPECT_GT(psnr(rgb_of(*full), source), 38.0);
+    EXPECT_EQ(test::names_in(dst), (std::vector<std::string>{"IMG_8MP (1).jpg", "IMG_8MP.jpg"}));
+}
+
+// A 1600 × 1200 picture is already within 2048: it is re-encoded, never resampled.
+TEST_F(ExportItem, SmallPictureKeepsItsSize) {
+    decoder::DecodedImage image;
+    image.width = 1600;
+    image.height = 1200;
+    image.channels = 3;
+    image.pixels.resize(size_t{1600} * 1200 * 3);
+    for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<uint8_t>((i / 3 % 1600) / 7 + (i % 3) * 40);
+    auto encoded = encode_export_jpeg(image, 100);
+    ASSERT_TRUE(encoded.ok());
+    testkit::write_text(src / "P.JPG", *encoded);
+    auto out = export_item(src / "P.JPG", job(2048));
+    ASSERT_TRUE(out.ok()) << out.error();
+    const auto back = rgb_of(*out);
+    EXPECT_EQ(back.width, 1600u);
+    EXPECT_EQ(back.height, 1200u);
+    EXPECT_GT(psnr(back, rgb_of(src / "P.JPG")), 40.0);
+}
+
+// In a job: a file that cannot be decoded is listed and the others are still exported; two
+// photos with one base name give IMG_1.jpg and IMG_1 (1).jpg; develop sidecars are not applied.
+TEST_F(ExportItem, JobGoesOnAfterAnUndecodableFile) {
+    test::copy_sample(src / "IMG_1.JPG", "DSCN0010.jpg");
+    test::copy_sample(src / "IMG_1.jpeg", "DSCN0010.jpg");
+    testkit::write_text(src / "IMG_1.xmp", "<x:xmpmeta crs:Exposure2012=\"+2.0\"/>");
+    fs::copy_file(testkit::samples_dir() / "bad" / "text_named.jpg", src / "BAD.JPG");
+    TransferJob j = job(512);
+    j.items = {{src / "IMG_1.JPG", {}}, {src / "BAD.JPG", {}}, {src / "IMG_1.jpeg", {}}};
+    TransferHandle h = start_transfer(j);
+    const auto messages = test::drain(h);
+    ASSERT_EQ(messages.size(), 4u);
+    ASSERT_EQ(test::errors_of(messages).size(), 1u);
+    EXPECT_EQ(test::errors_of(messages)[0].rfind("BAD.JPG : ", 0), 0u);
+    EXPECT_EQ(test::names_in(dst), (std::vector<std::string>{"IMG_1 (1).jpg", "IMG_1.jpg"}));
+    EXPECT_EQ(rgb_of(dst / "IMG_1.jpg").width, 512u);
+    EXPECT_GT(psnr(rgb_of(dst / "IMG_1.jpg"),
+                   decoder::resize(rgb_of(src / "IMG_1.JPG"), 512, 384, decoder::ResampleFilter::Lanczos3)),
+              30.0)
+        << "exported as decoded, the sidecar's exposure (+2 stops would give about 10 dB) not applied";
+    EXPECT_FALSE(fs::exists(dst / ".tessaron.json")) << "no records for exported files";
+}
+
+}  // namespace
+}  // namespace tessaron
