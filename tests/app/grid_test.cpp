@@ -237,10 +237,12 @@ TEST(Grid, CaptionFollowsTheTemplate) {
         {"abc{filename", "abc{filename"},        // no closing brace: literal
         {"{}", "{}"},
         {"", ""},
+        {"{seq:3} {stars}★ {ext}", "001 4★ cr2"},  // every variable of the template engine
     };
     for (const Case& c : cases) {
         Harness h;
-        h.set_photos({"IMG_0042.CR2"});
+        const auto p = h.set_photos({"IMG_0042.CR2"});
+        h.edit_record(p[0], [](ImageMeta& r) { r.stars = 4; });
         h.app().dialogs.caption_template = c.templ;
         h.frame();
         if (!c.caption.empty()) {

@@ -9,6 +9,7 @@
 #include "app/panels/panels.h"
 #include "app/photo_app.h"
 #include "common/utf8.h"
+#include "vars/template.h"
 
 namespace tessaron::ui {
 
@@ -30,56 +31,17 @@ constexpr float CAPTION_SIZE = 11.5f;
 constexpr float STAR_RADIUS = 5.0f;
 constexpr float STAR_PITCH = 11.0f;
 
-// The {filename} value: the file name without its last extension (a name whose only dot leads,
-// such as ".profile", has none), with the characters a file name cannot hold made "-".
-std::optional<std::string> filename_variable(std::string_view path) {
-    std::string_view name = file_name_of(path);
-    if (!is_valid_utf8(name)) return std::nullopt;
-    const size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-    std::string out;
-    out.reserve(name.size());
-    for (size_t i = 0; i < name.size(); ++i) {
-        const auto b = static_cast<uint8_t>(name[i]);
-        if (b < 0x20 || b == 0x7F || std::string_view("\"*/:<>?\\|").find(static_cast<char>(b)) != std::string_view::npos) {
-            out.push_back('-');
-        } else if (b == 0xC2 && i + 1 < name.size() && static_cast<uint8_t>(name[i + 1]) <= 0x9F) {
-            out.push_back('-');  // C1 control characters, U+0080..U+009F
-            ++i;
-        } else {
-            out.push_back(static_cast<char>(b));
-        }
-    }
-    return out;
-}
-
-// The caption under a card. The template's variables come from the photo; {filename} is the one
-// the grid knows today, and any variable it cannot resolve is shown as typed, braces included, so
-// the user sees which one had no value.
-std::string caption_for(const std::string& templ, const std::string& path) {
+// The caption under a card: the file name itself for the default template, else the template
+// expanded with the photo's variables, its position in the grid counting as the sequence number.
+std::string caption_for(const PhotoApp& app, const std::string& path, size_t index) {
+    const std::string& templ = app.dialogs.caption_template;
     if (templ == "{filename}") return utf8_lossy(file_name_of(path));
-    std::string out;
-    size_t pos = 0;
-    while (pos < templ.size()) {
-        const size_t open = templ.find('{', pos);
-        if (open == std::string::npos) {
-            out.append(templ, pos);
-            break;
-        }
-        out.append(templ, pos, open - pos);
-        const size_t close = templ.find('}', open + 1);
-        if (close == std::string::npos) {
-            out.append(templ, open);
-            break;
-        }
-        const std::string_view name(templ.data() + open + 1, close - open - 1);
-        std::optional<std::string> value;
-        if (name == "filename") value = filename_variable(path);
-        if (value) out += *value;
-        else out.append(templ, open, close - open + 1);
-        pos = close + 1;
-    }
-    return utf8_lossy(out);
+    TemplateContext context;
+    context.path = path;
+    if (auto it = app.exif().summaries.find(path); it != app.exif().summaries.end()) context.summary = it->second;
+    context.seq = sequence_number(1, index);
+    if (auto it = app.edits().metas.find(path); it != app.edits().metas.end()) context.stars = it->second.stars;
+    return utf8_lossy(expand_template(templ, context));
 }
 
 // Which region of the thumbnail to show: the photo's crop when it has a usable one, else all of it.
@@ -204,7 +166,7 @@ CellResult draw_cell(PhotoApp& app, size_t index, ImVec2 p, float size) {
     }
     if (stars) caption_right = q.x - static_cast<float>(stars) * STAR_PITCH - 4;
     dl->PushClipRect(ImVec2(p.x, q.y), ImVec2(caption_right, q.y + CAPTION_STRIP), true);
-    draw_text_vcentered(dl, p.x + 2, strip_mid, CAPTION_SIZE, color::PRIMARY, caption_for(app.dialogs.caption_template, path));
+    draw_text_vcentered(dl, p.x + 2, strip_mid, CAPTION_SIZE, color::PRIMARY, caption_for(app, path, index));
     dl->PopClipRect();
 
     return CellResult{hit.clicked, hit.double_clicked};

@@ -19,9 +19,9 @@ std::vector<std::string_view> all_texts() {
     };
     t.insert(t.end(), std::begin(SHORTCUT_HELP), std::end(SHORTCUT_HELP));
     t.insert(t.end(), std::begin(LABEL_NAMES_FR), std::end(LABEL_NAMES_FR));
-    for (const auto& v : TEMPLATE_VARIABLES) {
+    for (const auto& v : variable_help()) {
         t.push_back(v.variable);
-        t.push_back(v.help);
+        t.push_back(v.text);
     }
     t.insert(t.end(), std::begin(LATER_SYMBOLS), std::end(LATER_SYMBOLS));
     return t;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vars/variable_help.h"
+
 namespace tessaron::txt {
 
 // Private-use stand-ins and the emoji they draw.
@@ -70,31 +72,8 @@ inline constexpr std::string_view LABEL_NAMES_FR[] = {"Rouge", "Jaune", "Vert", 
 inline constexpr std::string_view EMPTY_STATE = "Ouvrez un dossier pour commencer.";
 inline constexpr std::string_view WINDOW_DISPLAY = "Affichage";
 inline constexpr std::string_view CAPTION_LABEL = "Libellé des vignettes :";
-inline constexpr std::string_view AVAILABLE_VARIABLES = "Variables disponibles";
-// The template variables and their help texts, in the order the help list shows them.
-struct VariableHelp {
-    std::string_view variable;
-    std::string_view help;
-};
-inline constexpr VariableHelp TEMPLATE_VARIABLES[] = {
-    {"{filename}", "nom d'origine sans extension"},
-    {"{ext}", "extension d'origine (minuscules)"},
-    {"{seq}", "numéro de séquence — {seq:4} = complété à 4 chiffres"},
-    {"{date}", "date de prise de vue AAAAMMJJ"},
-    {"{time}", "heure de prise de vue HHMMSS"},
-    {"{year}", "année AAAA"},
-    {"{month}", "mois MM"},
-    {"{day}", "jour JJ"},
-    {"{iso}", "sensibilité ISO"},
-    {"{fnum}", "ouverture (ex. 2.8)"},
-    {"{shutter}", "vitesse (ex. 1-250)"},
-    {"{focal}", "focale en mm"},
-    {"{camera}", "boîtier"},
-    {"{lens}", "objectif"},
-    {"{stars}", "note 0-5"},
-    {"{width}", "largeur px"},
-    {"{height}", "hauteur px"},
-};
+inline constexpr std::string_view AVAILABLE_VARIABLES = VARIABLES_HELP_TITLE;
+// The template variables' help list comes with the template engine (vars/variable_help.h).
 
 // Sidebar
 inline constexpr std::string_view SECTION_FOLDERS = "DOSSIERS";

@@ -25,11 +25,11 @@ void draw_display_options_window(PhotoApp& app) {
         ImGui::InputText("##caption_template", &app.dialogs.caption_template);
         if (ImGui::CollapsingHeader(std::string(txt::AVAILABLE_VARIABLES).c_str())) {
             const float column = 90;
-            for (const auto& v : txt::TEMPLATE_VARIABLES) {
+            for (const auto& v : variable_help()) {
                 const float x = ImGui::GetCursorPosX();
                 text_item(text_size::MONO, color::ACCENT, v.variable);
                 ImGui::SameLine(x + column);
-                text_item(text_size::SMALL, color::SECONDARY, v.help);
+                text_item(text_size::SMALL, color::SECONDARY, v.text);
             }
         }
     }
