@@ -12,8 +12,7 @@ namespace {
 // of every photo, so the lowered text goes into a buffer reused from one field to the next, and
 // plain ASCII texts, the usual case, are lowered there in place rather than into a new string.
 bool lower_contains(std::string& buffer, std::string_view text, std::string_view needle) {
-    // Lower-casing keeps every character's length, so a shorter text cannot hold the needle.
-    if (text.size() < needle.size()) return false;
+    // Lower-casing may change a text's length in bytes (Ⱥ takes 2, ⱥ 3): no test on sizes here.
     const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
         buffer.assign(text);

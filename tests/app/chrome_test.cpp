@@ -21,8 +21,7 @@ TEST(Chrome, NoFolderShowsPlaceholders) {
 
 TEST(Chrome, OpenFolderButtonRunsThePickerAndOpensTheFolder) {
     TESSARON_REQUIRE_SAMPLES();
-    TempDir xdg, dir;
-    testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
+    TempDir dir;
     fs::create_directories(dir / "Séance photo");
     const auto folder = dir / "Séance photo";
     fs::copy_file(testkit::samples_dir() / "orientation" / fs::directory_iterator(testkit::samples_dir() / "orientation")->path().filename(),

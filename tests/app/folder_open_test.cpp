@@ -13,8 +13,7 @@ namespace fs = std::filesystem;
 
 TEST(FolderOpen, ThumbnailsAndSummariesArriveThroughTheWorkers) {
     TESSARON_REQUIRE_SAMPLES();
-    TempDir xdg, dir;
-    testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
+    TempDir dir;
     testkit::copy_folder_files(testkit::samples_dir() / "jpeg", dir.path());
     Harness h;
     h.app().open_folder(dir.path().string());
@@ -31,7 +30,6 @@ TEST(FolderOpen, ThumbnailsAndSummariesArriveThroughTheWorkers) {
 TEST(FolderOpen, AnotherFolderWhileDecodingShowsOnlyItsOwnThumbnails) {
     TESSARON_REQUIRE_SAMPLES();
     TempDir xdg, a, b;
-    testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
     testkit::copy_folder_files(testkit::samples_dir() / "jpeg", a.path());
     testkit::copy_folder_files(testkit::samples_dir() / "orientation", b.path());
     Harness h;
@@ -63,8 +61,7 @@ TEST(FolderOpen, EmptyFolderAndSubfoldersOnly) {
 
 TEST(FolderOpen, UnreadableSidecarIsKeptAsBackupAtTheFirstSave) {
     TESSARON_REQUIRE_SAMPLES();
-    TempDir xdg, dir;
-    testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
+    TempDir dir;
     testkit::copy_folder_files(testkit::samples_dir() / "orientation", dir.path());
     testkit::write_text(dir / ".tessaron.json", "{\"entries\": {broken");
     Harness h;

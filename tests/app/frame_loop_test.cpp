@@ -32,7 +32,6 @@ int stars_on_disk(const TempDir& dir, const std::string& name) {
 
 TEST(FrameLoop, NoFolderDrawsEverythingAndSavesNothing) {
     TempDir xdg;
-    testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
     Harness h;
     for (int i = 0; i < 3; ++i) h.frame({KeyPress{keys::DIGIT_0 + 3, false}, KeyPress{keys::X, false}});
     EXPECT_FALSE(h.app().edits().meta_dirty);
@@ -43,8 +42,7 @@ TEST(FrameLoop, NoFolderDrawsEverythingAndSavesNothing) {
 
 TEST(FrameLoop, FirstChangeSavedAtOnceLaterOnesBatchedWithinHalfASecond) {
     TESSARON_REQUIRE_SAMPLES();
-    TempDir xdg, dir;
-    testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
+    TempDir dir;
     make_folder(dir);
     Harness h;
     h.app().open_folder(dir.path().string());
@@ -70,8 +68,7 @@ TEST(FrameLoop, FirstChangeSavedAtOnceLaterOnesBatchedWithinHalfASecond) {
 
 TEST(FrameLoop, ClosingRightAfterAChangeStillSavesIt) {
     TESSARON_REQUIRE_SAMPLES();
-    TempDir xdg, dir;
-    testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
+    TempDir dir;
     make_folder(dir);
     Harness h;
     h.app().open_folder(dir.path().string());
@@ -88,8 +85,7 @@ TEST(FrameLoop, ClosingRightAfterAChangeStillSavesIt) {
 
 TEST(FrameLoop, ReadOnlyFolderKeepsDecisionsInMemory) {
     TESSARON_REQUIRE_SAMPLES();
-    TempDir xdg, dir;
-    testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
+    TempDir dir;
     make_folder(dir);
     // Even as root the sidecar cannot be written when its name is taken by a folder.
     fs::create_directories(dir / ".tessaron.json" / "x");

@@ -148,8 +148,7 @@ TEST(Sidebar, FolderRowCountsAllPhotosNotTheVisibleOnes) {
 
 TEST(Sidebar, FolderRowOpensThePickedFolder) {
     TESSARON_REQUIRE_SAMPLES();
-    TempDir xdg, dir;
-    testkit::ScopedEnv cache("XDG_CACHE_HOME", xdg.path().string());
+    TempDir dir;
     const fs::path folder = dir / "Mariage";
     testkit::copy_folder_files(testkit::samples_dir() / "orientation", folder);
     const size_t files = static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
