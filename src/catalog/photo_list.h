@@ -25,8 +25,10 @@ bool path_less(std::string_view a, std::string_view b);
 // The last component of a path (the file name), as bytes.
 std::string_view file_name_of(std::string_view path);
 
-// Lists the supported photos directly inside `folder` (depth 1, links not followed into folders,
-// unreadable entries and folders skipped), sorted with path_less. An unreadable folder gives none.
+// Lists the supported photos directly inside `folder` (depth 1, never descending into folders),
+// sorted with path_less. Only regular files and links to regular files are kept: folders, FIFOs,
+// devices, sockets, dangling links and unreadable entries are skipped. An unreadable folder
+// gives none.
 std::vector<ImageEntry> list_folder_photos(const std::filesystem::path& folder);
 
 }  // namespace tessaron

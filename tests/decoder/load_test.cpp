@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <future>
 
 #include "decoder/decoder.h"
 #include "decoder/jpeg_codec.h"
@@ -197,6 +202,31 @@ TEST_F(Load, ErrorsCarryTheirText) {
     auto missing = load_thumbnail(tmp_ / "missing.jpg");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO or a device named like a photo fails at once instead of holding the worker for ever.
+TEST_F(Load, NonRegularFilesFailWithoutBlocking) {
+    ASSERT_EQ(::mkfifo((tmp_ / "fifo.jpg").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((tmp_ / "fifo.CR2").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", tmp_ / "zero.jpg");
+    fs::create_symlink("/dev/zero", tmp_ / "zero.NEF");
+    for (const char* name : {"fifo.jpg", "fifo.CR2", "zero.jpg", "zero.NEF"}) {
+        auto pending = std::async(std::launch::async, [&] { return load_thumbnail(tmp_ / name); });
+        if (pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Unblock the stuck open before failing, so the test ends.
+            const int fd = ::open((tmp_ / name).c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            FAIL() << name << " blocked";
+        }
+        const auto r = pending.get();
+        ASSERT_FALSE(r.ok()) << name;
+        EXPECT_EQ(r.error(), "not a regular file") << name;
+        EXPECT_FALSE(load_preview(tmp_ / name).ok()) << name;
+    }
 }
 
 }  // namespace
