@@ -1,6 +1,7 @@
 #include "store/sidecar_saver.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <unordered_set>
 
@@ -43,7 +44,8 @@ void apply(SidecarFolderState& f, SidecarChanges& c, std::set<std::string>& touc
 // One save pass over the folder: .tessaron.json (backed up first when it could not be loaded
 // whole), then the XMP sidecars. `unsaved_json` holds the photos changed since .tessaron.json was
 // last written; it is emptied when this write succeeds.
-SaverStatus save_pass(SidecarFolderState& f, std::set<std::string>& unsaved_json) {
+SaverStatus save_pass(SidecarFolderState& f, std::set<std::string>& unsaved_json, const std::function<bool()>& keep_going,
+                      bool& interrupted) {
     SaverStatus status;
     status.folder = f.folder;
     std::set<std::string> unsaved;
@@ -75,7 +77,8 @@ SaverStatus save_pass(SidecarFolderState& f, std::set<std::string>& unsaved_json
     }
     if (!json_ok) unsaved.insert(unsaved_json.begin(), unsaved_json.end());
 
-    const auto report = f.xmp.write_all(f.photos, f.metas, f.adjusts, f.crops);
+    const auto report = f.xmp.write_all(f.photos, f.metas, f.adjusts, f.crops, keep_going);
+    interrupted = report.interrupted;
     for (const auto& p : report.problems) {
         const std::string text = p.sidecar + " : " + p.error;
         if (p.failed) {
@@ -155,10 +158,22 @@ void SidecarSaver::run() {
         status_sender_.send(std::move(status));
     };
     auto pass = [&](uint64_t covers) {
-        SaverStatus status = save_pass(*folder, unsaved_json);
+        // A long XMP pass (a folder whose sidecars are all missing) gives way to newer decisions:
+        // it stops after the file in hand, the folder sidecar is written with them, and the pass
+        // goes on from where it stopped. Only an exit or a flush holds it to the end.
+        const auto keep_going = [&] {
+            std::lock_guard lock(mutex_);
+            return stop_ || flush_asked_ || (queued_.empty() && opened_.empty());
+        };
+        bool interrupted = false;
+        SaverStatus status = save_pass(*folder, unsaved_json, keep_going, interrupted);
         last_pass = Clock::now();
         failing = status.state == SaverStatus::State::failed;
-        dirty = failing;  // retried after RETRY_INTERVAL
+        dirty = failing || interrupted;  // failures retried after RETRY_INTERVAL
+        if (interrupted) {
+            last_pass = Clock::time_point::min();  // take it up again at once
+            return;  // the status comes with the pass that ends
+        }
         publish(std::move(status), covers);
     };
 

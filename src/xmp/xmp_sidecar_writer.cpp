@@ -134,7 +134,7 @@ const std::vector<XmpSidecarWriter::Group>& XmpSidecarWriter::groups_for(const s
 
 XmpSidecarWriter::PassReport XmpSidecarWriter::write_all(const std::vector<std::string>& photos,
                                                          const MetaMap& metas, const AdjustMap& adjusts,
-                                                         const CropMap& crops) {
+                                                         const CropMap& crops, const std::function<bool()>& keep_going) {
     PassReport report;
     auto members_of = [&](const Group& g) {
         std::vector<std::string> out;
@@ -200,6 +200,10 @@ XmpSidecarWriter::PassReport XmpSidecarWriter::write_all(const std::vector<std::
             ++report.failed;
             report.problems.push_back({g.sidecar, members_of(g), done.error(), true});
             remembered_.erase(g.sidecar);
+        }
+        if (plan.kind == Plan::write && keep_going && !keep_going()) {
+            report.interrupted = true;
+            break;
         }
     }
     return report;

@@ -16,6 +16,7 @@
 // file whatever the size of the folder (and looks at the others' metadata only). A sidecar deleted
 // or replaced by something else is repaired by the next pass.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@ public:
         size_t unchanged = 0;   // same inputs as last time: not looked at
         size_t left_alone = 0;  // other software's sidecars that cannot be parsed
         size_t failed = 0;      // read, write or delete failures (retried at the next pass)
+        bool interrupted = false;  // keep_going stopped the pass before the end
 
         // A sidecar that does not say what the catalog says after this pass.
         struct Problem {
@@ -51,8 +53,10 @@ public:
 
     // Writes, updates or deletes the sidecar of every photo of the list as described above.
     // Failures are counted and skipped; the photo's sidecar is retried at the next pass.
+    // `keep_going`, when given, is asked after every file written: when it answers false the pass
+    // stops there (`interrupted`), and the next pass takes up what is left.
     PassReport write_all(const std::vector<std::string>& photos, const MetaMap& metas, const AdjustMap& adjusts,
-                         const CropMap& crops);
+                         const CropMap& crops, const std::function<bool()>& keep_going = {});
 
     // A new folder: forgets everything, then remembers every sidecar of `seen` (what the import
     // read) that already says what the next pass would make of it.

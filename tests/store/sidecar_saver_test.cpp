@@ -114,6 +114,38 @@ TEST(SidecarSaver, DestroyingItFlushesEverything) {
     }
 }
 
+// A folder whose XMP sidecars are all missing takes a long first pass (one durable write per
+// photo); a decision made meanwhile does not wait for its end to reach .tessaron.json.
+TEST(SidecarSaver, ALongXmpPassGivesWayToNewDecisions) {
+    testkit::TempDir dir;
+    std::vector<std::string> names;
+    auto state = std::make_unique<SidecarFolderState>();
+    state->folder = dir.path().string();
+    for (int i = 0; i < 400; ++i) {
+        names.push_back("IMG_" + std::to_string(i) + ".JPG");
+        state->photos.push_back((dir / names.back()).string());
+        state->metas[state->photos.back()].stars = 1;  // loaded, with no XMP sidecar on disk yet
+    }
+    auto [tx, rx] = make_channel<SaverStatus>();
+    SidecarSaver saver(tx);
+    saver.open_folder(std::move(state));
+    saver.submit(stars((dir / names[0]).string(), 2));  // starts the full pass
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string last = (dir / names.back()).string();
+    saver.submit(stars(last, 5));
+    const auto start = Clock::now();
+    ASSERT_TRUE(within(std::chrono::milliseconds(3000), [&] { return json_stars(dir.path(), last) == 5; }));
+    const auto took = Clock::now() - start;
+    // Not the end of the pass: most sidecars are still to be written.
+    size_t sidecars = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) sidecars += e.path().extension() == ".xmp";
+    EXPECT_LT(sidecars, names.size()) << "the decision waited for the whole pass ("
+                                      << std::chrono::duration<double>(took).count() << " s)";
+    EXPECT_TRUE(saver.flush_and_wait(std::chrono::seconds(60)));
+    EXPECT_EQ(xmp_stars(dir / "IMG_399.xmp"), 5);
+    EXPECT_EQ(xmp_stars(dir / "IMG_0.xmp"), 2);
+}
+
 // Root writes through permission bits, so the folder is a read-only mount.
 TEST(SidecarSaver, ReadOnlyFolderKeepsTheDecisionsReportsThemAndRetries) {
     testkit::ReadOnlyMount ro;
