@@ -53,14 +53,13 @@ std::vector<ImageEntry> list_folder_photos(const std::filesystem::path& folder) 
     while (const dirent* e = ::readdir(dir)) {
         const std::string_view name = e->d_name;
         if (name == "." || name == "..") continue;
-        unsigned char type = e->d_type;
-        if (type == DT_UNKNOWN) {
-            // Some filesystems do not report the type: ask without following links.
+        // Only regular files, or links to them, reach a decoder or the EXIF reader: a FIFO named
+        // like a photo would block the thread that opens it, a device would be read for ever.
+        if (e->d_type != DT_REG) {
+            if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
             struct stat st {};
-            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+            if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         }
-        if (type == DT_DIR) continue;
         if (!is_supported_photo(name)) continue;
         photos.push_back(base + std::string(name));
     }

@@ -24,8 +24,10 @@ bool is_supported_photo(std::string_view path);
 // file names sort byte-wise: "IMG_10.jpg" < "IMG_9.jpg" and upper case before lower case.
 bool path_less(std::string_view a, std::string_view b);
 
-// Lists the supported photos directly inside `folder` (depth 1, links not followed into folders,
-// unreadable entries and folders skipped), sorted with path_less. An unreadable folder gives none.
+// Lists the supported photos directly inside `folder` (depth 1, never descending into folders),
+// sorted with path_less. Only regular files and links to regular files are kept: folders, FIFOs,
+// devices, sockets, dangling links and unreadable entries are skipped. An unreadable folder
+// gives none.
 std::vector<ImageEntry> list_folder_photos(const std::filesystem::path& folder);
 
 }  // namespace tessaron

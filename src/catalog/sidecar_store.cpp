@@ -1,14 +1,20 @@
 #include "catalog/sidecar_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "catalog/photo_list.h"
 #include "common/atomic_file.h"
+#include "common/regular_file.h"
 #include "common/utf8.h"
 
 namespace tessaron {
@@ -18,54 +24,121 @@ namespace {
 using ordered_json = nlohmann::ordered_json;
 using json = nlohmann::json;
 
-// Reads an optional member of the given JSON type; anything else keeps the default.
-template <class T>
-void read_member(const json& obj, const char* key, T& out) {
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null()) return;
-    out = it->get<T>();
+// The members this version reads and writes, in the order it writes them.
+constexpr const char* KNOWN_MEMBERS[] = {"stars",         "color",
+                                         "reject",        "tagged",
+                                         "iptc",          "ai_description",
+                                         "ai_rating_artistic", "ai_rating_technical",
+                                         "ai_rating_overall",  "ai_rating_comment"};
+constexpr const char* IPTC_MEMBERS[] = {"creator", "copyright", "headline", "caption", "keywords", "city", "country"};
+
+bool is_known(const std::string& key) {
+    for (const char* k : KNOWN_MEMBERS)
+        if (key == k) return true;
+    return false;
 }
 
-uint8_t read_u8(const json& v) {
-    // Numbers stored by us are 0..255; anything else is clamped rather than wrapped.
-    if (v.is_number_unsigned() || v.is_number_integer()) {
-        const auto n = v.get<int64_t>();
-        return static_cast<uint8_t>(std::clamp<int64_t>(n, 0, 255));
+// Reads one record, member by member: a member of the wrong type is reported and read as its
+// default, and spoils nothing else.
+class RecordReader {
+public:
+    RecordReader(const std::string& name, std::vector<std::string>& problems) : name_(name), problems_(problems) {}
+
+    ImageMeta read(const json& e) {
+        ImageMeta m;
+        if (auto s = u8(e, "stars")) m.stars = *s;
+        if (auto c = u8(e, "color")) m.color = label_from_number(*c);
+        boolean(e, "reject", m.reject);
+        boolean(e, "tagged", m.tagged);
+        if (auto it = e.find("iptc"); it != e.end() && !it->is_null()) {
+            if (!it->is_object()) {
+                bad("iptc");
+            } else {
+                IptcData d;
+                std::string* fields[] = {&d.creator, &d.copyright, &d.headline, &d.caption, nullptr, &d.city, &d.country};
+                for (size_t i = 0; i < 7; ++i) {
+                    if (fields[i])
+                        text(*it, IPTC_MEMBERS[i], *fields[i]);
+                    else
+                        keywords(*it, d.keywords);
+                }
+                m.iptc = std::move(d);
+            }
+        }
+        m.ai_description = optional_text(e, "ai_description");
+        m.ai_rating_artistic = u8(e, "ai_rating_artistic");
+        m.ai_rating_technical = u8(e, "ai_rating_technical");
+        m.ai_rating_overall = u8(e, "ai_rating_overall");
+        m.ai_rating_comment = optional_text(e, "ai_rating_comment");
+        return m;
     }
-    if (v.is_number_float()) return static_cast<uint8_t>(std::clamp(v.get<double>(), 0.0, 255.0));
-    throw json::type_error::create(302, "number expected", &v);
-}
 
-std::optional<uint8_t> read_opt_u8(const json& obj, const char* key) {
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null()) return std::nullopt;
-    return read_u8(*it);
-}
+    bool damaged() const { return damaged_; }
 
-ImageMeta meta_from_json(const json& e) {
-    ImageMeta m;
-    if (!e.is_object()) throw json::type_error::create(302, "entry must be an object", &e);
-    if (auto s = read_opt_u8(e, "stars")) m.stars = *s;
-    if (auto c = read_opt_u8(e, "color")) m.color = label_from_number(*c);
-    read_member(e, "reject", m.reject);
-    read_member(e, "tagged", m.tagged);
-    if (auto it = e.find("iptc"); it != e.end() && !it->is_null()) {
-        IptcData d;
-        read_member(*it, "creator", d.creator);
-        read_member(*it, "copyright", d.copyright);
-        read_member(*it, "headline", d.headline);
-        read_member(*it, "caption", d.caption);
-        read_member(*it, "keywords", d.keywords);
-        read_member(*it, "city", d.city);
-        read_member(*it, "country", d.country);
-        m.iptc = std::move(d);
+private:
+    void bad(const char* member) {
+        damaged_ = true;
+        problems_.push_back("\"" + name_ + "\" : \"" + member + "\" n'a pas le bon type");
     }
-    if (auto it = e.find("ai_description"); it != e.end() && !it->is_null()) m.ai_description = it->get<std::string>();
-    m.ai_rating_artistic = read_opt_u8(e, "ai_rating_artistic");
-    m.ai_rating_technical = read_opt_u8(e, "ai_rating_technical");
-    m.ai_rating_overall = read_opt_u8(e, "ai_rating_overall");
-    if (auto it = e.find("ai_rating_comment"); it != e.end() && !it->is_null()) m.ai_rating_comment = it->get<std::string>();
-    return m;
+
+    // Numbers are 0..255: anything beyond is clamped, never wrapped (2^64 - 1 is 255, not 0).
+    std::optional<uint8_t> u8(const json& obj, const char* key) {
+        const auto it = obj.find(key);
+        if (it == obj.end() || it->is_null()) return std::nullopt;
+        if (it->is_number_unsigned()) return static_cast<uint8_t>(std::min<uint64_t>(it->get<uint64_t>(), 255));
+        if (it->is_number_integer()) return static_cast<uint8_t>(std::clamp<int64_t>(it->get<int64_t>(), 0, 255));
+        if (it->is_number_float()) return static_cast<uint8_t>(std::clamp(it->get<double>(), 0.0, 255.0));
+        bad(key);
+        return std::nullopt;
+    }
+    void boolean(const json& obj, const char* key, bool& out) {
+        const auto it = obj.find(key);
+        if (it == obj.end() || it->is_null()) return;
+        if (it->is_boolean())
+            out = it->get<bool>();
+        else
+            bad(key);
+    }
+    void text(const json& obj, const char* key, std::string& out) {
+        const auto it = obj.find(key);
+        if (it == obj.end() || it->is_null()) return;
+        if (it->is_string())
+            out = it->get<std::string>();
+        else
+            bad(key);
+    }
+    std::optional<std::string> optional_text(const json& obj, const char* key) {
+        std::string out;
+        const auto it = obj.find(key);
+        if (it == obj.end() || it->is_null()) return std::nullopt;
+        text(obj, key, out);
+        if (!it->is_string()) return std::nullopt;
+        return out;
+    }
+    void keywords(const json& obj, std::vector<std::string>& out) {
+        const auto it = obj.find("keywords");
+        if (it == obj.end() || it->is_null()) return;
+        if (!it->is_array()) {
+            bad("keywords");
+            return;
+        }
+        for (const json& k : *it) {
+            if (k.is_string())
+                out.push_back(k.get<std::string>());
+            else
+                bad("keywords");
+        }
+    }
+
+    const std::string& name_;
+    std::vector<std::string>& problems_;
+    bool damaged_ = false;
+};
+
+// A key that names a file of this folder.
+bool is_plain_file_name(const std::string& key) {
+    return !key.empty() && key != "." && key != ".." && key.find('/') == std::string::npos &&
+           key.find('\0') == std::string::npos;
 }
 
 ordered_json meta_to_json(const ImageMeta& m) {
@@ -99,80 +172,237 @@ std::string join_path(const std::filesystem::path& folder, const std::string& na
     return p + name;
 }
 
+// Extras were dumped from parsed JSON: they parse again; anything else is dropped rather than
+// allowed to stop a save.
+std::optional<ordered_json> parse_extra(const std::string& text) {
+    try {
+        return ordered_json::parse(text);
+    } catch (const ordered_json::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string dump(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 }  // namespace
 
 LoadedSidecar load_sidecar(const std::filesystem::path& folder) {
     LoadedSidecar out;
-    const auto file = folder / FOLDER_SIDECAR_NAME;
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (!std::filesystem::exists(status)) return out;
-    // Something that is not a file (a folder of that name) holds no decisions and cannot be
-    // replaced either: saves will fail silently.
-    if (!std::filesystem::is_regular_file(status)) return out;
-    std::string text;
-    try {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            out.unreadable = true;
-            return out;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    } catch (const std::exception&) {
+    const auto read = read_regular_file((folder / FOLDER_SIDECAR_NAME).string(), FOLDER_SIDECAR_MAX_BYTES);
+    if (!read.ok()) {
+        // Not a file (a folder of that name), or unreadable: nothing loaded, and nothing may
+        // replace it without a backup.
         out.unreadable = true;
+        out.problems.push_back(std::string(FOLDER_SIDECAR_NAME) + " : " + read.error());
         return out;
     }
-    try {
-        const json doc = json::parse(text);
-        const json& entries = doc.at("entries");
-        if (!entries.is_object()) throw json::type_error::create(302, "entries must be an object", &entries);
-        MetaMap metas;
-        for (const auto& [name, value] : entries.items()) metas[join_path(folder, name)] = meta_from_json(value);
-        out.entries = std::move(metas);
-    } catch (const json::exception&) {
+    if (read->outcome == BoundedRead::Outcome::missing) return out;
+    if (read->outcome == BoundedRead::Outcome::too_large) {
         out.unreadable = true;
-        out.entries.clear();
+        out.problems.push_back(std::string(FOLDER_SIDECAR_NAME) + " : fichier trop grand");
+        return out;
+    }
+    json doc;
+    try {
+        doc = json::parse(read->bytes);
+    } catch (const json::exception& e) {
+        out.unreadable = true;
+        out.problems.push_back(std::string(FOLDER_SIDECAR_NAME) + " : " + e.what());
+        return out;
+    }
+    const auto entries = doc.is_object() ? doc.find("entries") : doc.end();
+    if (!doc.is_object() || entries == doc.end() || !entries->is_object()) {
+        out.unreadable = true;
+        out.problems.push_back(std::string(FOLDER_SIDECAR_NAME) + " : pas de membre \"entries\"");
+        return out;
+    }
+    json top = json::object();
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "entries") top[it.key()] = it.value();
+    if (!top.empty()) out.extras.top_level = dump(top);
+    for (auto it = entries->begin(); it != entries->end(); ++it) {
+        const std::string& name = it.key();
+        if (!is_plain_file_name(name) || !it->is_object()) {
+            out.extras.records.emplace_back(name, dump(*it));
+            continue;
+        }
+        const std::string path = join_path(folder, name);
+        RecordReader reader(name, out.problems);
+        out.entries[path] = reader.read(*it);
+        out.damaged = out.damaged || reader.damaged();
+        json unknown = json::object();
+        for (auto m = it->begin(); m != it->end(); ++m)
+            if (!is_known(m.key())) unknown[m.key()] = m.value();
+        if (!unknown.empty()) out.extras.members.emplace(path, dump(unknown));
     }
     return out;
 }
 
-std::string sidecar_json(const MetaMap& metas) {
-    std::vector<std::pair<std::string_view, const ImageMeta*>> rows;
+Result<std::filesystem::path> backup_folder_sidecar(const std::filesystem::path& folder) {
+    const std::filesystem::path source = resolve_final_link(folder / FOLDER_SIDECAR_NAME);
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::filesystem::path();
+        return make_error(std::strerror(errno));
+    }
+    for (int n = 0; n < 10000; ++n) {
+        std::filesystem::path backup = folder / FOLDER_SIDECAR_BACKUP_NAME;
+        if (n > 0) backup += "." + std::to_string(n);
+        // link() and O_EXCL both fail on an existing name: an earlier backup is never replaced.
+        if (::link(source.c_str(), backup.c_str()) == 0) return backup;
+        if (errno == EEXIST) continue;
+        // No hard links here (another file system, or one without them): copy.
+        const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (in < 0) return make_error(std::strerror(errno));
+        const int outfd = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (outfd < 0) {
+            const int err = errno;
+            ::close(in);
+            if (err == EEXIST) continue;
+            return make_error(std::strerror(err));
+        }
+        char buf[65536];
+        bool ok = true;
+        std::string error;
+        while (true) {
+            const ssize_t got = ::read(in, buf, sizeof buf);
+            if (got == 0) break;
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                error = std::strerror(errno);
+                break;
+            }
+            for (ssize_t done = 0; done < got;) {
+                const ssize_t w = ::write(outfd, buf + done, static_cast<size_t>(got - done));
+                if (w < 0) {
+                    if (errno == EINTR) continue;
+                    ok = false;
+                    error = std::strerror(errno);
+                    break;
+                }
+                done += w;
+            }
+            if (!ok) break;
+        }
+        if (ok && ::fsync(outfd) != 0) {
+            ok = false;
+            error = std::strerror(errno);
+        }
+        ::close(in);
+        if (::close(outfd) != 0 && ok) {
+            ok = false;
+            error = std::strerror(errno);
+        }
+        if (!ok) {
+            ::unlink(backup.c_str());
+            return make_error(error);
+        }
+        return backup;
+    }
+    return make_error("too many backups of .tessaron.json");
+}
+
+std::string sidecar_json(const SidecarContent& content) {
+    static const MetaMap NO_METAS;
+    static const SidecarExtras NO_EXTRAS;
+    const MetaMap& metas = content.metas ? *content.metas : NO_METAS;
+    const SidecarExtras& extras = content.extras ? *content.extras : NO_EXTRAS;
+
+    struct Row {
+        std::string_view name;
+        std::string_view path;
+        const ImageMeta* meta;
+    };
+    static const ImageMeta EMPTY;
+    std::vector<Row> rows;
     rows.reserve(metas.size());
+    auto wanted = [&](const std::string& path, const ImageMeta& meta) {
+        return !meta.is_empty() || extras.members.count(path) || (content.keep && content.keep->count(path));
+    };
     for (const auto& [path, meta] : metas) {
-        if (meta.is_empty()) continue;
+        if (!wanted(path, meta)) continue;
         const std::string_view name = file_name_of(path);
         if (!is_valid_utf8(name)) continue;
-        rows.emplace_back(name, &meta);
+        rows.push_back({name, path, &meta});
     }
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (content.keep) {
+        // A photo that must keep a record it never had writes the empty record.
+        for (const std::string& path : *content.keep) {
+            if (metas.count(path)) continue;
+            const std::string_view name = file_name_of(path);
+            if (is_valid_utf8(name)) rows.push_back({name, path, &EMPTY});
+        }
+    }
+    // Colliding names: the first path in byte order wins, whatever the map's order.
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return a.name != b.name ? a.name < b.name : a.path < b.path;
+    });
+    rows.erase(std::unique(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name == b.name; }),
+               rows.end());
+
+    std::vector<std::pair<std::string, ordered_json>> records;
+    records.reserve(rows.size() + extras.records.size());
+    for (const Row& row : rows) {
+        ordered_json e = meta_to_json(*row.meta);
+        if (const auto it = extras.members.find(std::string(row.path)); it != extras.members.end()) {
+            if (const auto more = parse_extra(it->second); more && more->is_object())
+                for (auto m = more->begin(); m != more->end(); ++m)
+                    if (!e.contains(m.key())) e[m.key()] = m.value();
+        }
+        records.emplace_back(std::string(row.name), std::move(e));
+    }
+    for (const auto& [key, value] : extras.records) {
+        auto v = parse_extra(value);
+        if (!v) continue;
+        // A record of ours under the same name comes first.
+        const bool taken = std::binary_search(rows.begin(), rows.end(), Row{key, {}, nullptr},
+                                              [](const Row& a, const Row& b) { return a.name < b.name; });
+        if (!taken) records.emplace_back(key, std::move(*v));
+    }
+    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    records.erase(std::unique(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  records.end());
+
     ordered_json entries = ordered_json::object();
-    // Names are unique (one folder), so entries are appended without the look-up that
-    // operator[] makes on an ordered object, which would make building the text quadratic.
+    // Names are unique now, so entries are appended without the look-up that operator[] makes
+    // on an ordered object, which would make building the text quadratic.
     auto& members = entries.get_ref<ordered_json::object_t&>();
-    members.reserve(rows.size());
-    for (const auto& [name, meta] : rows) members.emplace_back(std::string(name), meta_to_json(*meta));
-    if (entries.empty()) return {};
+    members.reserve(records.size());
+    for (auto& [name, value] : records) members.emplace_back(std::move(name), std::move(value));
+    std::optional<ordered_json> top;
+    if (!extras.top_level.empty()) top = parse_extra(extras.top_level);
+    if (entries.empty() && (!top || top->empty())) return {};
     ordered_json doc = ordered_json::object();
     doc["entries"] = std::move(entries);
+    if (top && top->is_object())
+        for (auto m = top->begin(); m != top->end(); ++m)
+            if (m.key() != "entries") doc[m.key()] = m.value();
     // Texts from other programs or the AI may hold invalid UTF-8: write U+FFFD rather than fail.
     return doc.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace);
 }
 
-void save_sidecar(const std::filesystem::path& folder, const MetaMap& metas, bool backup_unreadable) {
+std::string sidecar_json(const MetaMap& metas) { return sidecar_json(SidecarContent{&metas, nullptr, nullptr}); }
+
+Status write_sidecar(const std::filesystem::path& folder, const SidecarContent& content) {
+    const std::string text = sidecar_json(content);
     const auto file = folder / FOLDER_SIDECAR_NAME;
-    std::error_code ec;
-    if (backup_unreadable) {
-        std::filesystem::rename(file, folder / FOLDER_SIDECAR_BACKUP_NAME, ec);
-        // Never destroy a file we could not read unless it is safely aside.
-        if (ec && std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return;
-    }
-    const std::string text = sidecar_json(metas);
     if (text.empty()) {
-        std::filesystem::remove(file, ec);
-        return;
+        // The link stays; what it points at goes.
+        const auto target = resolve_final_link(file);
+        if (::unlink(target.c_str()) != 0 && errno != ENOENT) return make_error(std::strerror(errno));
+        return ok_status();
     }
-    (void)write_file_atomic(file, text);
+    return write_file_atomic(file, text);
+}
+
+Status save_sidecar(const std::filesystem::path& folder, const MetaMap& metas, bool backup_unreadable) {
+    if (backup_unreadable) {
+        auto backup = backup_folder_sidecar(folder);
+        // Never destroy a file we could not read unless it is safely aside.
+        if (!backup.ok()) return make_error(backup.error());
+    }
+    return write_sidecar(folder, SidecarContent{&metas, nullptr, nullptr});
 }
 
 }  // namespace tessaron

@@ -3,35 +3,84 @@
 #include <filesystem>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "catalog/image_meta.h"
+#include "common/result.h"
 
 namespace tessaron {
 
 inline constexpr const char* FOLDER_SIDECAR_NAME = ".tessaron.json";
 inline constexpr const char* FOLDER_SIDECAR_BACKUP_NAME = ".tessaron.json.bak";
 
+// A .tessaron.json larger than this is not read (and is backed up before it is replaced).
+inline constexpr uint64_t FOLDER_SIDECAR_MAX_BYTES = uint64_t{1} << 30;
+
 using MetaMap = std::unordered_map<std::string, ImageMeta>;
+
+// What a file holds that this version does not understand (a later version's fields, records
+// under keys that are not file names), kept as JSON text and written back as read (values kept;
+// members of one object come back in name order).
+struct SidecarExtras {
+    std::string top_level;  // a JSON object of the unknown top-level members; empty when none
+    // Full photo path -> a JSON object of the unknown members of its record.
+    std::unordered_map<std::string, std::string> members;
+    // Key -> JSON value of each record that is not a photo record: its key is not a plain file
+    // name (empty, ".", "..", holding "/" or NUL) or its value is not an object.
+    std::vector<std::pair<std::string, std::string>> records;
+
+    bool empty() const { return top_level.empty() && members.empty() && records.empty(); }
+};
 
 struct LoadedSidecar {
     // Full photo path -> metadata. Empty when the file is missing, unreadable or invalid.
     MetaMap entries;
-    // The file exists but could not be read or parsed. Its content must not be destroyed by the
-    // next save: save_sidecar moves it aside to ".tessaron.json.bak" first.
+    SidecarExtras extras;
+    // The file exists but could not be read or parsed at all: no decision was loaded.
     bool unreadable = false;
+    // Some members had a wrong type (`"stars": "3"`): each read as its default, the rest of its
+    // record and of the file as written.
+    bool damaged = false;
+    // What went wrong, one text per problem, for the status line.
+    std::vector<std::string> problems;
+
+    // Unreadable or damaged: the file on disk holds something this program could not load, so
+    // it must be backed up (backup_folder_sidecar) before the first write replaces it.
+    bool needs_backup() const { return unreadable || damaged; }
 };
 
 LoadedSidecar load_sidecar(const std::filesystem::path& folder);
 
-// Rewrites the folder's sidecar from `metas` (keys are full paths; records with nothing to say
-// and names that are not valid text are left out). With no entry left the file is deleted.
-// `backup_unreadable`: the file on disk is one that failed to load; rename it to
-// ".tessaron.json.bak" before writing or deleting, so what it held can still be recovered.
-// The file is replaced atomically. Errors are ignored: the decisions stay in memory.
-void save_sidecar(const std::filesystem::path& folder, const MetaMap& metas, bool backup_unreadable = false);
+// Copies the folder's .tessaron.json (through a symbolic link, to what it points at) to the first
+// free name of ".tessaron.json.bak", ".tessaron.json.bak.1", ".tessaron.json.bak.2"...: an earlier
+// backup is never overwritten. A hard link where the file system allows it, else a copy. Returns
+// the backup's path; an error when no backup could be made (then nothing must be written). A
+// missing .tessaron.json needs no backup: success with an empty path.
+Result<std::filesystem::path> backup_folder_sidecar(const std::filesystem::path& folder);
 
-// The JSON text that save_sidecar writes (pretty, two-space indent, no final line end).
-// Entries are sorted by file name so that the file is stable from one save to the next.
+// The entries and extras a save writes.
+struct SidecarContent {
+    const MetaMap* metas = nullptr;
+    const SidecarExtras* extras = nullptr;                   // may be null
+    const std::unordered_set<std::string>* keep = nullptr;  // paths written even with an empty record
+};
+
+// The JSON text of .tessaron.json (pretty, two-space indent, no final line end), empty when there
+// is nothing to write. Records with nothing to say are left out unless listed in `keep` or
+// holding unknown members; names that are not valid text are left out; when two paths have the
+// same file name, the first path in byte order is written (the same one every time). Entries are
+// sorted by file name so that the file is stable from one save to the next.
+std::string sidecar_json(const SidecarContent& content);
 std::string sidecar_json(const MetaMap& metas);
+
+// Rewrites the folder's sidecar; with nothing to write the file is deleted. The file is replaced
+// atomically (through a symbolic link, keeping its mode). Returns the system's error text when
+// the write or delete failed: the decisions are then not on disk.
+Status write_sidecar(const std::filesystem::path& folder, const SidecarContent& content);
+
+// write_sidecar of `metas` alone. `backup_unreadable`: the file on disk is one that failed to
+// load: back it up first (backup_folder_sidecar), and write nothing when that fails.
+Status save_sidecar(const std::filesystem::path& folder, const MetaMap& metas, bool backup_unreadable = false);
 
 }  // namespace tessaron

@@ -1,10 +1,14 @@
 #include "common/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -14,47 +18,112 @@ namespace {
 
 std::string errno_text() { return std::strerror(errno); }
 
+constexpr std::string_view TEMP_PREFIX = ".tessaron-tmp-";
+// A chain longer than this is a loop; the kernel gives up at 40 too.
+constexpr int MAX_LINK_HOPS = 40;
+
+// "<pid>-<n>" at the end of a name: the pid.
+std::optional<pid_t> pid_dash_counter(std::string_view tail) {
+    const size_t dash = tail.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == tail.size()) return std::nullopt;
+    for (size_t i = 0; i < tail.size(); ++i)
+        if (i != dash && (tail[i] < '0' || tail[i] > '9')) return std::nullopt;
+    long long pid = 0;
+    const auto r = std::from_chars(tail.data(), tail.data() + dash, pid);
+    if (r.ec != std::errc() || pid <= 0 || pid > 0x7fffffff) return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
 }  // namespace
+
+std::filesystem::path resolve_final_link(const std::filesystem::path& target) {
+    std::filesystem::path p = target;
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        char buf[4096];
+        const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return p;
+        const std::filesystem::path next(std::string(buf, static_cast<size_t>(n)));
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return p;
+}
 
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes, bool durable) {
     // Unique per process and per call, so concurrent writers never share a temporary file.
     static std::atomic<unsigned long> counter{0};
-    std::filesystem::path tmp = target;
-    tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    const std::filesystem::path final_path = resolve_final_link(target);
+    std::filesystem::path tmp = final_path.parent_path();
+    tmp /= std::string(TEMP_PREFIX) + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
 
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    struct stat old {};
+    const bool replacing = ::stat(final_path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return make_error(errno_text());
+    auto fail = [&](const std::string& err) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return make_error(err);
+    };
+    if (replacing) {
+        // The group first: changing it may clear the set-group-id bit, which the mode then restores.
+        if (old.st_gid != ::getegid()) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno_text());
+    }
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const std::string err = errno_text();
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return make_error(err);
+            return fail(errno_text());
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (durable && ::fsync(fd) != 0) {
-        const std::string err = errno_text();
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return make_error(err);
-    }
+    if (durable && ::fsync(fd) != 0) return fail(errno_text());
     if (::close(fd) != 0) {
         const std::string err = errno_text();
         ::unlink(tmp.c_str());
         return make_error(err);
     }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    if (::rename(tmp.c_str(), final_path.c_str()) != 0) {
         const std::string err = errno_text();
         ::unlink(tmp.c_str());
         return make_error(err);
     }
     return ok_status();
+}
+
+std::optional<pid_t> temporary_file_owner(std::string_view name) {
+    if (name.starts_with(TEMP_PREFIX)) return pid_dash_counter(name.substr(TEMP_PREFIX.size()));
+    // Earlier versions appended ".tmp-<pid>-<n>" to the target's own name.
+    const size_t at = name.rfind(".tmp-");
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view target = name.substr(0, at);
+    const bool ours = target == ".tessaron.json" ||
+                      (target.size() > 4 && (target.ends_with(".xmp") || target.ends_with(".XMP")));
+    if (!ours) return std::nullopt;
+    return pid_dash_counter(name.substr(at + 5));
+}
+
+size_t remove_stale_temporaries(const std::filesystem::path& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    size_t removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const auto owner = temporary_file_owner(e->d_name);
+        if (!owner) continue;
+        // Signal 0 only asks whether the process exists; EPERM means it does (someone else's).
+        if (::kill(*owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 }  // namespace tessaron

@@ -1,8 +1,11 @@
 #pragma once
 // Replacing a file so that readers and crashes only ever see the old or the new content: write a
 // uniquely named temporary file in the same folder, flush it to disk, then rename it over the target.
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string_view>
+#include <sys/types.h>
 
 #include "common/result.h"
 
@@ -11,6 +14,25 @@ namespace tessaron {
 // Writes `bytes` to `target` atomically. On failure the target is untouched and the temporary
 // file is removed. `durable` also syncs the data to disk before the rename (folder sidecars, XMP
 // files); caches that can always be rebuilt skip that cost.
+// A target that is a symbolic link is replaced at the end of the link (the link stays a link),
+// and a target that exists keeps its permission bits and, where allowed, its group: in a folder
+// shared by a group, the next member can still write it. A new file gets 0666 less the umask.
+// The temporary file is named ".tessaron-tmp-<pid>-<n>", whatever the length of the target's
+// name, so that a name at the file-name limit can still be written.
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes, bool durable = true);
+
+// Where write_file_atomic really writes for `target`: the end of its chain of symbolic links
+// (relative links taken from the link's folder). The path itself when it is not a link.
+std::filesystem::path resolve_final_link(const std::filesystem::path& target);
+
+// The process id in the name of a temporary file this program leaves while writing:
+// ".tessaron-tmp-<pid>-<n>", and the "<name>.xmp.tmp-<pid>-<n>" and ".tessaron.json.tmp-<pid>-<n>"
+// of earlier versions. None for any other name.
+std::optional<pid_t> temporary_file_owner(std::string_view file_name);
+
+// Removes from `folder` (not its sub-folders) the temporary files of ours whose process is gone:
+// what a killed run left behind. A temporary file of a live process is left alone. Returns how
+// many were removed; errors are skipped.
+size_t remove_stale_temporaries(const std::filesystem::path& folder);
 
 }  // namespace tessaron

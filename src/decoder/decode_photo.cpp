@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "common/regular_file.h"
 #include "decoder/decoder.h"
 #include "decoder/jpeg_codec.h"
 #include "decoder/photo_file.h"
@@ -189,9 +190,10 @@ Result<RgbaImage> load_preview(const std::filesystem::path& path) {
 
 Result<RgbaImage> load_thumbnail(const std::filesystem::path& path) {
     if (auto cached = read_cached_thumbnail(path)) return std::move(*cached);
+    const auto source = file_stamp(path.string());
     auto image = decode_guarded(path, false, Fit{THUMB_MAX_SIDE, true});
     if (!image) return make_error(image.error());
-    write_cached_thumbnail(path, *image);
+    if (source) write_cached_thumbnail(path, *image, *source);
     return into_rgba(std::move(*image));
 }
 

@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
+#include "common/regular_file.h"
+
 namespace tessaron::decoder {
 
 namespace {
@@ -31,13 +35,16 @@ void count_photo_bytes(uint64_t n) {
 std::string io_error_text() { return std::strerror(errno); }
 
 Result<PhotoFile> PhotoFile::open(const std::filesystem::path& path) {
+    // A FIFO or a device named like a photo would block this worker or never end.
+    auto fd = open_regular_file(path.string());
+    if (!fd) return make_error(fd.error());
     errno = 0;
-#ifdef _WIN32
-    std::FILE* f = ::_wfopen(path.c_str(), L"rb");
-#else
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-#endif
-    if (!f) return make_error(errno ? io_error_text() : std::string("cannot open file"));
+    std::FILE* f = ::fdopen(fd.value(), "rb");
+    if (!f) {
+        const std::string err = errno ? io_error_text() : std::string("cannot open file");
+        ::close(fd.value());
+        return make_error(err);
+    }
     return PhotoFile(f);
 }
 

@@ -48,6 +48,8 @@ private:
 // One open file, closed on destruction.
 class PhotoFile {
 public:
+    // Opens only a regular file (or a link to one), without blocking; anything else fails with
+    // "not a regular file".
     static Result<PhotoFile> open(const std::filesystem::path& path);
     PhotoFile(PhotoFile&& other) noexcept;
     PhotoFile& operator=(PhotoFile&& other) noexcept;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/atomic_file.h"
+#include "common/regular_file.h"
 #include "decoder/jpeg_codec.h"
 #include "decoder/path_text.h"
 #include "decoder/siphash.h"
@@ -24,12 +25,65 @@ uint64_t thumbnail_cache_hash(std::string_view key) {
     return siphash13(0, 0, bytes);
 }
 
+namespace {
+
+// The longest file name most file systems take, in bytes.
+constexpr size_t NAME_MAX_BYTES = 255;
+// "<16 hex digits>_" and ".jpg" around the photo's name.
+constexpr size_t NAME_FRAME_BYTES = 17 + 4;
+
+// The text at most `max` bytes long, cut before a UTF-8 sequence rather than inside one.
+std::string cut_utf8(std::string text, size_t max) {
+    if (text.size() <= max) return text;
+    size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    return text;
+}
+
+// The cache file starts with a JPEG comment naming the version of the photo it was made from:
+// a photo replaced by another (even one with an older modification time) or rewritten no longer
+// matches it.
+constexpr std::string_view STAMP_PREFIX = "tessaron-source ";
+
+std::string stamp_text(const FileStamp& s) {
+    return std::string(STAMP_PREFIX) + std::to_string(s.size) + " " + std::to_string(s.mtime_ns) + " " +
+           std::to_string(s.ctime_ns) + " " + std::to_string(s.inode) + " " + std::to_string(s.device);
+}
+
+// The JPEG with a comment segment (FF FE) holding `comment` right after its start of image.
+std::string with_comment(std::string jpeg, const std::string& comment) {
+    if (jpeg.size() < 2 || comment.size() > 60000) return jpeg;
+    const size_t length = comment.size() + 2;
+    std::string segment = "\xFF\xFE";
+    segment += static_cast<char>(length >> 8);
+    segment += static_cast<char>(length & 0xFF);
+    segment += comment;
+    jpeg.insert(2, segment);
+    return jpeg;
+}
+
+// The comment right after the start of image, if the file has one there.
+std::optional<std::string_view> leading_comment(std::string_view jpeg) {
+    if (jpeg.size() < 6 || jpeg.substr(0, 4) != std::string_view("\xFF\xD8\xFF\xFE", 4)) return std::nullopt;
+    const size_t length = (static_cast<unsigned char>(jpeg[4]) << 8) | static_cast<unsigned char>(jpeg[5]);
+    if (length < 2 || 4 + length > jpeg.size()) return std::nullopt;
+    return jpeg.substr(6, length - 2);
+}
+
+// No thumbnail of ours comes near this; anything larger is not a cache file of ours.
+constexpr uint64_t CACHE_FILE_MAX_BYTES = uint64_t{8} << 20;
+
+}  // namespace
+
 std::optional<std::filesystem::path> thumbnail_cache_path(const std::filesystem::path& photo) {
     auto base = platform::thumbnail_cache_dir();
     if (!base) return std::nullopt;
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(thumbnail_cache_hash(thumbnail_cache_key(photo))));
-    const std::string name = last_component_text(photo).value_or("img");
+    // A photo name at the file-name limit would make the cache name too long to create: the name
+    // part is shortened (the hash alone tells photos apart).
+    const std::string name = cut_utf8(last_component_text(photo).value_or("img"), NAME_MAX_BYTES - NAME_FRAME_BYTES);
     const std::string file = std::string(hex) + "_" + name + ".jpg";
     const std::u8string utf8(reinterpret_cast<const char8_t*>(file.data()), file.size());
     return *base / std::string(hex, 2) / std::filesystem::path(utf8);
@@ -38,27 +92,31 @@ std::optional<std::filesystem::path> thumbnail_cache_path(const std::filesystem:
 std::optional<RgbaImage> read_cached_thumbnail(const std::filesystem::path& photo) {
     const auto cache = thumbnail_cache_path(photo);
     if (!cache) return std::nullopt;
-    const auto cache_time = platform::last_write_time(*cache);
-    if (!cache_time) return std::nullopt;
-    const auto photo_time = platform::last_write_time(photo);
-    if (!photo_time || *cache_time < *photo_time) return std::nullopt;
+    const auto source = file_stamp(photo.string());
+    if (!source) return std::nullopt;
+    const auto read = read_regular_file(cache->string(), CACHE_FILE_MAX_BYTES);
+    if (!read.ok() || read->outcome != BoundedRead::Outcome::read) return std::nullopt;
+    const auto comment = leading_comment(read->bytes);
+    if (!comment || *comment != stamp_text(*source)) return std::nullopt;
     JpegDecodeOptions options;
     options.count_photo_bytes = false;
     options.rgba = true;
-    auto pic = decode_jpeg_file(*cache, options);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(read->bytes.data());
+    auto pic = decode_jpeg_memory(std::span<const uint8_t>(bytes, read->bytes.size()), options);
     if (!pic) return std::nullopt;
     // Cached pixels are stored upright: no orientation step.
     return into_rgba(std::move(pic->image));
 }
 
-void write_cached_thumbnail(const std::filesystem::path& photo, const DecodedImage& thumbnail) {
+void write_cached_thumbnail(const std::filesystem::path& photo, const DecodedImage& thumbnail,
+                            const FileStamp& source) {
     const auto cache = thumbnail_cache_path(photo);
     if (!cache) return;
     if (!platform::create_folders(cache->parent_path())) return;
     // The encoder takes grey, RGB or RGBA and stores 8-bit colour without alpha.
     auto bytes = encode_jpeg(thumbnail, CACHE_JPEG_QUALITY);
     if (!bytes) return;
-    (void)write_file_atomic(*cache, *bytes, /*durable=*/false);
+    (void)write_file_atomic(*cache, with_comment(std::move(*bytes), stamp_text(source)), /*durable=*/false);
 }
 
 }  // namespace tessaron::decoder

@@ -1,6 +1,9 @@
 #pragma once
 // The thumbnail disk cache: one JPEG per photo under <cache folder>/tessaron/v3/<2 hex>/, named by
-// a SipHash of the photo's path. A cache file is current while it is not older than its photo.
+// a SipHash of the photo's path. A cache file records (in a JPEG comment) the size, modification
+// and change times and identity of the photo it was made from, and is current only while the
+// photo still has exactly those: a photo replaced by another with an older modification time is
+// noticed too.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -8,6 +11,7 @@
 #include <string_view>
 
 #include "common/image.h"
+#include "common/regular_file.h"
 #include "decoder/decoded_image.h"
 
 namespace tessaron::decoder {
@@ -21,16 +25,20 @@ std::string thumbnail_cache_key(const std::filesystem::path& photo);
 // SipHash-1-3 with zero keys over the key's bytes followed by the byte 0xFF.
 uint64_t thumbnail_cache_hash(std::string_view key);
 
-// <cache folder>/<first two hex digits>/<16 hex digits>_<file name>.jpg; none when the platform
-// has no cache folder.
+// <cache folder>/<first two hex digits>/<16 hex digits>_<file name>.jpg, the file name cut (at a
+// character boundary) so that the whole name fits in 255 bytes; none when the platform has no
+// cache folder.
 std::optional<std::filesystem::path> thumbnail_cache_path(const std::filesystem::path& photo);
 
 // The cached thumbnail when its file is current and decodes; none otherwise, silently.
 std::optional<RgbaImage> read_cached_thumbnail(const std::filesystem::path& photo);
 
-// Stores an upright thumbnail as JPEG (8-bit RGB, quality 85). The file is written under a
-// temporary name and renamed into place, so a concurrent reader sees the old file, the new one or
-// none, never a half-written one. Failures are ignored: the next load decodes again.
-void write_cached_thumbnail(const std::filesystem::path& photo, const DecodedImage& thumbnail);
+// Stores an upright thumbnail as JPEG (8-bit RGB, quality 85), made from the photo as `source`
+// describes it (taken before decoding, so a photo changed meanwhile is decoded again next time).
+// The file is written under a temporary name and renamed into place, so a concurrent reader sees
+// the old file, the new one or none, never a half-written one. Failures are ignored: the next
+// load decodes again.
+void write_cached_thumbnail(const std::filesystem::path& photo, const DecodedImage& thumbnail,
+                            const FileStamp& source);
 
 }  // namespace tessaron::decoder

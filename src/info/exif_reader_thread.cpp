@@ -9,17 +9,17 @@
 namespace tessaron {
 
 ExifReaderThread spawn_exif_reader(std::vector<std::string> paths, Sender<ExifMessage> sender,
-                                   ExifCancelFlag cancel) {
+                                   ExifCancelFlag cancel, ExifReadFunction read) {
     if (!cancel) cancel = std::make_shared<std::atomic<bool>>(false);
     return ExifReaderThread(std::thread(
-        [paths = std::move(paths), sender = std::move(sender), cancel = std::move(cancel)] {
+        [paths = std::move(paths), sender = std::move(sender), cancel = std::move(cancel), read = std::move(read)] {
             // The whole folder's summaries are background work: the thumbnails on screen, decoded
             // by the workers at the same time, come first when the processors are busy. On Linux
             // a thread has its own nice value; failing to lower it changes nothing else.
             (void)setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
             for (const auto& path : paths) {
                 if (cancel->load()) return;
-                ExifSummary summary = read_exif_summary(path);
+                ExifSummary summary = read(path);
                 if (!sender.send(ExifMessage{path, std::move(summary)})) return;
             }
         }));

@@ -1,6 +1,7 @@
 #pragma once
 // The background reader that sends the summary of every photo of the open folder, in list order.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -48,9 +49,12 @@ private:
     std::thread thread_;
 };
 
+// How one photo's summary is read: read_exif_summary, or a stand-in in tests.
+using ExifReadFunction = std::function<ExifSummary(const std::string& path)>;
+
 // Starts a thread that, for each path in order, stops when `cancel` is set, else reads the
 // summary and sends it; it also stops once the receiving end is gone.
 ExifReaderThread spawn_exif_reader(std::vector<std::string> paths, Sender<ExifMessage> sender,
-                                   ExifCancelFlag cancel);
+                                   ExifCancelFlag cancel, ExifReadFunction read = read_exif_summary);
 
 }  // namespace tessaron

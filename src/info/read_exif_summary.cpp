@@ -7,6 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
+#include "common/regular_file.h"
 #include "info/exif_summary.h"
 #include "info/exif_window.h"
 
@@ -43,8 +46,15 @@ bool read_more(std::FILE* f, std::vector<uint8_t>& buf, size_t want, bool& at_en
 }  // namespace
 
 std::optional<ExifWindow> read_exif_window(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return std::nullopt;
+    // Only a regular file, opened without blocking: a FIFO named like a photo would hold this
+    // thread for ever.
+    auto fd = open_regular_file(path);
+    if (!fd) return std::nullopt;
+    std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd.value(), "rb"));
+    if (!file) {
+        ::close(fd.value());
+        return std::nullopt;
+    }
     ExifWindow w;
     bool at_end = false;
     if (!read_more(file.get(), w.bytes, FIRST_READ, at_end)) return std::nullopt;

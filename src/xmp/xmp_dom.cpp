@@ -196,10 +196,109 @@ void clear_element(pugi::xml_node element) {
     }
 }
 
-struct StringWriter : pugi::xml_writer {
-    std::string out;
-    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
-};
+// The document written back. pugixml's own output writes control characters as "&#01;"-style
+// references (not XML 1.0 at all), keeps ">" raw in attribute values (exiftool then reports a
+// format error and drops properties) and line ends raw in attribute values (a reader turns them
+// into blanks); this writer drops the control characters XML cannot carry and escapes the rest.
+void append_text(std::string& out, std::string_view text, bool attribute) {
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"':
+                if (attribute)
+                    out += "&quot;";
+                else
+                    out += c;
+                break;
+            case '\r': out += "&#13;"; break;
+            case '\t':
+            case '\n':
+                // Layout between elements is text too: raw there, referenced inside attributes.
+                if (attribute)
+                    out += c == '\t' ? "&#9;" : "&#10;";
+                else
+                    out += c;
+                break;
+            default:
+                if (!is_forbidden_in_xml(c)) out += c;
+        }
+    }
+}
+
+void append_verbatim(std::string& out, std::string_view text) {
+    for (char c : text)
+        if (!is_forbidden_in_xml(c)) out += c;
+}
+
+void append_attributes(std::string& out, pugi::xml_node node) {
+    for (pugi::xml_attribute a : node.attributes()) {
+        out += ' ';
+        out += a.name();
+        out += "=\"";
+        append_text(out, a.value(), true);
+        out += '"';
+    }
+}
+
+void append_node(std::string& out, pugi::xml_node node) {
+    switch (node.type()) {
+        case pugi::node_element:
+            out += '<';
+            out += node.name();
+            append_attributes(out, node);
+            if (!node.first_child()) {
+                out += "/>";
+                break;
+            }
+            out += '>';
+            for (pugi::xml_node c : node.children()) append_node(out, c);
+            out += "</";
+            out += node.name();
+            out += '>';
+            break;
+        case pugi::node_pcdata: append_text(out, node.value(), false); break;
+        case pugi::node_cdata: {
+            // "]]>" cannot appear inside one CDATA section: split it over two.
+            std::string_view v = node.value();
+            out += "<![CDATA[";
+            for (size_t at; (at = v.find("]]>")) != std::string_view::npos; v.remove_prefix(at + 2)) {
+                append_verbatim(out, v.substr(0, at + 2));
+                out += "]]><![CDATA[";
+            }
+            append_verbatim(out, v);
+            out += "]]>";
+            break;
+        }
+        case pugi::node_comment:
+            out += "<!--";
+            append_verbatim(out, node.value());
+            out += "-->";
+            break;
+        case pugi::node_pi:
+            out += "<?";
+            out += node.name();
+            if (*node.value()) {
+                out += ' ';
+                append_verbatim(out, node.value());
+            }
+            out += "?>";
+            break;
+        case pugi::node_declaration:
+            out += "<?";
+            out += node.name();
+            append_attributes(out, node);
+            out += "?>";
+            break;
+        case pugi::node_doctype:
+            out += "<!DOCTYPE ";
+            append_verbatim(out, node.value());
+            out += '>';
+            break;
+        default: break;
+    }
+}
 
 // One parsed XMP document and where its owned properties are.
 class XmpTree {
@@ -283,7 +382,7 @@ public:
                                const std::vector<std::string>& items) {
             if (!differs) return;
             if (keep)
-                set_list(p, container, language, items);
+                set_list(p, container, language ? "x-default" : "", items);
             else
                 remove_all(p);
             changed = true;
@@ -344,15 +443,61 @@ public:
 
     // Top-level nodes one per line, as they were; the document ends with a line feed.
     std::string save() const {
-        StringWriter w;
+        std::string out;
         bool first = true;
         for (pugi::xml_node n : doc_.children()) {
-            if (!first) w.out += '\n';
+            if (!first) out += '\n';
             first = false;
-            n.print(w, "", pugi::format_raw, pugi::encoding_utf8);
+            append_node(out, n);
         }
-        w.out += '\n';
-        return w.out;
+        out += '\n';
+        return out;
+    }
+
+    // Puts `text` into dc:description as the single item of an rdf:Alt in language `lang`.
+    void set_description(const std::string& text, std::string_view lang) {
+        set_list(DESCRIPTION, "Alt", lang, {text});
+    }
+
+    // True when the document holds nothing but what this program writes: x:xmpmeta marked as
+    // ours holding one rdf:RDF with one rdf:Description, whose attributes and elements are all
+    // properties and namespaces of ours. Anything else (a property another program added, a
+    // comment, a second description) is something the template would lose.
+    bool holds_only_ours() const {
+        if (toolkit() != XMP_TOOLKIT || rdf_ == root_ || descriptions_.size() > 1) return false;
+        for (pugi::xml_node n : doc_.children())
+            if (n != root_ && n.type() != pugi::node_declaration) return false;
+        for (pugi::xml_attribute a : root_.attributes()) {
+            const QName q = split_name(a.name());
+            if (std::string_view(a.name()) != "xmlns:x" && q.local != "xmptk") return false;
+        }
+        for (pugi::xml_attribute a : rdf_.attributes())
+            if (std::string_view(a.name()) != "xmlns:rdf") return false;
+        if (!only_blank_besides(root_, rdf_)) return false;
+        if (descriptions_.empty()) return only_blank_besides(rdf_, pugi::xml_node());
+        if (!only_blank_besides(rdf_, descriptions_[0].node)) return false;
+        const Description& d = descriptions_[0];
+        for (pugi::xml_attribute a : d.node.attributes()) {
+            const QName q = split_name(a.name());
+            if (is_declaration(a.name())) {
+                if (!is_our_namespace(a.value())) return false;
+                continue;
+            }
+            const std::string_view ns = lookup(d.scope, q.prefix);
+            if (ns == XMP_NS_RDF && q.local == "about") continue;
+            if (!owned_property(ns, q.local)) return false;
+        }
+        for (pugi::xml_node child : d.node.children()) {
+            if (is_blank_text(child)) continue;
+            if (child.type() != pugi::node_element || child.first_attribute()) return false;
+            const QName q = split_name(child.name());
+            const std::string_view ns = resolve_below(child, d.node, d.scope, q.prefix);
+            if (ns != XMP_NS_DC || !(q.local == "creator" || q.local == "rights" || q.local == "description" ||
+                                     q.local == "subject"))
+                return false;
+            if (!plain_list(child, d)) return false;
+        }
+        return true;
     }
 
 private:
@@ -361,6 +506,46 @@ private:
         Scope scope;
         std::unordered_set<std::string> namespaces;  // of every property it holds, owned or not
     };
+
+    static bool is_our_namespace(std::string_view uri) {
+        return uri == XMP_NS_XMP || uri == XMP_NS_DC || uri == XMP_NS_CRS || uri == XMP_NS_PHOTOSHOP ||
+               uri == XMP_NS_PHOTOMECHANIC || uri == XMP_NS_RDF;
+    }
+    static bool owned_property(std::string_view ns, std::string_view local) {
+        for (const PropInfo& info : prop_table())
+            if (info.ns == ns && info.local == local) return true;
+        return false;
+    }
+    // `parent` holds `only` and nothing else but blank text.
+    static bool only_blank_besides(pugi::xml_node parent, pugi::xml_node only) {
+        for (pugi::xml_node c : parent.children())
+            if (c != only && !is_blank_text(c)) return false;
+        return true;
+    }
+    // A list property as the template writes it: one rdf:Seq, rdf:Bag or rdf:Alt holding rdf:li
+    // items of plain text, each with at most an xml:lang.
+    bool plain_list(pugi::xml_node property, const Description& d) const {
+        pugi::xml_node container;
+        for (pugi::xml_node c : property.children()) {
+            if (is_blank_text(c)) continue;
+            if (container || c.first_attribute()) return false;
+            if (!(element_is(c, d.node, d.scope, XMP_NS_RDF, "Seq") || element_is(c, d.node, d.scope, XMP_NS_RDF, "Bag") ||
+                  element_is(c, d.node, d.scope, XMP_NS_RDF, "Alt")))
+                return false;
+            container = c;
+        }
+        if (!container) return false;
+        for (pugi::xml_node li : container.children()) {
+            if (is_blank_text(li)) continue;
+            if (!element_is(li, d.node, d.scope, XMP_NS_RDF, "li")) return false;
+            for (pugi::xml_attribute a : li.attributes())
+                if (std::string_view(a.name()) != "xml:lang") return false;
+            for (pugi::xml_node t : li.children())
+                if (t.type() != pugi::node_pcdata) return false;
+        }
+        return true;
+    }
+
     struct Occurrence {
         size_t description;
         pugi::xml_attribute attribute;  // set for the attribute form
@@ -474,7 +659,7 @@ private:
         }
     }
 
-    void set_list(Prop p, std::string_view container, bool language, const std::vector<std::string>& items) {
+    void set_list(Prop p, std::string_view container, std::string_view lang, const std::vector<std::string>& items) {
         auto& occ = occurrences_[p];
         pugi::xml_node element;
         size_t d = 0;
@@ -498,7 +683,7 @@ private:
         pugi::xml_node c = element.append_child((prefix + std::string(container)).c_str());
         for (const std::string& item : items) {
             pugi::xml_node li = c.append_child((prefix + "li").c_str());
-            if (language) li.append_attribute("xml:lang").set_value("x-default");
+            if (!lang.empty()) li.append_attribute("xml:lang").set_value(std::string(lang).c_str());
             li.append_child(pugi::node_pcdata).set_value(item.c_str());
         }
     }
@@ -576,38 +761,68 @@ private:
     std::array<std::vector<Occurrence>, PROP_COUNT> occurrences_;
 };
 
+// A file another program was writing when it crashed, or that a file system extended after a
+// crash, ends in NUL bytes: what comes before them is the document.
+std::string_view without_trailing_nuls(std::string_view text) {
+    while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+    return text;
+}
+
 // XML has no NUL character (the parser would stop there and drop the rest on saving), and sidecars
 // are UTF-8.
 bool parsable(std::string_view text) {
     return text.find('\0') == std::string_view::npos && is_valid_utf8(text);
 }
 
-}  // namespace
-
-XmpDocumentKind classify_xmp_document(std::string_view text) {
-    if (text.starts_with(XMP_DOCUMENT_HEAD)) return XmpDocumentKind::own;
-    // An empty file holds nothing anybody could lose.
-    if (trim_white_space(text).empty()) return XmpDocumentKind::own;
-    if (!parsable(text)) return XmpDocumentKind::unusable;
-    XmpTree tree;
-    if (!tree.load(text)) return XmpDocumentKind::unusable;
-    return tree.toolkit() == XMP_TOOLKIT ? XmpDocumentKind::own : XmpDocumentKind::foreign;
+// Loads the document the way every reader and writer here sees it; false when it is not a
+// well-formed XMP document.
+bool load_tree(XmpTree& tree, std::string_view text) {
+    text = without_trailing_nuls(text);
+    return parsable(text) && tree.load(text);
 }
 
-std::optional<XmpRawProperties> read_xmp_properties_xml(std::string_view text) {
-    if (!parsable(text)) return std::nullopt;
+}  // namespace
+
+XmpReading read_xmp_document(std::string_view text) {
+    XmpReading r;
+    // An empty file holds nothing anybody could lose.
+    if (trim_white_space(without_trailing_nuls(text)).empty()) {
+        r.kind = XmpDocumentKind::own;
+        return r;
+    }
     XmpTree tree;
-    if (!tree.load(text)) return std::nullopt;
+    if (!load_tree(tree, text)) return r;
+    r.kind = tree.holds_only_ours() ? XmpDocumentKind::own : XmpDocumentKind::foreign;
+    r.properties = tree.read();
+    return r;
+}
+
+XmpDocumentKind classify_xmp_document(std::string_view text) { return read_xmp_document(text).kind; }
+
+std::optional<XmpRawProperties> read_xmp_properties_xml(std::string_view text) {
+    XmpTree tree;
+    if (!load_tree(tree, text)) return std::nullopt;
     return tree.read();
 }
 
 std::optional<std::string> update_foreign_xmp(std::string_view text, const XmpRawProperties& desired) {
-    if (!parsable(text)) return std::nullopt;
     XmpTree tree;
-    if (!tree.load(text)) return std::nullopt;
-    if (!tree.update(desired)) return std::string(text);
+    if (!load_tree(tree, text)) return std::nullopt;
+    const bool had_nuls = without_trailing_nuls(text).size() != text.size();
+    if (!tree.update(desired) && !had_nuls) return std::string(text);
     std::string updated = tree.save();
     // Never hand back a document that would not load again: better leave the file as it is.
+    XmpTree check;
+    if (!check.load(updated)) return std::nullopt;
+    return updated;
+}
+
+std::optional<std::string> set_xmp_description(std::string_view text, const std::string& description,
+                                               std::string_view lang) {
+    XmpTree tree;
+    if (!load_tree(tree, text)) return std::nullopt;
+    tree.set_description(xml_text(description), lang);
+    std::string updated = tree.save();
     XmpTree check;
     if (!check.load(updated)) return std::nullopt;
     return updated;

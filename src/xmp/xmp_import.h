@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/regular_file.h"
 #include "xmp/xmp_catalog.h"
 #include "xmp/xmp_values.h"
 
@@ -13,13 +14,32 @@ namespace tessaron {
 
 class XmpSidecarWriter;
 
-// Sidecar path -> the bytes read from it at import; none when the file did not exist.
-// A sidecar that could not be read has no entry.
-using XmpFolderSnapshot = std::unordered_map<std::string, std::optional<std::string>>;
+// What the import found at one sidecar path.
+struct SeenSidecar {
+    BoundedRead::Outcome outcome = BoundedRead::Outcome::missing;
+    std::string bytes;  // the file, when it was read
+    FileStamp stamp;    // of the file read (read and too_large)
+};
 
-// The owned properties of a document the way the import reads them: documents this program
-// wrote by text search (read_xmp_attr, read_xmp_list, xmp_unescape); documents of other software
-// through the XML parser, in attribute or element form, which is also how they are updated later.
+// Sidecar path -> what the import found there. A sidecar that could not be read has no entry.
+using XmpFolderSnapshot = std::unordered_map<std::string, SeenSidecar>;
+
+// A sidecar the import could not take values from, and why: it cannot be read, is not a regular
+// file, is larger than 16 MB, or is not a well-formed XMP document. Such a file is also never
+// written by the save pass, so what it says is neither imported nor overwritten.
+struct XmpImportProblem {
+    std::string sidecar;
+    std::string error;
+};
+
+struct XmpImport {
+    XmpFolderSnapshot seen;
+    std::vector<XmpImportProblem> problems;
+};
+
+// The owned properties of a document, read through the XML parser whoever wrote it, in attribute
+// or element form (trailing NUL bytes ignored). Empty for a document that is blank, not UTF-8 or
+// not well-formed XMP.
 XmpRawProperties read_xmp_properties(std::string_view text);
 XmpValues read_xmp_values(std::string_view text);
 
@@ -30,10 +50,20 @@ XmpValues read_xmp_values(std::string_view text);
 void merge_xmp_values(const std::string& photo, const XmpValues& values, MetaMap& metas, AdjustMap& adjusts,
                       CropMap& crops);
 
-// Runs the merge for every photo of the list whose sidecar exists and is UTF-8 text (twins share
-// one sidecar and both receive its values). With a writer, also tells it what each sidecar held,
-// so that its first save pass leaves alone every sidecar that already says what it would write.
-XmpFolderSnapshot import_xmp_sidecars(const std::vector<std::string>& photos, MetaMap& metas, AdjustMap& adjusts,
-                                      CropMap& crops, XmpSidecarWriter* writer = nullptr);
+// Runs the merge for every photo of the list whose sidecar is an XMP document (twins share one
+// sidecar). A twin that has its own record in `metas` (from .tessaron.json) takes only the
+// adjustments and the crop from the shared sidecar: its culling marks and IPTC fields are its
+// own, whatever the other twin decided (see twin_records_to_keep, which keeps such records).
+// With a writer, also tells it what each sidecar held, so that its first save pass leaves alone
+// every sidecar that already says what it would write.
+XmpImport import_xmp_sidecars(const std::vector<std::string>& photos, MetaMap& metas, AdjustMap& adjusts,
+                              CropMap& crops, XmpSidecarWriter* writer = nullptr);
+
+// The photos whose record .tessaron.json must hold even when it has nothing to say: twins whose
+// culling marks or IPTC fields differ from what the sidecar they share (written from another
+// twin) would give them at the next import. Without such a record, un-rejecting one of two
+// twins would be undone by the next opening of the folder.
+std::vector<std::string> twin_records_to_keep(const std::vector<std::string>& photos, const MetaMap& metas,
+                                              const AdjustMap& adjusts, const CropMap& crops);
 
 }  // namespace tessaron

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "catalog/photo_list.h"
 #include "common/atomic_file.h"
@@ -85,7 +86,7 @@ struct Plan {
     std::string text;
 };
 
-Plan plan_for(const std::optional<std::string>& current, const Source& s) {
+Plan plan_for(const std::optional<std::string_view>& current, const Source& s) {
     if (current) {
         const XmpDocumentKind kind = classify_xmp_document(*current);
         if (kind == XmpDocumentKind::unusable) return {Plan::leave_alone, {}};
@@ -102,6 +103,17 @@ Plan plan_for(const std::optional<std::string>& current, const Source& s) {
     std::string doc = build_xmp_document(file_name_of(*s.photo), s.m(), s.a(), s.counted_crop());
     if (current && *current == doc) return {Plan::keep, {}};
     return {Plan::write, std::move(doc)};
+}
+
+// The plan for what a read found: a file too large to read is left alone like one that cannot be
+// parsed.
+Plan plan_for_read(const BoundedRead::Outcome outcome, std::string_view bytes, const Source& s) {
+    switch (outcome) {
+        case BoundedRead::Outcome::too_large: return {Plan::leave_alone, {}};
+        case BoundedRead::Outcome::missing: return plan_for(std::nullopt, s);
+        case BoundedRead::Outcome::read: break;
+    }
+    return plan_for(bytes, s);
 }
 
 }  // namespace
@@ -122,39 +134,77 @@ const std::vector<XmpSidecarWriter::Group>& XmpSidecarWriter::groups_for(const s
 
 XmpSidecarWriter::PassReport XmpSidecarWriter::write_all(const std::vector<std::string>& photos,
                                                          const MetaMap& metas, const AdjustMap& adjusts,
-                                                         const CropMap& crops) {
+                                                         const CropMap& crops, const std::function<bool()>& keep_going) {
     PassReport report;
+    auto members_of = [&](const Group& g) {
+        std::vector<std::string> out;
+        for (size_t i : g.members) out.push_back(photos[i]);
+        return out;
+    };
     for (const Group& g : groups_for(photos)) {
         const Source s = decide(g.members, photos, metas, adjusts, crops);
         const auto known = remembered_.find(g.sidecar);
-        if (known != remembered_.end() && same_inputs(known->second, s)) {
-            ++report.unchanged;
-            continue;
+        if (known != remembered_.end() && same_inputs(known->second.inputs, s)) {
+            // Same inputs, and the file is still the one last written or seen: a sidecar deleted
+            // or replaced by something else since is looked at again.
+            if (file_stamp(g.sidecar) == known->second.on_disk) {
+                ++report.unchanged;
+                if (known->second.left_alone)
+                    report.problems.push_back({g.sidecar, members_of(g), known->second.left_alone_why, false});
+                continue;
+            }
         }
-        auto current = read_file_if_exists(g.sidecar);
+        auto current = read_xmp_file(g.sidecar);
         if (!current.ok()) {
             remembered_.erase(g.sidecar);
             ++report.failed;
+            report.problems.push_back({g.sidecar, members_of(g), current.error(), true});
             continue;
         }
-        Plan plan = plan_for(current.value(), s);
-        bool done = true;
+        Plan plan = plan_for_read(current->outcome, current->bytes, s);
+        std::optional<FileStamp> on_disk;
+        if (current->outcome != BoundedRead::Outcome::missing) on_disk = current->stamp;
+        Status done = ok_status();
+        Remembered r;
         switch (plan.kind) {
             case Plan::keep: ++report.checked; break;
-            case Plan::leave_alone: ++report.left_alone; break;
+            case Plan::leave_alone:
+                ++report.left_alone;
+                r.left_alone = true;
+                r.left_alone_why = current->outcome == BoundedRead::Outcome::too_large
+                                       ? XMP_TOO_LARGE
+                                       : "the XMP sidecar is not a well-formed XMP document";
+                report.problems.push_back({g.sidecar, members_of(g), r.left_alone_why, false});
+                break;
             case Plan::write:
-                done = write_file_atomic(g.sidecar, plan.text).ok();
-                ++(done ? report.written : report.failed);
+                done = write_file_atomic(g.sidecar, plan.text);
+                if (done.ok()) {
+                    ++report.written;
+                    on_disk = file_stamp(g.sidecar);
+                }
                 break;
             case Plan::remove:
-                done = ::unlink(g.sidecar.c_str()) == 0 || errno == ENOENT;
-                ++(done ? report.deleted : report.failed);
+                if (::unlink(g.sidecar.c_str()) == 0 || errno == ENOENT) {
+                    ++report.deleted;
+                    on_disk.reset();
+                } else {
+                    done = make_error(std::strerror(errno));
+                }
                 break;
         }
-        if (done)
-            remembered_.insert_or_assign(g.sidecar, inputs_of(s));
-        else
+        if (done.ok()) {
+            r.inputs = inputs_of(s);
+            r.on_disk = on_disk;
+            remembered_.insert_or_assign(g.sidecar, std::move(r));
+        } else {
+            ++report.failed;
+            report.problems.push_back({g.sidecar, members_of(g), done.error(), true});
             remembered_.erase(g.sidecar);
+        }
+        if (plan.kind == Plan::write && keep_going && !keep_going()) {
+            report.interrupted = true;
+            break;
+        }
     }
     return report;
 }
@@ -166,8 +216,18 @@ void XmpSidecarWriter::adopt_folder(const XmpFolderSnapshot& seen, const std::ve
         const auto read = seen.find(g.sidecar);
         if (read == seen.end()) continue;
         const Source s = decide(g.members, photos, metas, adjusts, crops);
-        const Plan plan = plan_for(read->second, s);
-        if (plan.kind == Plan::keep || plan.kind == Plan::leave_alone) remembered_.emplace(g.sidecar, inputs_of(s));
+        const Plan plan = plan_for_read(read->second.outcome, read->second.bytes, s);
+        if (plan.kind != Plan::keep && plan.kind != Plan::leave_alone) continue;
+        Remembered r;
+        r.inputs = inputs_of(s);
+        if (read->second.outcome != BoundedRead::Outcome::missing) r.on_disk = read->second.stamp;
+        if (plan.kind == Plan::leave_alone) {
+            r.left_alone = true;
+            r.left_alone_why = read->second.outcome == BoundedRead::Outcome::too_large
+                                   ? XMP_TOO_LARGE
+                                   : "the XMP sidecar is not a well-formed XMP document";
+        }
+        remembered_.emplace(g.sidecar, std::move(r));
     }
 }
 

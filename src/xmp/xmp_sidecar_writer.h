@@ -8,16 +8,22 @@
 //   other software wrote is never deleted nor replaced: only the properties this program owns
 //   are updated inside it, and one it cannot parse is left alone;
 // - every write goes through a temporary file renamed over the sidecar.
+// - a sidecar that is not a regular file, is larger than 16 MB or is not a well-formed XMP
+//   document is never written (nor imported): it is reported in every pass.
 // The writer remembers, per sidecar, what the file on disk was last made from (by its own writes
-// or by the import); a sidecar whose inputs have not changed since is not looked at again, so a
-// pass after one edit touches one file whatever the size of the folder.
+// or by the import) and the file's size, times and identity then; a sidecar whose inputs have not
+// changed and whose file is still that one is not read again, so a pass after one edit reads one
+// file whatever the size of the folder (and looks at the others' metadata only). A sidecar deleted
+// or replaced by something else is repaired by the next pass.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "common/regular_file.h"
 #include "common/result.h"
 #include "xmp/xmp_catalog.h"
 #include "xmp/xmp_import.h"
@@ -33,12 +39,24 @@ public:
         size_t unchanged = 0;   // same inputs as last time: not looked at
         size_t left_alone = 0;  // other software's sidecars that cannot be parsed
         size_t failed = 0;      // read, write or delete failures (retried at the next pass)
+        bool interrupted = false;  // keep_going stopped the pass before the end
+
+        // A sidecar that does not say what the catalog says after this pass.
+        struct Problem {
+            std::string sidecar;
+            std::vector<std::string> photos;  // the photos sharing it, in list order
+            std::string error;
+            bool failed = false;  // true: a failure retried at the next pass; false: left alone
+        };
+        std::vector<Problem> problems;
     };
 
     // Writes, updates or deletes the sidecar of every photo of the list as described above.
     // Failures are counted and skipped; the photo's sidecar is retried at the next pass.
+    // `keep_going`, when given, is asked after every file written: when it answers false the pass
+    // stops there (`interrupted`), and the next pass takes up what is left.
     PassReport write_all(const std::vector<std::string>& photos, const MetaMap& metas, const AdjustMap& adjusts,
-                         const CropMap& crops);
+                         const CropMap& crops, const std::function<bool()>& keep_going = {});
 
     // A new folder: forgets everything, then remembers every sidecar of `seen` (what the import
     // read) that already says what the next pass would make of it.
@@ -73,9 +91,16 @@ private:
     };
     const std::vector<Group>& groups_for(const std::vector<std::string>& photos);
 
+    struct Remembered {
+        Inputs inputs;
+        std::optional<FileStamp> on_disk;  // none: no file there
+        bool left_alone = false;
+        std::string left_alone_why;
+    };
+
     std::vector<std::string> grouped_photos_;
     std::vector<Group> groups_;
-    std::unordered_map<std::string, Inputs> remembered_;
+    std::unordered_map<std::string, Remembered> remembered_;
 };
 
 }  // namespace tessaron

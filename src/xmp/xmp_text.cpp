@@ -55,6 +55,11 @@ size_t trailing_space(std::string_view text) {
 
 }  // namespace
 
+bool is_forbidden_in_xml(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
 std::string xmp_escape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -64,7 +69,11 @@ std::string xmp_escape(std::string_view text) {
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
-            default: out += c;
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
+            default:
+                if (!is_forbidden_in_xml(c)) out += c;
         }
     }
     return out;
@@ -73,7 +82,10 @@ std::string xmp_escape(std::string_view text) {
 std::string xmp_unescape(std::string_view text) {
     // One pass per entity, in this order, so that "&amp;lt;" comes back as "&lt;" and not "<".
     if (text.find('&') == std::string_view::npos) return std::string(text);
-    std::string out = replace_all(text, "&quot;", "\"");
+    std::string out = replace_all(text, "&#9;", "\t");
+    out = replace_all(out, "&#10;", "\n");
+    out = replace_all(out, "&#13;", "\r");
+    out = replace_all(out, "&quot;", "\"");
     out = replace_all(out, "&gt;", ">");
     out = replace_all(out, "&lt;", "<");
     return replace_all(out, "&amp;", "&");

@@ -9,10 +9,18 @@
 
 namespace tessaron {
 
-// "&" -> "&amp;", "<" -> "&lt;", ">" -> "&gt;", '"' -> "&quot;", in this order.
+// Control characters other than tab, line feed and carriage return (U+0000-U+001F) cannot appear
+// in an XML 1.0 document in any form: a reader such as exiv2 rejects the whole sidecar.
+bool is_forbidden_in_xml(char c);
+
+// "&" -> "&amp;", "<" -> "&lt;", ">" -> "&gt;", '"' -> "&quot;"; tab, line feed and carriage
+// return as "&#9;", "&#10;", "&#13;" (an XML reader turns them into blanks in attribute values,
+// and carriage returns into line feeds anywhere, when they are written as they are); the other
+// control characters are dropped.
 std::string xmp_escape(std::string_view text);
 
-// Undoes xmp_escape: "&quot;", "&gt;", "&lt;", then "&amp;". Other entities stay as they are.
+// Undoes xmp_escape: "&#9;", "&#10;", "&#13;", "&quot;", "&gt;", "&lt;", then "&amp;". Other
+// entities stay as they are.
 std::string xmp_unescape(std::string_view text);
 
 // The value of the first `name="..."` in the document, trimmed of white space, as found (not

@@ -142,6 +142,14 @@ XmpValues interpret_xmp(const XmpRawProperties& raw) {
     return v;
 }
 
+std::string xml_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (!is_forbidden_in_xml(c)) out += c;
+    return out;
+}
+
 XmpRawProperties xmp_properties_for(const ImageMeta& meta, const AdjustParams& adjust,
                                     const std::optional<CropRect>& crop) {
     XmpRawProperties p;
@@ -154,13 +162,13 @@ XmpRawProperties xmp_properties_for(const ImageMeta& meta, const AdjustParams& a
     if (meta.tagged) p.tagged = "True";
     if (meta.iptc) {
         const IptcData& iptc = *meta.iptc;
-        if (!iptc.headline.empty()) p.headline = iptc.headline;
-        if (!iptc.city.empty()) p.city = iptc.city;
-        if (!iptc.country.empty()) p.country = iptc.country;
-        if (!iptc.creator.empty()) p.creator = {iptc.creator};
-        if (!iptc.copyright.empty()) p.rights = {iptc.copyright};
-        if (!iptc.caption.empty()) p.description = {iptc.caption};
-        p.subject = iptc.keywords;
+        if (!iptc.headline.empty()) p.headline = xml_text(iptc.headline);
+        if (!iptc.city.empty()) p.city = xml_text(iptc.city);
+        if (!iptc.country.empty()) p.country = xml_text(iptc.country);
+        if (!iptc.creator.empty()) p.creator = {xml_text(iptc.creator)};
+        if (!iptc.copyright.empty()) p.rights = {xml_text(iptc.copyright)};
+        if (!iptc.caption.empty()) p.description = {xml_text(iptc.caption)};
+        for (const std::string& k : iptc.keywords) p.subject.push_back(xml_text(k));
     }
     if (crop_counts(crop)) {
         p.crop = {format_crop(crop->left), format_crop(crop->top), format_crop(crop->right),

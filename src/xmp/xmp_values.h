@@ -60,8 +60,12 @@ struct XmpValues {
 // non-full-frame rectangle. Infinities and NaN count as unparsable.
 XmpValues interpret_xmp(const XmpRawProperties& raw);
 
+// The text without the control characters XML cannot carry (see is_forbidden_in_xml).
+std::string xml_text(std::string_view text);
+
 // The texts this program writes for one photo: the document's values, none where the document
-// leaves a property out. `crop` is the photo's rectangle, if any (the full frame counts as none).
+// leaves a property out; texts without the control characters XML cannot carry. `crop` is the
+// photo's rectangle, if any (the full frame counts as none).
 XmpRawProperties xmp_properties_for(const ImageMeta& meta, const AdjustParams& adjust,
                                     const std::optional<CropRect>& crop);
 

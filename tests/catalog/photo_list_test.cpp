@@ -38,7 +38,7 @@ TEST(PathOrder, ComponentsComparedByBytes) {
     EXPECT_FALSE(path_less("/f/a.jpg", "/f/a.jpg"));
 }
 
-TEST(ListFolder, KeepsOnlyDirectPhotosSorted) {
+TEST(ListFolder, KeepsOnlyDirectRegularPhotosSorted) {
     TempDir dir;
     for (const char* n : {"b.jpg", "A.JPG", "c.CR3", "d.png", ".jpg", "e.jpg.xmp", "\xff\xfe.jpg"})
         testkit::write_text(dir / n, "x");
@@ -49,10 +49,13 @@ TEST(ListFolder, KeepsOnlyDirectPhotosSorted) {
     std::filesystem::create_symlink(dir / "b.jpg", dir / "link.jpg");           // symlink to a photo
     std::filesystem::create_symlink(dir / "loop.jpg", dir / "loop.jpg");        // a symlink loop
     std::filesystem::create_directory_symlink(dir.path(), dir / "back.jpeg");   // a link to a folder
+    // Named like photos, but opening them would block (FIFO) or never end (device).
+    ASSERT_EQ(::mkfifo((dir / "fifo.jpg").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.CR2");
+    std::filesystem::create_symlink(dir / "fifo.jpg", dir / "to-fifo.jpg");
 
     const std::string base = dir.path().string() + "/";
-    const std::vector<std::string> want = {base + "A.JPG", base + "b.jpg", base + "back.jpeg",
-                                           base + "c.CR3", base + "link.jpg", base + "loop.jpg"};
+    const std::vector<std::string> want = {base + "A.JPG", base + "b.jpg", base + "c.CR3", base + "link.jpg"};
     EXPECT_EQ(list_folder_photos(dir.path()), want);
 }
 

@@ -1,6 +1,7 @@
 #include "catalog/sidecar_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,20 +114,23 @@ TEST(SidecarLoad, LenientReading) {
         const char* name;
         const char* text;
         bool unreadable;
+        bool damaged;
         size_t entries;
     } cases[] = {
-        {"missing members default", R"({"entries":{"a.jpg":{"stars":4}}})", false, 1},
-        {"unknown members ignored", R"({"version":9,"entries":{"a.jpg":{"stars":1,"extra":[1,2],"iptc":{"city":"X","new":1}}}})", false, 1},
-        {"no entries member", R"({"other":{}})", true, 0},
-        {"invalid json", R"({"entries":{)", true, 0},
-        {"empty file", "", true, 0},
-        {"wrong type", R"({"entries":{"a.jpg":{"stars":"three"}}})", true, 0},
+        {"missing members default", R"({"entries":{"a.jpg":{"stars":4}}})", false, false, 1},
+        {"unknown members ignored", R"({"version":9,"entries":{"a.jpg":{"stars":1,"extra":[1,2],"iptc":{"city":"X","new":1}}}})", false, false, 1},
+        {"no entries member", R"({"other":{}})", true, false, 0},
+        {"invalid json", R"({"entries":{)", true, false, 0},
+        {"empty file", "", true, false, 0},
+        {"wrong type spoils only itself", R"({"entries":{"a.jpg":{"stars":"three"},"b.jpg":{"stars":2}}})", false, true, 2},
     };
     for (const auto& c : cases) {
         TempDir dir;
         testkit::write_text(dir / ".tessaron.json", c.text);
         auto loaded = load_sidecar(dir.path());
         EXPECT_EQ(loaded.unreadable, c.unreadable) << c.name;
+        EXPECT_EQ(loaded.damaged, c.damaged) << c.name;
+        EXPECT_EQ(loaded.needs_backup(), c.unreadable || c.damaged) << c.name;
         EXPECT_EQ(loaded.entries.size(), c.entries) << c.name;
     }
 }
@@ -153,15 +157,126 @@ TEST(SidecarLoad, EntriesForVanishedFilesSurviveASave) {
     EXPECT_EQ(again.entries.at(key(dir, "here.jpg")).stars, 1);
 }
 
-TEST(SidecarSave, UnreadableFileIsMovedAsideBeforeTheFirstSave) {
+TEST(SidecarSave, UnreadableFileIsBackedUpBeforeTheFirstSave) {
     TempDir dir;
     testkit::write_text(dir / ".tessaron.json", "{ this was hand-edited and broken");
     auto loaded = load_sidecar(dir.path());
     ASSERT_TRUE(loaded.unreadable);
     loaded.entries[key(dir, "a.jpg")].stars = 3;
-    save_sidecar(dir.path(), loaded.entries, /*backup_unreadable=*/true);
+    ASSERT_TRUE(save_sidecar(dir.path(), loaded.entries, /*backup_unreadable=*/true).ok());
     EXPECT_EQ(testkit::read_text(dir / ".tessaron.json.bak"), "{ this was hand-edited and broken");
     EXPECT_EQ(load_sidecar(dir.path()).entries.at(key(dir, "a.jpg")).stars, 3);
+}
+
+// One member of the wrong type costs that member only, and the file is backed up (numbered,
+// never over an earlier backup) before it is replaced.
+TEST(SidecarSave, DamagedFileKeepsItsOtherDecisionsAndEveryEarlierBackup) {
+    TempDir dir;
+    const std::string damaged = R"({"entries":{"a.jpg":{"stars":"3","color":2,"tagged":true},"b.jpg":{"stars":4}}})";
+    testkit::write_text(dir / ".tessaron.json.bak", "first backup");
+    testkit::write_text(dir / ".tessaron.json.bak.1", "second backup");
+    testkit::write_text(dir / ".tessaron.json", damaged);
+    auto loaded = load_sidecar(dir.path());
+    ASSERT_TRUE(loaded.damaged);
+    EXPECT_FALSE(loaded.problems.empty());
+    const ImageMeta& a = loaded.entries.at(key(dir, "a.jpg"));
+    EXPECT_EQ(a.stars, 0);
+    EXPECT_EQ(a.color, ColorLabel::Yellow);
+    EXPECT_TRUE(a.tagged);
+    EXPECT_EQ(loaded.entries.at(key(dir, "b.jpg")).stars, 4);
+
+    const auto backup = backup_folder_sidecar(dir.path());
+    ASSERT_TRUE(backup.ok()) << backup.error();
+    EXPECT_EQ(backup.value(), dir / ".tessaron.json.bak.2");
+    EXPECT_EQ(testkit::read_text(dir / ".tessaron.json.bak"), "first backup");
+    EXPECT_EQ(testkit::read_text(dir / ".tessaron.json.bak.1"), "second backup");
+    ASSERT_TRUE(write_sidecar(dir.path(), SidecarContent{&loaded.entries, &loaded.extras, nullptr}).ok());
+    EXPECT_EQ(testkit::read_text(dir / ".tessaron.json.bak.2"), damaged);
+}
+
+// Members and records of a later version come back as they were read.
+TEST(SidecarSave, UnknownMembersAndRecordsAreWrittenBack) {
+    TempDir dir;
+    testkit::write_text(dir / ".tessaron.json", R"({
+  "version": 9,
+  "entries": {
+    "a.jpg": {"stars": 1, "future": {"x": [1, 2]}, "label_v2": "rouge"},
+    "only-future.jpg": {"future": true},
+    "sub/dir.jpg": {"stars": 5},
+    "odd.jpg": 7
+  }
+})");
+    auto loaded = load_sidecar(dir.path());
+    EXPECT_FALSE(loaded.needs_backup());
+    loaded.entries[key(dir, "a.jpg")].stars = 2;
+    ASSERT_TRUE(write_sidecar(dir.path(), SidecarContent{&loaded.entries, &loaded.extras, nullptr}).ok());
+    const auto doc = nlohmann::json::parse(testkit::read_text(dir / ".tessaron.json"));
+    EXPECT_EQ(doc["version"], 9);
+    const auto& e = doc["entries"];
+    EXPECT_EQ(e["a.jpg"]["stars"], 2);
+    EXPECT_EQ(e["a.jpg"]["future"], nlohmann::json::parse(R"({"x":[1,2]})"));
+    EXPECT_EQ(e["a.jpg"]["label_v2"], "rouge");
+    EXPECT_EQ(e["only-future.jpg"]["future"], true);  // an empty record of ours, kept for its member
+    EXPECT_EQ(e["sub/dir.jpg"], nlohmann::json::parse(R"({"stars":5})"));
+    EXPECT_EQ(e["odd.jpg"], 7);
+    // A key with "/" never became a photo of this folder.
+    EXPECT_FALSE(loaded.entries.count(key(dir, "sub/dir.jpg")));
+}
+
+TEST(SidecarSave, CollidingNamesKeepTheFirstPathAndNumbersClamp) {
+    TempDir dir;
+    MetaMap m;
+    m[key(dir, "x/a.jpg")].stars = 1;  // same file name as the next two
+    m[key(dir, "a.jpg")].stars = 2;
+    m[key(dir, "y/a.jpg")].stars = 3;
+    const std::string once = sidecar_json(m);
+    EXPECT_EQ(nlohmann::json::parse(once)["entries"]["a.jpg"]["stars"], 2);  // "/d/a.jpg" < "/d/x/a.jpg"
+    MetaMap reordered;
+    for (auto it = m.begin(); it != m.end(); ++it) reordered.insert(*it);
+    EXPECT_EQ(sidecar_json(reordered), once);
+
+    testkit::write_text(dir / ".tessaron.json",
+                        R"({"entries":{"a.jpg":{"stars":18446744073709551615,"color":300,"ai_rating_overall":-4}}})");
+    const auto loaded = load_sidecar(dir.path());
+    const ImageMeta& a = loaded.entries.at(key(dir, "a.jpg"));
+    EXPECT_EQ(a.stars, 255);
+    EXPECT_EQ(a.color, label_from_number(255));
+    EXPECT_EQ(a.ai_rating_overall, 0);
+    EXPECT_FALSE(loaded.damaged);
+}
+
+// A symlinked, group-writable sidecar stays a link to the same file, with its mode.
+TEST(SidecarSave, SymlinkedGroupWritableSidecarIsWrittenThroughTheLink) {
+    TempDir dir;
+    fs::create_directory(dir / "shared");
+    testkit::write_text(dir / "shared" / "cull.json", R"({"entries":{"a.jpg":{"stars":1}}})");
+    ASSERT_EQ(::chmod((dir / "shared" / "cull.json").c_str(), 0664), 0);
+    fs::create_symlink("shared/cull.json", dir / ".tessaron.json");
+    auto loaded = load_sidecar(dir.path());
+    loaded.entries[key(dir, "a.jpg")].stars = 4;
+    ASSERT_TRUE(save_sidecar(dir.path(), loaded.entries).ok());
+    EXPECT_TRUE(fs::is_symlink(dir / ".tessaron.json"));
+    EXPECT_EQ(load_sidecar(dir.path()).entries.at(key(dir, "a.jpg")).stars, 4);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "shared" / "cull.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+// The backup is made before the first write attempt: a write that fails leaves it in place.
+TEST(SidecarSave, BackupExistsEvenWhenTheWriteFails) {
+    testkit::ReadOnlyMount ro;
+    if (!ro.ok()) GTEST_SKIP() << ro.why();
+    TempDir dir;
+    testkit::write_text(ro / "cull.json", "{ broken");
+    ASSERT_TRUE(ro.set_read_only(true));
+    fs::create_symlink(ro / "cull.json", dir / ".tessaron.json");
+    auto loaded = load_sidecar(dir.path());
+    ASSERT_TRUE(loaded.unreadable);
+    loaded.entries[key(dir, "a.jpg")].stars = 2;
+    const Status saved = save_sidecar(dir.path(), loaded.entries, /*backup_unreadable=*/true);
+    EXPECT_FALSE(saved.ok());
+    EXPECT_EQ(testkit::read_text(dir / ".tessaron.json.bak"), "{ broken");
+    EXPECT_EQ(testkit::read_text(ro / "cull.json"), "{ broken");
 }
 
 TEST(SidecarSave, UnwritableTargetFailsSilently) {

@@ -1,5 +1,10 @@
 #include "testkit.h"
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -90,6 +95,24 @@ void copy_folder_files(const fs::path& from, const fs::path& to) {
         fs::permissions(to / e.path().filename(), fs::perms::owner_read | fs::perms::owner_write,
                         fs::perm_options::add);
     }
+}
+
+ReadOnlyMount::ReadOnlyMount() {
+    if (::mount("tessaron-test", dir_.path().c_str(), "tmpfs", 0, "size=16m") != 0) {
+        why_ = std::string("cannot mount a tmpfs (") + std::strerror(errno) + "): a read-only folder needs it";
+        return;
+    }
+    mounted_ = true;
+}
+
+ReadOnlyMount::~ReadOnlyMount() {
+    if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+}
+
+bool ReadOnlyMount::set_read_only(bool read_only) {
+    if (!mounted_) return false;
+    const unsigned long flags = MS_REMOUNT | (read_only ? MS_RDONLY : 0);
+    return ::mount("tessaron-test", dir_.path().c_str(), "tmpfs", flags, "size=16m") == 0;
 }
 
 }  // namespace testkit

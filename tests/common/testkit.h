@@ -66,6 +66,28 @@ private:
     std::optional<std::string> old_;
 };
 
+// A small tmpfs mounted on a fresh folder, filled by the test, then made read-only: the only
+// folder that refuses writes to root too (permission bits do not stop root). Mounting needs
+// privileges: when it is refused, ok() is false and why() says so (the test then skips).
+class ReadOnlyMount {
+public:
+    ReadOnlyMount();
+    ~ReadOnlyMount();
+    ReadOnlyMount(const ReadOnlyMount&) = delete;
+    ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+    bool ok() const { return mounted_; }
+    const std::string& why() const { return why_; }
+    const fs::path& path() const { return dir_.path(); }
+    fs::path operator/(const fs::path& name) const { return dir_.path() / name; }
+    // Makes the mount read-only (true), or writable again (false).
+    bool set_read_only(bool read_only);
+
+private:
+    TempDir dir_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
 std::vector<uint8_t> read_file(const fs::path& p);
 std::string read_text(const fs::path& p);
 void write_file(const fs::path& p, const std::vector<uint8_t>& bytes);

@@ -276,7 +276,7 @@ TEST_F(RawDecode, InputOutputErrorsEndTheDecode) {
     fs::create_directory(tmp_ / "folder.NEF");
     auto folder = decode_photo(tmp_ / "folder.NEF", true);
     ASSERT_FALSE(folder.ok());
-    EXPECT_EQ(folder.error(), "Is a directory");
+    EXPECT_EQ(folder.error(), "not a regular file");
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <future>
+
+#include "common/utf8.h"
 #include "decoder/decoder.h"
 #include "decoder/jpeg_codec.h"
 #include "fixtures.h"
@@ -92,6 +98,18 @@ void write_flat_cache(const fs::path& cache, fixtures::Rgb color) {
     testkit::write_file(cache, fixtures::flat_jpeg(384, 256, color));
 }
 
+// The same pixels with the cache file's leading comment (what names the photo's version).
+Bytes keep_comment(const Bytes& cache_file, const Bytes& other_jpeg) {
+    const size_t length = (size_t{cache_file[4]} << 8) | cache_file[5];
+    Bytes out(cache_file.begin(), cache_file.begin() + 4 + static_cast<std::ptrdiff_t>(length));
+    out.insert(out.end(), other_jpeg.begin() + 2, other_jpeg.end());
+    return out;
+}
+
+bool average_is(const tessaron::Result<tessaron::RgbaImage>& img, fixtures::Rgb color) {
+    return img.ok() && fixtures::near(fixtures::average(img->pixels, img->width, 0, 0, img->width, img->height), color);
+}
+
 TEST_F(Load, ThumbnailIsServedFromTheCacheUntilThePhotoChanges) {
     using std::chrono::minutes;
     const auto now = fs::file_time_type::clock::now();
@@ -105,7 +123,7 @@ TEST_F(Load, ThumbnailIsServedFromTheCacheUntilThePhotoChanges) {
     auto first = load_thumbnail(photo);
     ASSERT_TRUE(first.ok()) << first.error();
     ASSERT_TRUE(fs::exists(*cache));
-    // The cache file is a plain JPEG of the thumbnail, and nothing else is left in its folder.
+    // The cache file is a JPEG of the thumbnail, and nothing else is left in its folder.
     auto cached = tessaron::decoder::decode_jpeg_file(*cache);
     ASSERT_TRUE(cached.ok()) << cached.error();
     EXPECT_EQ(cached->image.width, 384u);
@@ -114,25 +132,44 @@ TEST_F(Load, ThumbnailIsServedFromTheCacheUntilThePhotoChanges) {
     EXPECT_FALSE(cached->orientation.has_value());
     EXPECT_EQ(std::distance(fs::directory_iterator(cache->parent_path()), fs::directory_iterator()), 1);
 
-    // Swap the cached pixels for blue ones, still newer than the photo: they are what comes back.
+    // Swap the cached pixels for blue ones made from the same photo version: they are what comes back,
+    // whatever the cache file's own time.
+    const Bytes cache_file = testkit::read_file(*cache);
+    testkit::write_file(*cache, keep_comment(cache_file, fixtures::flat_jpeg(384, 256, fixtures::BLUE)));
+    fs::last_write_time(*cache, now - minutes(120));
+    EXPECT_TRUE(average_is(load_thumbnail(photo), fixtures::BLUE));
+    // A cache file without the comment (an earlier version's) is not trusted.
     write_flat_cache(*cache, fixtures::BLUE);
-    fs::last_write_time(*cache, now - minutes(30));
-    auto served = load_thumbnail(photo);
-    ASSERT_TRUE(served.ok());
-    EXPECT_TRUE(fixtures::near(fixtures::average(served->pixels, served->width, 0, 0, served->width, served->height), fixtures::BLUE));
-    // An equal time still counts as current.
-    fs::last_write_time(*cache, now - minutes(60));
-    EXPECT_TRUE(fixtures::near(fixtures::average(load_thumbnail(photo)->pixels, 384, 0, 0, 384, 256), fixtures::BLUE));
+    EXPECT_TRUE(average_is(load_thumbnail(photo), fixtures::RED));
+
+    // The photo replaced by another one of the same size with an OLDER modification time: rebuilt.
+    const Bytes green = fixtures::flat_jpeg(1200, 800, fixtures::GREEN);
+    testkit::write_file(tmp_ / "other.jpg", green);
+    fs::last_write_time(tmp_ / "other.jpg", now - minutes(600));
+    fs::rename(tmp_ / "other.jpg", photo);
+    EXPECT_TRUE(average_is(load_thumbnail(photo), fixtures::GREEN));
+    EXPECT_TRUE(average_is(load_thumbnail(photo), fixtures::GREEN));  // and served from the new cache file
 
     // Touch the photo: the cache is stale, the photo is decoded again and the cache rewritten.
-    fs::last_write_time(photo, now - minutes(10));
-    auto rebuilt = load_thumbnail(photo);
-    ASSERT_TRUE(rebuilt.ok());
-    EXPECT_TRUE(fixtures::near(fixtures::average(rebuilt->pixels, rebuilt->width, 0, 0, rebuilt->width, rebuilt->height), fixtures::RED));
-    EXPECT_GE(mtime(*cache), mtime(photo));
+    testkit::write_file(photo, fixtures::flat_jpeg(1200, 800, fixtures::RED));
+    fs::last_write_time(photo, now - minutes(600));
+    EXPECT_TRUE(average_is(load_thumbnail(photo), fixtures::RED));
     auto recached = tessaron::decoder::decode_jpeg_file(*cache);
     ASSERT_TRUE(recached.ok());
     EXPECT_TRUE(fixtures::near(fixtures::average(tessaron::decoder::to_rgba(recached->image).pixels, 384, 0, 0, 384, 256), fixtures::RED));
+}
+
+// A photo name at the file-name limit still gets its cache file.
+TEST_F(Load, NameAtTheFileNameLimitIsCached) {
+    const std::string name = std::string(246, 'n') + "\xC3\xA9.jpeg";  // 253 bytes, é straddling the cut
+    const fs::path photo = tmp_ / name;
+    testkit::write_file(photo, fixtures::flat_jpeg(800, 600, fixtures::GREEN));
+    ASSERT_TRUE(load_thumbnail(photo).ok());
+    const auto cache = thumbnail_cache_path(photo);
+    ASSERT_TRUE(cache);
+    EXPECT_LE(cache->filename().string().size(), 255u);
+    EXPECT_TRUE(fs::exists(*cache));
+    EXPECT_TRUE(tessaron::is_valid_utf8(cache->filename().string()));
 }
 
 TEST_F(Load, DamagedCacheFileFallsBackToThePhoto) {
@@ -197,6 +234,31 @@ TEST_F(Load, ErrorsCarryTheirText) {
     auto missing = load_thumbnail(tmp_ / "missing.jpg");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO or a device named like a photo fails at once instead of holding the worker for ever.
+TEST_F(Load, NonRegularFilesFailWithoutBlocking) {
+    ASSERT_EQ(::mkfifo((tmp_ / "fifo.jpg").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((tmp_ / "fifo.CR2").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", tmp_ / "zero.jpg");
+    fs::create_symlink("/dev/zero", tmp_ / "zero.NEF");
+    for (const char* name : {"fifo.jpg", "fifo.CR2", "zero.jpg", "zero.NEF"}) {
+        auto pending = std::async(std::launch::async, [&] { return load_thumbnail(tmp_ / name); });
+        if (pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Unblock the stuck open before failing, so the test ends.
+            const int fd = ::open((tmp_ / name).c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            FAIL() << name << " blocked";
+        }
+        const auto r = pending.get();
+        ASSERT_FALSE(r.ok()) << name;
+        EXPECT_EQ(r.error(), "not a regular file") << name;
+        EXPECT_FALSE(load_preview(tmp_ / name).ok()) << name;
+    }
 }
 
 }  // namespace

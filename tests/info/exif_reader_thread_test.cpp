@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <condition_variable>
+#include <mutex>
 
 #include "../exif/tiff_builder.h"
 #include "testkit.h"
@@ -68,57 +66,49 @@ TEST(ExifReaderThread, CancelledBeforeStartingSendsNothing) {
     EXPECT_EQ(rx.try_recv().status, RecvStatus::Disconnected);
 }
 
-// Named pipes stand in for photos that take as long as the test wants to read: the reader blocks
-// in `first` until the test closes its writing end, so the test acts while that photo is being
-// read. Once `first` ends, a reader that stops never opens `second`, and one that goes on blocks
-// in it, which the test can see.
+// A stand-in reader that holds the first photo as long as the test wants: the thread reads
+// `first` until the test calls finish_first, so the test acts while that photo is being read.
+// A reader that then stops never asks for `second`; one that goes on does, which the test sees.
 struct BlockingPhotos {
     explicit BlockingPhotos(const testkit::TempDir& dir)
-        : first((dir / "first.jpg").string()), second((dir / "second.jpg").string()) {
-        EXPECT_EQ(mkfifo(first.c_str(), 0600), 0);
-        EXPECT_EQ(mkfifo(second.c_str(), 0600), 0);
+        : first((dir / "first.jpg").string()), second((dir / "second.jpg").string()) {}
+
+    ExifReadFunction reader() {
+        return [this](const std::string& path) {
+            std::unique_lock lock(mutex);
+            if (path == first) {
+                reading_first = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return first_done; });
+            } else {
+                second_asked = true;
+            }
+            return ExifSummary{};
+        };
     }
-    // Waits until the reader has opened `first`; the reader then waits for data until `finish`.
+    // Waits until the reader is inside `first`.
     void wait_until_reading_first() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
-            writer = open(first.c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_GE(writer, 0) << "the reader never opened the first photo";
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return reading_first; }))
+            << "the reader never started on the first photo";
     }
-    // Ends the first photo: the reader reads it as an empty file.
+    // Ends the first photo.
     void finish_first() {
-        if (writer >= 0) close(writer);
-        writer = -1;
-    }
-    // True when some reader has `path` open or is opening it; releases it then.
-    static bool release_if_opened(const std::string& path) {
-        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0) return false;
-        close(fd);
-        return true;
+        std::lock_guard lock(mutex);
+        first_done = true;
+        changed.notify_all();
     }
     std::string first, second;
-    int writer = -1;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reading_first = false, first_done = false, second_asked = false;
 };
 
-// Joins the reader; fails the test if it is still running after a generous delay because it
-// went on to `second`.
-void expect_reader_stops(ExifReaderThread& reader, const BlockingPhotos& photos) {
-    std::atomic<bool> done{false};
-    std::thread joiner([&] {
-        reader.join();
-        done = true;
-    });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!done) {
-        EXPECT_TRUE(BlockingPhotos::release_if_opened(photos.second));
-        ADD_FAILURE() << "the reader went on to the next photo";
-    }
-    joiner.join();
+// Joins the reader and fails the test when it went on to `second`.
+void expect_reader_stops(ExifReaderThread& reader, BlockingPhotos& photos) {
+    reader.join();
+    std::lock_guard lock(photos.mutex);
+    EXPECT_FALSE(photos.second_asked) << "the reader went on to the next photo";
 }
 
 TEST(ExifReaderThread, CancelStopsBeforeTheNextPhotoButSendsTheCurrentOne) {
@@ -126,7 +116,7 @@ TEST(ExifReaderThread, CancelStopsBeforeTheNextPhotoButSendsTheCurrentOne) {
     BlockingPhotos photos(dir);
     auto [tx, rx] = make_channel<ExifMessage>();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    auto reader = spawn_exif_reader({photos.first, photos.second}, std::move(tx), cancel);
+    auto reader = spawn_exif_reader({photos.first, photos.second}, std::move(tx), cancel, photos.reader());
     photos.wait_until_reading_first();
     cancel->store(true);
     photos.finish_first();
@@ -142,7 +132,7 @@ TEST(ExifReaderThread, DroppedReceiverEndsTheThread) {
     BlockingPhotos photos(dir);
     auto [tx, rx] = make_channel<ExifMessage>();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    auto reader = spawn_exif_reader({photos.first, photos.second}, std::move(tx), cancel);
+    auto reader = spawn_exif_reader({photos.first, photos.second}, std::move(tx), cancel, photos.reader());
     photos.wait_until_reading_first();
     rx.close();
     photos.finish_first();

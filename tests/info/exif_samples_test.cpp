@@ -4,7 +4,12 @@
 // first mebibyte.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <future>
 #include <cmath>
 #include <filesystem>
 
@@ -206,6 +211,27 @@ TEST(ExifReadCost, UnreadableFilesGiveTheEmptySummary) {
     EXPECT_EQ(tessaron::read_exif_summary((dir / "missing.jpg").string()), ExifSummary{});
     EXPECT_EQ(tessaron::read_exif_summary(dir.path().string()), ExifSummary{});  // a folder
     EXPECT_EQ(tessaron::read_exif_summary(""), ExifSummary{});
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO named like a photo gives an empty summary at once instead of holding the reader thread.
+TEST(ExifWindowFile, NonRegularFilesGiveNothingWithoutBlocking) {
+    testkit::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.jpg").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.CR2");
+    for (const char* name : {"fifo.jpg", "zero.CR2"}) {
+        const std::string path = (dir / name).string();
+        auto pending = std::async(std::launch::async, [&] { return tessaron::info::read_exif_window(path); });
+        if (pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            FAIL() << name << " blocked";
+        }
+        EXPECT_FALSE(pending.get()) << name;
+    }
 }
 
 }  // namespace

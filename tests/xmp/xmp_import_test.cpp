@@ -4,6 +4,9 @@
 #include "testkit.h"
 #include "xmp/xmp_document.h"
 #include "xmp/xmp_import.h"
+#include "xmp/xmp_sidecar_writer.h"
+
+#include <unordered_set>
 
 namespace tessaron {
 namespace {
@@ -211,6 +214,66 @@ TEST_F(ImportFolder, WhatIsWrittenReadsBackTheSame) {
     EXPECT_EQ(metas[photo("a.jpg")], meta);
     EXPECT_EQ(adjusts[photo("a.jpg")], adjust);
     EXPECT_EQ(crops[photo("a.jpg")], crop);
+}
+
+}  // namespace
+}  // namespace tessaron
+
+namespace tessaron {
+namespace {
+
+// Twins share one sidecar, written from the last twin with something to say. Every decision made
+// on either twin must come back exactly as made after a restart: save (folder sidecar and XMP),
+// then load and import as a folder opening does.
+TEST(TwinsAcrossARestart, EachTwinGetsBackWhatWasDecidedOnIt) {
+    struct Marks {
+        uint8_t stars = 0;
+        bool reject = false;
+        bool tagged = false;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::vector<Marks> marks;  // one per name
+    } cases[] = {
+        {"reject only the CR2", {"IMG_1.CR2", "IMG_1.CR3"}, {{0, true, false}, {}}},
+        {"reject only the CR3", {"IMG_1.CR2", "IMG_1.CR3"}, {{}, {0, true, false}}},
+        {"tag only the JPEG's RAW", {"IMG_1.CR2", "IMG_1.JPG"}, {{0, false, true}, {}}},
+        {"different stars", {"IMG_1.CR2", "IMG_1.JPG"}, {{5, false, false}, {2, false, false}}},
+        {"same decisions", {"IMG_1.CR2", "IMG_1.JPG"}, {{3, false, false}, {3, false, false}}},
+    };
+    for (const Case& c : cases) {
+        testkit::TempDir dir;
+        std::vector<std::string> photos;
+        MetaMap metas;
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            photos.push_back((dir / c.names[i]).string());
+            const Marks& m = c.marks[i];
+            if (m.stars || m.reject || m.tagged) {
+                ImageMeta& meta = metas[photos.back()];
+                meta.stars = m.stars;
+                meta.reject = m.reject;
+                meta.tagged = m.tagged;
+            }
+        }
+        XmpSidecarWriter writer;
+        writer.write_all(photos, metas, {}, {});
+        const auto keep_list = twin_records_to_keep(photos, metas, {}, {});
+        const std::unordered_set<std::string> keep(keep_list.begin(), keep_list.end());
+        ASSERT_TRUE(write_sidecar(dir.path(), SidecarContent{&metas, nullptr, &keep}).ok()) << c.what;
+
+        LoadedSidecar loaded = load_sidecar(dir.path());
+        AdjustMap adjusts;
+        CropMap crops;
+        import_xmp_sidecars(photos, loaded.entries, adjusts, crops);
+        for (size_t i = 0; i < photos.size(); ++i) {
+            const auto it = loaded.entries.find(photos[i]);
+            const ImageMeta got = it == loaded.entries.end() ? ImageMeta{} : it->second;
+            EXPECT_EQ(got.stars, c.marks[i].stars) << c.what << " " << c.names[i];
+            EXPECT_EQ(got.reject, c.marks[i].reject) << c.what << " " << c.names[i];
+            EXPECT_EQ(got.tagged, c.marks[i].tagged) << c.what << " " << c.names[i];
+        }
+    }
 }
 
 }  // namespace

@@ -249,5 +249,195 @@ TEST_F(PeerReaders, Exiv2ReadsWhatWeWrote) {
     }
 }
 
+
+// Hostile texts through both writers (the template, and an update of another program's sidecar),
+// read back by exiftool and exiv2: each must find exactly the text we meant, less the control
+// characters XML cannot carry. One run of each tool reads every file.
+struct HostileCase {
+    std::string label;
+    std::string text;
+};
+
+std::vector<HostileCase> hostile_cases() {
+    std::vector<HostileCase> cases;
+    for (int c = 0; c < 32; ++c) cases.push_back({"control " + std::to_string(c), std::string("a") + char(c) + "b"});
+    cases.push_back({"line ends and tabs", "L1\r\nL2\nL3\rL4\tT"});
+    cases.push_back({"markup characters", "&amp; & <b> \"q\" 'a' x>y ]]>"});
+    cases.push_back({"scripts", "日本語 Ελληνικά العربية עברית русский हिन्दी 🙂"});
+    std::string big;
+    while (big.size() < 200'000) big += "Ligne é & <200 kB> \"x\"\n";
+    cases.push_back({"200 kB", big});
+    return cases;
+}
+
+const std::string FOREIGN_BASE =
+    "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+    "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Other'>\n"
+    "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+    " <rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>\n"
+    "  <xmp:CreatorTool>Other &gt; Co</xmp:CreatorTool>\n"
+    " </rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>\n";
+
+// What exiftool read per file: tag -> items, from one run over all of them. Carriage returns are
+// kept (no end-of-line normalisation of its output).
+std::map<std::string, PeerView> exiftool_views(const std::vector<fs::path>& files) {
+    std::vector<std::string> argv = {"exiftool", "-X", "-n"};
+    for (const auto& f : files) argv.push_back(f.string());
+    std::map<std::string, PeerView> views;
+    const auto out = run(argv);
+    if (!out) return views;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(out->data(), out->size(), pugi::parse_default & ~pugi::parse_eol)) return views;
+    for (pugi::xml_node d : doc.child("rdf:RDF").children("rdf:Description")) {
+        PeerView& view = views[fs::path(d.attribute("rdf:about").value()).filename().string()];
+        for (pugi::xml_node p : d.children()) {
+            std::vector<std::string>& items = view[p.name()];
+            if (pugi::xml_node bag = p.first_element_by_path("rdf:Bag")) {
+                for (pugi::xml_node li : bag.children("rdf:li")) items.push_back(li.text().get());
+            } else {
+                items.push_back(p.text().get());
+            }
+        }
+    }
+    return views;
+}
+
+// exiv2 -PX over several files: "file  key  type  count  value", a value running on over the
+// following lines until the next line that starts with one of the file names.
+std::map<std::string, PeerView> exiv2_views(const std::vector<fs::path>& files) {
+    std::vector<std::string> argv = {"exiv2", "-PX"};
+    for (const auto& f : files) argv.push_back(f.string());
+    std::map<std::string, PeerView> views;
+    const auto out = run(argv);
+    if (!out) return views;
+    std::string* value = nullptr;
+    size_t pos = 0;
+    while (pos < out->size()) {
+        size_t end = out->find('\n', pos);
+        if (end == std::string::npos) end = out->size();
+        const std::string line = out->substr(pos, end - pos);
+        pos = end + 1;
+        std::string owner;
+        for (const auto& f : files)
+            if (line.starts_with(f.string() + " ")) owner = f.filename().string();
+        if (owner.empty()) {
+            if (value) *value += "\n" + line;
+            continue;
+        }
+        std::stringstream fields(line);
+        std::string file, key, type, count;
+        fields >> file >> key >> type >> count;
+        std::string rest;
+        std::getline(fields, rest);
+        if (rest.starts_with("  ")) rest.erase(0, 2);
+        views[owner][key] = {type, count, rest};
+        value = &views[owner][key][2];
+    }
+    return views;
+}
+
+// Compares without printing 200 kB values: the first difference and its surroundings are enough.
+::testing::AssertionResult same_text(const std::optional<std::string>& got, const std::string& want) {
+    if (got == want) return ::testing::AssertionSuccess();
+    if (!got) return ::testing::AssertionFailure() << "missing";
+    size_t at = 0;
+    while (at < got->size() && at < want.size() && (*got)[at] == want[at]) ++at;
+    const size_t from = at < 20 ? 0 : at - 20;
+    return ::testing::AssertionFailure() << "differs at byte " << at << " of " << want.size() << " (got "
+                                         << got->size() << "): got \"" << got->substr(from, 60) << "\", want \""
+                                         << want.substr(from, 60) << "\"";
+}
+
+::testing::AssertionResult same_items(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+    if (got.size() != want.size())
+        return ::testing::AssertionFailure() << got.size() << " items instead of " << want.size();
+    for (size_t i = 0; i < got.size(); ++i)
+        if (auto r = same_text(got[i], want[i]); !r) return r << " (item " << i << ")";
+    return ::testing::AssertionSuccess();
+}
+
+class HostileInterop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cases = hostile_cases();
+        std::vector<std::string> photos;
+        MetaMap metas;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            for (const char* writer : {"own", "foreign"}) {
+                const std::string stem = "c" + std::to_string(i) + "_" + writer;
+                const std::string photo = (dir / (stem + ".jpg")).string();
+                if (std::string(writer) == "foreign") testkit::write_text(dir / (stem + ".xmp"), FOREIGN_BASE);
+                ImageMeta& m = metas[photo];
+                m.stars = 3;
+                m.iptc = IptcData{};
+                m.iptc->headline = cases[i].text;
+                m.iptc->caption = cases[i].text;
+                m.iptc->keywords = {cases[i].text, "second"};
+                photos.push_back(photo);
+                files.push_back(dir / (stem + ".xmp"));
+            }
+        }
+        XmpSidecarWriter writer;
+        const auto report = writer.write_all(photos, metas, {}, {});
+        ASSERT_EQ(report.written, photos.size());
+    }
+
+    // The file of case i written by one writer.
+    std::string file(size_t i, const char* writer) const { return "c" + std::to_string(i) + "_" + writer + ".xmp"; }
+
+    testkit::TempDir dir;
+    std::vector<HostileCase> cases;
+    std::vector<fs::path> files;
+};
+
+TEST_F(HostileInterop, ExiftoolReadsTheTextsWeMeant) {
+    if (!on_path("exiftool")) GTEST_SKIP() << "exiftool is not installed";
+    const auto views = exiftool_views(files);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string want = xml_text(cases[i].text);
+        for (const char* writer : {"own", "foreign"}) {
+            const auto it = views.find(file(i, writer));
+            ASSERT_NE(it, views.end()) << cases[i].label << " " << writer << ": exiftool read nothing";
+            const PeerView& v = it->second;
+            auto items = [&](const std::string& key) {
+                const auto f = v.find(key);
+                return f == v.end() ? std::vector<std::string>{} : f->second;
+            };
+            EXPECT_TRUE(same_items(items("XMP-photoshop:Headline"), {want})) << cases[i].label << " " << writer;
+            EXPECT_TRUE(same_items(items("XMP-dc:Description"), {want})) << cases[i].label << " " << writer;
+            EXPECT_TRUE(same_items(items("XMP-dc:Subject"), {want, "second"})) << cases[i].label << " " << writer;
+            EXPECT_EQ(items("XMP-xmp:Rating"), std::vector<std::string>{"3"}) << cases[i].label << " " << writer;
+            if (std::string(writer) == "foreign") {
+                EXPECT_EQ(items("XMP-xmp:CreatorTool"), std::vector<std::string>{"Other > Co"}) << cases[i].label;
+            }
+            EXPECT_TRUE(items("ExifTool:Warning").empty()) << cases[i].label << " " << writer << ": "
+                                                           << join(items("ExifTool:Warning"));
+            EXPECT_TRUE(items("ExifTool:Error").empty()) << cases[i].label << " " << writer;
+        }
+    }
+}
+
+TEST_F(HostileInterop, Exiv2ReadsTheTextsWeMeant) {
+    if (!on_path("exiv2")) GTEST_SKIP() << "exiv2 is not installed";
+    const auto views = exiv2_views(files);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string want = xml_text(cases[i].text);
+        for (const char* writer : {"own", "foreign"}) {
+            const auto it = views.find(file(i, writer));
+            ASSERT_NE(it, views.end()) << cases[i].label << " " << writer << ": exiv2 rejected the file";
+            const PeerView& v = it->second;
+            auto value = [&](const std::string& key) {
+                const auto f = v.find(key);
+                return f == v.end() ? std::optional<std::string>() : f->second[2];
+            };
+            EXPECT_TRUE(same_text(value("Xmp.photoshop.Headline"), want)) << cases[i].label << " " << writer;
+            EXPECT_TRUE(same_text(value("Xmp.dc.description"), "lang=\"x-default\" " + want))
+                << cases[i].label << " " << writer;
+            EXPECT_TRUE(same_text(value("Xmp.dc.subject"), want + ", second")) << cases[i].label << " " << writer;
+            EXPECT_EQ(value("Xmp.xmp.Rating"), "3") << cases[i].label << " " << writer;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tessaron

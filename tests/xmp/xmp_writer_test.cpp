@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <random>
 
 #include "testkit.h"
@@ -172,18 +173,26 @@ TEST_F(SavePass, OneEditRewritesOneFile) {
     EXPECT_EQ(pass().written, 0u);
 }
 
-TEST_F(SavePass, RemembersWhatItWroteUntilToldToForget) {
+TEST_F(SavePass, RepairsASidecarChangedOrDeletedBehindItsBack) {
     set_photos({"a.jpg", "b.jpg"});
     metas[photo("a.jpg")] = stars(3);
     metas[photo("b.jpg")] = stars(4);
     pass();
+    const std::string want_a = build_xmp_document("a.jpg", stars(3), {}, std::nullopt);
+    // Replaced by an older copy, with an older modification time: still noticed.
     const std::string other = build_xmp_document("a.jpg", stars(1), {}, std::nullopt);
-    testkit::write_text(dir / "a.xmp", other);  // changed behind the writer's back
-    pass();
-    EXPECT_EQ(text("a.xmp"), other);
-    writer.forget(photo("a.jpg"));
-    pass();
-    EXPECT_EQ(text("a.xmp"), build_xmp_document("a.jpg", stars(3), {}, std::nullopt));
+    testkit::write_text(dir / "old.xmp", other);
+    fs::last_write_time(dir / "old.xmp", fs::last_write_time(dir / "a.xmp") - std::chrono::hours(48));
+    fs::rename(dir / "old.xmp", dir / "a.xmp");
+    auto report = pass();
+    EXPECT_EQ(report.written, 1u);
+    EXPECT_EQ(text("a.xmp"), want_a);
+    // Deleted between two passes.
+    fs::remove(dir / "a.xmp");
+    report = pass();
+    EXPECT_EQ(report.written, 1u);
+    EXPECT_EQ(report.unchanged, 1u);
+    EXPECT_EQ(text("a.xmp"), want_a);
 
     ASSERT_TRUE(writer.update_description(photo("b.jpg"), "Un chat").ok());
     EXPECT_NE(text("b.xmp").find("xml:lang=\"fr\">Un chat<"), std::string::npos);

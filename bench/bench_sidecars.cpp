@@ -1,0 +1,177 @@
+// tessaron-bench sidecars [PHOTOS...]: the sidecar writer thread's and the folder loader's own
+// times, at 10,000 and 50,000 photos by default. Reported, for each size:
+// - the loader: reading .tessaron.json and importing every XMP sidecar (median of 3);
+// - the writer: from handing over one rating change to the status saying it is on disk (the
+//   folder sidecar rewritten whole, the XMP pass over the folder), median and p95 of 20 changes
+//   made half a second apart (so each starts a fresh pass, not a wait for the interval);
+// - what the GUI thread pays to hand a change over (submit), median and max.
+// The folder is a shoot half-way through culling: 60% of the photos have decisions (a fifth of
+// those with IPTC fields), a third have develop settings, and every tenth frame is also a RAW.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench.h"
+#include "common/atomic_file.h"
+#include "store/folder_loader.h"
+#include "store/sidecar_saver.h"
+#include "xmp/xmp_document.h"
+#include "catalog/photo_list.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Shoot {
+    std::vector<std::string> photos;
+    tessaron::MetaMap metas;
+    tessaron::AdjustMap adjusts;
+};
+
+Shoot make_shoot(const fs::path& dir, size_t count) {
+    Shoot s;
+    std::mt19937 rng(1234);
+    for (size_t i = 0; s.photos.size() < count; ++i) {
+        char stem[32];
+        std::snprintf(stem, sizeof stem, "DSC_%05zu", i);
+        if (i % 10 == 0 && s.photos.size() + 1 < count) s.photos.push_back((dir / (std::string(stem) + ".ARW")).string());
+        s.photos.push_back((dir / (std::string(stem) + ".JPG")).string());
+    }
+    for (const std::string& p : s.photos) {
+        const unsigned roll = rng() % 100;
+        if (roll < 60) {
+            tessaron::ImageMeta& m = s.metas[p];
+            m.stars = static_cast<uint8_t>(1 + rng() % 5);
+            if (rng() % 4 == 0) m.color = static_cast<tessaron::ColorLabel>(1 + rng() % 5);
+            m.tagged = rng() % 10 == 0;
+            if (rng() % 5 == 0) {
+                tessaron::IptcData iptc;
+                iptc.creator = "Jeanne Photographe";
+                iptc.copyright = "© 2024 Jeanne Photographe";
+                iptc.caption = "Sortie de l'église, la famille au complet sur les marches";
+                iptc.city = "Lyon";
+                iptc.country = "France";
+                iptc.keywords = {"mariage", "église", "famille"};
+                m.iptc = iptc;
+            }
+        }
+        if (roll % 3 == 0) {
+            tessaron::AdjustParams a;
+            a.brightness = 0.25f;
+            a.contrast = 10;
+            s.adjusts[p] = a;
+        }
+    }
+    return s;
+}
+
+// The files as the previous session left them: .tessaron.json and one XMP sidecar per photo
+// with something to say (the last twin decides). Written without syncing: only the reading and
+// the incremental passes are measured here.
+void write_folder(const fs::path& dir, const Shoot& s) {
+    (void)tessaron::write_sidecar(dir, tessaron::SidecarContent{&s.metas, nullptr, nullptr});
+    for (const std::string& p : s.photos) {
+        const auto m = s.metas.find(p);
+        const auto a = s.adjusts.find(p);
+        const tessaron::ImageMeta meta = m == s.metas.end() ? tessaron::ImageMeta{} : m->second;
+        const tessaron::AdjustParams adjust = a == s.adjusts.end() ? tessaron::AdjustParams{} : a->second;
+        if (!tessaron::xmp_has_content(&meta, &adjust, nullptr)) continue;
+        const std::string doc = tessaron::build_xmp_document(tessaron::file_name_of(p), meta, adjust, std::nullopt);
+        (void)tessaron::write_file_atomic(fs::path(p).replace_extension(".xmp"), doc, /*durable=*/false);
+    }
+}
+
+int run_size(size_t count) {
+    std::string templ = (fs::temp_directory_path() / "tessaron-bench-sidecars-XXXXXX").string();
+    if (!mkdtemp(templ.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path dir = templ;
+    const Shoot shoot = make_shoot(dir, count);
+    write_folder(dir, shoot);
+    const auto json_size = fs::file_size(dir / tessaron::FOLDER_SIDECAR_NAME);
+
+    std::vector<double> load_ms;
+    tessaron::LoadedFolder loaded;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        loaded = tessaron::load_folder_sidecars(dir.string(), shoot.photos);
+        load_ms.push_back(ms_since(start));
+    }
+
+    auto [tx, rx] = tessaron::make_channel<tessaron::SaverStatus>();
+    tessaron::SidecarSaver saver(tx);
+    saver.open_folder(std::move(loaded.for_saver));
+    std::mt19937 rng(99);
+    std::vector<double> pass_ms, submit_us;
+    size_t failures = 0;
+    uint64_t handed = 1;  // open_folder
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::string& photo = shoot.photos[rng() % shoot.photos.size()];
+        tessaron::SidecarChanges change;
+        tessaron::ImageMeta meta = loaded.metas[photo];
+        meta.stars = static_cast<uint8_t>((meta.stars + 1) % 6);
+        loaded.metas[photo] = meta;
+        change.metas.emplace_back(photo, meta);
+        const auto start = Clock::now();
+        saver.submit(std::move(change));
+        submit_us.push_back(ms_since(start) * 1000.0);
+        ++handed;
+        for (;;) {
+            auto r = rx.try_recv();
+            if (r.status == tessaron::RecvStatus::Value && r.value->covers >= handed) {
+                if (r.value->state != tessaron::SaverStatus::State::saved) ++failures;
+                break;
+            }
+            if (r.status != tessaron::RecvStatus::Value) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        pass_ms.push_back(ms_since(start));
+    }
+
+    std::printf("sidecars, %zu photos (.tessaron.json %.1f MB)\n", shoot.photos.size(), json_size / 1e6);
+    std::printf("  loader (read .tessaron.json + import every XMP sidecar): median %.0f ms (runs:", bench::median(load_ms));
+    for (double v : load_ms) std::printf(" %.0f", v);
+    std::printf(")\n");
+    std::printf("  writer, one rating change until on disk (folder sidecar + XMP pass): median %.1f ms, p95 %.1f ms, "
+                "max %.1f ms over %zu changes%s\n",
+                bench::median(pass_ms), bench::percentile(pass_ms, 95), bench::percentile(pass_ms, 100), pass_ms.size(),
+                failures ? " (SOME FAILED)" : "");
+    std::printf("  GUI thread, handing the change over (submit): median %.1f us, max %.1f us\n", bench::median(submit_us),
+                bench::percentile(submit_us, 100));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return failures ? 1 : 0;
+}
+
+int run(const std::vector<std::string>& args) {
+    std::vector<size_t> sizes;
+    for (const auto& a : args) sizes.push_back(static_cast<size_t>(std::strtoul(a.c_str(), nullptr, 10)));
+    if (sizes.empty()) sizes = {10000, 50000};
+    int rc = 0;
+    for (size_t n : sizes) {
+        if (n == 0) {
+            std::fprintf(stderr, "usage: tessaron-bench sidecars [PHOTOS...]\n");
+            return 2;
+        }
+        rc |= run_size(n);
+    }
+    return rc;
+}
+
+const bench::Registrar registrar("sidecars",
+                                 "[PHOTOS...]  sidecar writer thread and folder loader (default 10000 and 50000 photos)",
+                                 run);
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// Opening files that other programs may have replaced by anything. A sidecar or a photo named
+// like one can be a FIFO (open() would wait for a writer for ever), a link to /dev/zero (a read
+// that never ends) or a device: only regular files, or symbolic links to them, are opened; the
+// open never blocks, and reads stop at a bound.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+
+namespace tessaron {
+
+// What identifies one version of a file on disk: a file replaced by another, or written again,
+// differs in at least one of these (the change time moves on every write and rename).
+struct FileStamp {
+    uint64_t size = 0;
+    int64_t mtime_ns = 0;
+    int64_t ctime_ns = 0;
+    uint64_t inode = 0;
+    uint64_t device = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file the path leads to (links followed); none when nothing is there or it
+// cannot be looked at.
+std::optional<FileStamp> file_stamp(const std::string& path);
+
+// The error text for a path that exists but is not a regular file.
+inline constexpr const char* NOT_A_REGULAR_FILE = "not a regular file";
+
+// Opens a regular file (or a link to one) for reading, never blocking: the path is looked at
+// first, opened with O_NONBLOCK, and the open descriptor checked again (the file may have been
+// swapped in between). Errors: the system's text, or NOT_A_REGULAR_FILE. The caller closes the
+// descriptor. `stamp`, when given, receives the open file's stamp.
+Result<int> open_regular_file(const std::string& path, FileStamp* stamp = nullptr);
+
+struct BoundedRead {
+    enum class Outcome {
+        read,       // `bytes` holds the whole file
+        missing,    // nothing at that path
+        too_large,  // larger than the bound: nothing was kept
+    };
+    Outcome outcome = Outcome::missing;
+    std::string bytes;
+    FileStamp stamp;  // of the file opened (read and too_large)
+};
+
+// Reads a whole regular file of at most `max_bytes`. A file that grows past the bound while being
+// read counts as too large. Errors: as open_regular_file, and read errors.
+Result<BoundedRead> read_regular_file(const std::string& path, uint64_t max_bytes);
+
+}  // namespace tessaron

@@ -1,0 +1,108 @@
+#pragma once
+// The sidecar writer thread: every decision reaches .tessaron.json and the XMP sidecars within
+// half a second of being made, whether or not the frame loop runs again, and nothing the GUI
+// thread does waits for the disk.
+//
+// The frame loop hands over what changed (copies of the changed records only: O(1) per key
+// press whatever the size of the folder) and goes on. The thread keeps its own copy of the
+// folder's records, and after a change runs the save pass: at once after a quiet period, then at
+// most every SAVE_INTERVAL while changes keep coming. A failed pass is retried every
+// RETRY_INTERVAL until it succeeds. After every pass it reports on the status channel: saved, or
+// failed with the error and the photos whose decisions are not on disk (never "saved" while any
+// write failed).
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "store/folder_state.h"
+#include "work/channel.h"
+
+namespace tessaron {
+
+// What changed since the last hand-over. Only the changed records travel.
+struct SidecarChanges {
+    // Photo path -> its record now; none: the record was removed (the photo left the folder).
+    std::vector<std::pair<std::string, std::optional<ImageMeta>>> metas;
+    std::vector<std::pair<std::string, std::optional<AdjustParams>>> adjusts;
+    std::vector<std::pair<std::string, std::optional<CropRect>>> crops;
+    // The folder's photo list changed (a move or a rename): the new list, in list order.
+    std::optional<std::vector<std::string>> photos;
+    // Photos whose XMP sidecar something else changed (a copy, the AI description): looked at
+    // again by the next pass.
+    std::vector<std::string> xmp_changed_elsewhere;
+
+    bool empty() const {
+        return metas.empty() && adjusts.empty() && crops.empty() && !photos && xmp_changed_elsewhere.empty();
+    }
+};
+
+struct SaverStatus {
+    enum class State {
+        saved,   // everything handed over so far is on disk
+        failed,  // some decisions are not on disk; retried every RETRY_INTERVAL
+    };
+    State state = State::saved;
+    std::string folder;
+    // The first failure's text ("{file} : {system error}"), empty when saved.
+    std::string error;
+    // The photos whose decisions are not on disk, sorted by path (empty when saved).
+    std::vector<std::string> unsaved;
+    // Sidecars left alone on purpose (another program's file that is not well-formed XMP, too
+    // large, not a regular file): "{file} : {why}". The decisions are in .tessaron.json.
+    std::vector<std::string> warnings;
+    // How many hand-overs (open_folder and submit calls) this status covers.
+    uint64_t covers = 0;
+};
+
+class SidecarSaver {
+public:
+    static constexpr std::chrono::milliseconds SAVE_INTERVAL{250};
+    static constexpr std::chrono::milliseconds RETRY_INTERVAL{1000};
+
+    // Starts the thread. Statuses go to `status` (dropped when nobody listens).
+    explicit SidecarSaver(Sender<SaverStatus> status);
+    // flush_and_wait, then ends the thread.
+    ~SidecarSaver();
+    SidecarSaver(const SidecarSaver&) = delete;
+    SidecarSaver& operator=(const SidecarSaver&) = delete;
+
+    // A folder was opened (usually LoadedFolder::for_saver). Whatever is pending for the folder
+    // before is written first, on the thread.
+    void open_folder(std::unique_ptr<SidecarFolderState> state);
+
+    // Hands over what changed in the open folder. Never waits for the disk.
+    void submit(SidecarChanges changes);
+
+    // Waits until everything handed over before the call has been written (or has failed once:
+    // a failure does not wait for retries), at most `timeout`. True when it is all on disk.
+    // For the exit step and the signal handlers' thread.
+    bool flush_and_wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    // The last status (what was also sent on the channel).
+    SaverStatus last_status() const;
+
+private:
+    void run();
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;     // work arrived, a flush was asked, or stop
+    std::condition_variable written_;  // a pass ended
+    std::vector<std::unique_ptr<SidecarFolderState>> opened_;
+    std::vector<SidecarChanges> queued_;
+    uint64_t handed_over_ = 0;  // hand-overs so far
+    uint64_t attempted_ = 0;    // hand-overs covered by the last pass
+    bool flush_asked_ = false;
+    bool stop_ = false;
+    SaverStatus status_;
+    Sender<SaverStatus> status_sender_;
+    std::thread thread_;
+};
+
+}  // namespace tessaron

@@ -1,0 +1,229 @@
+// The sidecar writer thread, on a real thread and real files: decisions reach the disk on its
+// own timer, a failure is reported (never as saved) and retried, an exit flushes, and a kill at
+// any instant leaves every file whole.
+#include "store/sidecar_saver.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <pugixml.hpp>
+#include <random>
+#include <thread>
+
+#include "testkit.h"
+#include "xmp/xmp_import.h"
+
+namespace tessaron {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::unique_ptr<SidecarFolderState> empty_folder(const fs::path& dir, const std::vector<std::string>& names) {
+    auto state = std::make_unique<SidecarFolderState>();
+    state->folder = dir.string();
+    for (const auto& n : names) state->photos.push_back((dir / n).string());
+    return state;
+}
+
+SidecarChanges stars(const std::string& photo, uint8_t n) {
+    SidecarChanges c;
+    ImageMeta m;
+    m.stars = n;
+    c.metas.emplace_back(photo, m);
+    return c;
+}
+
+// Stars of a photo as both sidecars say them now (none: not there or not readable).
+std::optional<int> json_stars(const fs::path& dir, const std::string& photo) {
+    const auto loaded = load_sidecar(dir);
+    const auto it = loaded.entries.find(photo);
+    if (loaded.unreadable || it == loaded.entries.end()) return std::nullopt;
+    return it->second.stars;
+}
+std::optional<int> xmp_stars(const fs::path& sidecar) {
+    std::error_code ec;
+    if (!fs::exists(sidecar, ec)) return std::nullopt;
+    const auto v = read_xmp_values(testkit::read_text(sidecar));
+    if (!v.rating) return std::nullopt;
+    return *v.rating;
+}
+
+// Polls until `done` holds or `limit` passes; true when it held.
+template <class F>
+bool within(std::chrono::milliseconds limit, F done) {
+    const auto until = Clock::now() + limit;
+    while (Clock::now() < until) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+// Takes statuses until one matches, at most `limit`.
+template <class F>
+std::optional<SaverStatus> status_where(Receiver<SaverStatus>& rx, std::chrono::milliseconds limit, F match) {
+    std::optional<SaverStatus> found;
+    within(limit, [&] {
+        for (auto r = rx.try_recv(); r.status == RecvStatus::Value; r = rx.try_recv())
+            if (match(*r.value)) found = std::move(*r.value);
+        return found.has_value();
+    });
+    return found;
+}
+
+TEST(SidecarSaver, ThreeThenFourAPartBothReachTheDiskWithoutFurtherCalls) {
+    testkit::TempDir dir;
+    auto [tx, rx] = make_channel<SaverStatus>();
+    SidecarSaver saver(tx);
+    saver.open_folder(empty_folder(dir.path(), {"a.jpg"}));
+    const std::string photo = (dir / "a.jpg").string();
+    saver.submit(stars(photo, 3));
+    const bool three = within(std::chrono::milliseconds(200), [&] {
+        return json_stars(dir.path(), photo) == 3 && xmp_stars(dir / "a.xmp") == 3;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    saver.submit(stars(photo, 4));
+    // Nobody calls the saver again: its own timer must write the 4.
+    EXPECT_TRUE(within(std::chrono::milliseconds(1000), [&] {
+        return json_stars(dir.path(), photo) == 4 && xmp_stars(dir / "a.xmp") == 4;
+    }));
+    EXPECT_TRUE(three) << "the first change did not reach the disk within 0.2 s";
+    const auto saved = status_where(rx, std::chrono::milliseconds(1000),
+                                    [](const SaverStatus& s) { return s.covers == 3; });
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->state, SaverStatus::State::saved);
+}
+
+TEST(SidecarSaver, DestroyingItFlushesEverything) {
+    testkit::TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) names.push_back("IMG_" + std::to_string(i) + ".JPG");
+    {
+        auto [tx, rx] = make_channel<SaverStatus>();
+        SidecarSaver saver(tx);
+        saver.open_folder(empty_folder(dir.path(), names));
+        for (int i = 0; i < 200; ++i) saver.submit(stars((dir / names[i]).string(), static_cast<uint8_t>(1 + i % 5)));
+    }  // the exit step: no wait, no further call
+    for (int i = 0; i < 200; ++i) {
+        const std::string photo = (dir / names[i]).string();
+        EXPECT_EQ(json_stars(dir.path(), photo), 1 + i % 5) << names[i];
+        EXPECT_EQ(xmp_stars(fs::path(photo).replace_extension(".xmp")), 1 + i % 5) << names[i];
+    }
+}
+
+// A folder whose XMP sidecars are all missing takes a long first pass (one durable write per
+// photo); a decision made meanwhile does not wait for its end to reach .tessaron.json.
+TEST(SidecarSaver, ALongXmpPassGivesWayToNewDecisions) {
+    testkit::TempDir dir;
+    std::vector<std::string> names;
+    auto state = std::make_unique<SidecarFolderState>();
+    state->folder = dir.path().string();
+    for (int i = 0; i < 400; ++i) {
+        names.push_back("IMG_" + std::to_string(i) + ".JPG");
+        state->photos.push_back((dir / names.back()).string());
+        state->metas[state->photos.back()].stars = 1;  // loaded, with no XMP sidecar on disk yet
+    }
+    auto [tx, rx] = make_channel<SaverStatus>();
+    SidecarSaver saver(tx);
+    saver.open_folder(std::move(state));
+    saver.submit(stars((dir / names[0]).string(), 2));  // starts the full pass
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string last = (dir / names.back()).string();
+    saver.submit(stars(last, 5));
+    const auto start = Clock::now();
+    ASSERT_TRUE(within(std::chrono::milliseconds(3000), [&] { return json_stars(dir.path(), last) == 5; }));
+    const auto took = Clock::now() - start;
+    // Not the end of the pass: most sidecars are still to be written.
+    size_t sidecars = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) sidecars += e.path().extension() == ".xmp";
+    EXPECT_LT(sidecars, names.size()) << "the decision waited for the whole pass ("
+                                      << std::chrono::duration<double>(took).count() << " s)";
+    EXPECT_TRUE(saver.flush_and_wait(std::chrono::seconds(60)));
+    EXPECT_EQ(xmp_stars(dir / "IMG_399.xmp"), 5);
+    EXPECT_EQ(xmp_stars(dir / "IMG_0.xmp"), 2);
+}
+
+// Root writes through permission bits, so the folder is a read-only mount.
+TEST(SidecarSaver, ReadOnlyFolderKeepsTheDecisionsReportsThemAndRetries) {
+    testkit::ReadOnlyMount ro;
+    if (!ro.ok()) GTEST_SKIP() << ro.why();
+    ASSERT_TRUE(ro.set_read_only(true));
+    auto [tx, rx] = make_channel<SaverStatus>();
+    SidecarSaver saver(tx);
+    saver.open_folder(empty_folder(ro.path(), {"a.jpg", "b.jpg"}));
+    const std::string a = (ro / "a.jpg").string(), b = (ro / "b.jpg").string();
+    saver.submit(stars(a, 5));
+    saver.submit(stars(b, 2));
+    EXPECT_FALSE(saver.flush_and_wait());
+    const SaverStatus failed = saver.last_status();
+    EXPECT_EQ(failed.state, SaverStatus::State::failed);
+    EXPECT_NE(failed.error.find("Read-only file system"), std::string::npos) << failed.error;
+    EXPECT_EQ(failed.unsaved, (std::vector<std::string>{a, b}));
+    EXPECT_TRUE(status_where(rx, std::chrono::milliseconds(100),
+                             [](const SaverStatus& s) { return s.state == SaverStatus::State::failed; }));
+
+    // Writable again: the next retry succeeds without anyone asking.
+    ASSERT_TRUE(ro.set_read_only(false));
+    const auto saved = status_where(rx, std::chrono::milliseconds(5000),
+                                    [](const SaverStatus& s) { return s.state == SaverStatus::State::saved; });
+    ASSERT_TRUE(saved) << "no retry";
+    EXPECT_TRUE(saved->unsaved.empty());
+    EXPECT_EQ(json_stars(ro.path(), a), 5);
+    EXPECT_EQ(xmp_stars(ro / "b.xmp"), 2);
+}
+
+// A writer killed at any instant leaves .tessaron.json and every XMP sidecar either as they were
+// or complete, never torn.
+TEST(SidecarSaver, KilledWhileWritingNeverLeavesATornFile) {
+    testkit::TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) names.push_back("IMG_" + std::to_string(i) + ".JPG");
+    std::mt19937 rng(11);
+    size_t checked = 0;
+    for (int round = 0; round < 8; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto [tx, rx] = make_channel<SaverStatus>();
+            SidecarSaver saver(tx);
+            saver.open_folder(empty_folder(dir.path(), names));
+            for (int n = 0;; ++n) {
+                SidecarChanges c;
+                for (int i = 0; i < 30; ++i) {
+                    ImageMeta m;
+                    m.stars = static_cast<uint8_t>(1 + (n + i) % 5);
+                    m.iptc = IptcData{};
+                    m.iptc->caption.assign(20000, static_cast<char>('a' + n % 26));
+                    c.metas.emplace_back((dir / names[i]).string(), m);
+                }
+                saver.submit(std::move(c));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + rng() % 400));
+        ASSERT_EQ(kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (fs::exists(dir / ".tessaron.json")) {
+            const auto loaded = load_sidecar(dir.path());
+            EXPECT_FALSE(loaded.needs_backup()) << "round " << round;
+            EXPECT_EQ(loaded.entries.size(), 30u) << "round " << round;
+            ++checked;
+        }
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            if (e.path().extension() != ".xmp") continue;
+            const std::string text = testkit::read_text(e.path());
+            pugi::xml_document doc;
+            ASSERT_TRUE(doc.load_buffer(text.data(), text.size())) << e.path() << " round " << round;
+            EXPECT_EQ(read_xmp_values(text).iptc.caption.size(), 20000u) << e.path();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0u);
+}
+
+}  // namespace
+}  // namespace tessaron
