@@ -80,10 +80,8 @@ void fuzz_foreign(std::string_view text, uint8_t selector) {
     if (auto once = update_foreign_xmp(text, same)) require(update_foreign_xmp(*once, same) == once);
 }
 
-// Pieces of the input as IPTC texts of this program's own document: they come back trimmed.
-// (Own documents are read by text search, which takes the first `name="`: a value that ends in
-// another property's name and "=" misleads the reading of that later property. The photo's file
-// name, first in the document, always ends in its extension; the city is the first text after it.)
+// Pieces of the input as IPTC texts of this program's own document: they come back trimmed,
+// without the control characters XML cannot carry, whatever other property names they hold.
 void fuzz_own(std::string_view text) {
     if (!is_valid_utf8(text)) return;
     std::string_view parts[3];
@@ -100,9 +98,10 @@ void fuzz_own(std::string_view text) {
     const std::string doc = build_xmp_document("IMG_0001.JPG", meta, {}, std::nullopt);
     require(classify_xmp_document(doc) == XmpDocumentKind::own);
     const XmpValues v = read_xmp_values(doc);
-    require(v.iptc.city == trim_white_space(parts[0]));
-    require(v.iptc.caption == trim_white_space(parts[1]));
-    const std::string_view keyword = trim_white_space(parts[2]);
+    const std::string city = xml_text(parts[0]), caption = xml_text(parts[1]), keyword_text = xml_text(parts[2]);
+    require(v.iptc.city == trim_white_space(city));
+    require(v.iptc.caption == trim_white_space(caption));
+    const std::string_view keyword = trim_white_space(keyword_text);
     require(keyword.empty() ? v.iptc.keywords.empty() : v.iptc.keywords == std::vector<std::string>{std::string(keyword)});
 }
 
@@ -116,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)read_xmp_list(text, "dc:creator");
     (void)classify_xmp_document(text);
     (void)read_xmp_values(text);
-    require(xmp_unescape(xmp_escape(text)) == text);
+    require(xmp_unescape(xmp_escape(text)) == xml_text(text));
     fuzz_foreign(text, size > 0 ? data[size - 1] : 0);
     fuzz_own(text);
     return 0;
