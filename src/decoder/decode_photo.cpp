@@ -9,6 +9,7 @@
 #include "decoder/photo_file.h"
 #include "decoder/resample.h"
 #include "exif/exif_reader.h"
+#include "exif/growing_parse.h"
 
 namespace tessaron::decoder {
 
@@ -64,16 +65,14 @@ std::optional<DecodedImage> exif_thumbnail(const std::filesystem::path& path, co
         if (buffer.size() < end) window = buffer.size();
         return true;
     };
-    if (!read_until(EXIF_FIRST_READ)) return std::nullopt;
-    std::optional<exif::ExifData> exif;
-    for (;;) {
-        exif::ParseReach reach;
-        exif = exif::parse_exif(buffer.bytes(), reach);
-        if (reach.wanted_end <= buffer.size() || buffer.size() >= window) break;
-        // At least double, so a chain that points a little further each time costs few rounds.
-        if (!read_until(std::max<uint64_t>(reach.wanted_end, 2 * buffer.size()))) return std::nullopt;
-    }
-    if (!exif) return std::nullopt;
+    const auto parse = exif::parse_exif_growing(
+        [&](uint64_t end) -> std::optional<std::span<const uint8_t>> {
+            if (!read_until(end)) return std::nullopt;
+            return buffer.bytes();
+        },
+        EXIF_FIRST_READ, window);
+    if (parse.read_failed || !parse.data) return std::nullopt;
+    const std::optional<exif::ExifData>& exif = parse.data;
     const exif::Value* offset_field = exif->find(exif::Ifd::Ifd1, 0x0201);
     const exif::Value* length_field = exif->find(exif::Ifd::Ifd1, 0x0202);
     if (!offset_field || !length_field) return std::nullopt;

@@ -11,6 +11,7 @@
 
 #include "common/regular_file.h"
 #include "info/exif_summary.h"
+#include "exif/growing_parse.h"
 #include "info/exif_window.h"
 
 namespace tessaron {
@@ -24,24 +25,6 @@ constexpr size_t FIRST_READ = 65536;
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
-
-// Appends up to `want` more bytes; false on a read error. `at_end` tells that the file ended.
-bool read_more(std::FILE* f, std::vector<uint8_t>& buf, size_t want, bool& at_end) {
-    const size_t old = buf.size();
-    buf.resize(old + want);
-    size_t got = 0;
-    while (got < want) {
-        const size_t n = std::fread(buf.data() + old + got, 1, want - got, f);
-        if (n == 0) break;
-        got += n;
-    }
-    buf.resize(old + got);
-    if (got < want) {
-        if (std::ferror(f)) return false;
-        at_end = true;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -57,17 +40,23 @@ std::optional<ExifWindow> read_exif_window(const std::string& path) {
     }
     ExifWindow w;
     bool at_end = false;
-    if (!read_more(file.get(), w.bytes, FIRST_READ, at_end)) return std::nullopt;
-    for (;;) {
-        exif::ParseReach reach;
-        w.data = exif::parse_exif(w.bytes, reach);
-        if (at_end || w.bytes.size() >= EXIF_READ_LIMIT || reach.wanted_end <= w.bytes.size()) return w;
-        // Grow at least twofold so that a structure pointing a little further each time costs
-        // only a few rounds.
-        const uint64_t target = std::min<uint64_t>(
-            EXIF_READ_LIMIT, std::max<uint64_t>(reach.wanted_end, 2 * w.bytes.size()));
-        if (!read_more(file.get(), w.bytes, size_t(target - w.bytes.size()), at_end)) return std::nullopt;
-    }
+    const auto read_until = [&](uint64_t end) -> std::optional<std::span<const uint8_t>> {
+        while (!at_end && w.bytes.size() < end) {
+            const size_t old = w.bytes.size();
+            w.bytes.resize(end);
+            const size_t n = std::fread(w.bytes.data() + old, 1, end - old, file.get());
+            w.bytes.resize(old + n);
+            if (n == 0) {
+                if (std::ferror(file.get())) return std::nullopt;
+                at_end = true;
+            }
+        }
+        return std::span<const uint8_t>(w.bytes);
+    };
+    auto parse = exif::parse_exif_growing(read_until, FIRST_READ, EXIF_READ_LIMIT);
+    if (parse.read_failed) return std::nullopt;
+    w.data = std::move(parse.data);
+    return w;
 }
 
 }  // namespace info
