@@ -44,6 +44,15 @@ public:
 
     // ---- Folder ----
     void open_folder(const std::string& folder);
+    // Opens what the user named on the command line or dropped on the window: a folder, or a photo
+    // (its folder, with that photo selected). Anything else leaves the state as it is and says why
+    // in the status bar.
+    void open_path(const std::string& path);
+    // Why the last open_path failed; empty once a folder opened.
+    const std::string& open_error() const { return open_error_; }
+    const RecentFolders& recent_folders() const { return recent_; }
+    // Forgets a folder of the recent list (the sidebar's cross on a vanished folder).
+    void remove_recent_folder(const std::string& path);
     // Starts the folder picker unless one is already open; its answer opens the folder.
     void start_folder_picker();
     bool folder_picker_open() const { return static_cast<bool>(picker_); }
@@ -131,6 +140,9 @@ private:
     void drain_previews();
     void drain_exif();
     void drain_folder_picker();
+    void drain_recent_folders();
+    void remember_folder(const std::string& folder);
+    void save_recent_folders_later();
     void maybe_recompute_bursts();
     void handle_keys(const FrameInput& input);
     void prefetch_loupe();
@@ -172,6 +184,13 @@ private:
     Sender<ExifMessage> exif_sender_;
     Receiver<ExifMessage> exif_receiver_;
     FolderPickPoll picker_;
+    RecentFolders recent_;
+    Receiver<RecentFolders> recent_receiver_;
+    // Orders the writes of the recent list made on the pool: a later list never loses to an
+    // earlier one that finished after it.
+    struct RecentWrites;
+    std::shared_ptr<RecentWrites> recent_writes_;
+    std::string open_error_;
 };
 
 }  // namespace tessaron

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/ui/fonts.h"
@@ -21,6 +22,7 @@ namespace {
 // Key presses since the last frame, collected from key events so that a press and a release
 // arriving together between two frames still count as a press.
 std::vector<tessaron::KeyPress> g_key_presses;
+std::vector<std::string> g_dropped;
 bool g_had_input = false;
 
 void on_key(GLFWwindow*, int key, int, int action, int mods) {
@@ -38,6 +40,12 @@ void on_char(GLFWwindow*, unsigned int) { g_had_input = true; }
 void on_focus(GLFWwindow*, int) { g_had_input = true; }
 void on_enter(GLFWwindow*, int) { g_had_input = true; }
 void on_resize(GLFWwindow*, int, int) { g_had_input = true; }
+// Files or folders dropped from the file manager.
+void on_drop(GLFWwindow*, int count, const char** paths) {
+    g_had_input = true;
+    for (int i = 0; i < count; ++i)
+        if (paths[i]) g_dropped.emplace_back(paths[i]);
+}
 // The window system asks for a redraw (the window was mapped or uncovered).
 void on_refresh(GLFWwindow*) { g_had_input = true; }
 
@@ -59,7 +67,8 @@ void wait_for_events(const tessaron::Repaint& r, int& extra_frames) {
 
 }  // namespace
 
-int main() {
+// Usage: tessaron [FOLDER | PHOTO]: opens that folder, or the photo's folder with it selected.
+int main(int argc, char** argv) {
     tessaron::install_crash_reporter(tessaron::platform::crash_report_path());
     tessaron::tune_allocator_for_pictures();
 
@@ -99,12 +108,14 @@ int main() {
     glfwSetCursorEnterCallback(window, on_enter);
     glfwSetFramebufferSizeCallback(window, on_resize);
     glfwSetWindowRefreshCallback(window, on_refresh);
+    glfwSetDropCallback(window, on_drop);
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 130");
 
     int exit_status = 0;
     {
         tessaron::PhotoApp app(std::make_unique<tessaron::GlTextureRegistry>());
+        if (argc > 1) app.open_path(argv[1]);
         tessaron::Repaint repaint{tessaron::Repaint::Kind::Now, {}};
         // The toolkit settles hover and click states over a couple of frames after each input.
         int extra_frames = 2;
@@ -119,6 +130,7 @@ int main() {
             ImGui::NewFrame();
             tessaron::FrameInput input;
             input.keys.swap(g_key_presses);
+            input.dropped.swap(g_dropped);
             repaint = app.update(input);
             ImGui::Render();
             int w = 0, h = 0;

@@ -27,6 +27,10 @@ std::optional<fs::path> thumbnail_cache_dir();
 // ./tessaron/crash.log when no such folder can be found.
 fs::path crash_report_path();
 
+// The list of recently opened folders: <user state folder>/tessaron/recent-folders (same folder
+// as the crash report). None when no such folder can be found: then nothing is remembered.
+std::optional<fs::path> recent_folders_path();
+
 // Shows the native folder picker and waits for the user's answer. None when the user cancelled,
 // no picker program exists, it failed, or what it answered is not an existing folder.
 // Blocks: the GUI thread uses FolderPickerTask instead.

@@ -182,3 +182,46 @@ TEST(VisibleList, PositionIn) {
     EXPECT_EQ(position_in(list, "z"), std::optional<size_t>(2));
     EXPECT_EQ(position_in(list, "w"), std::nullopt);
 }
+
+TEST(VisibleList, SearchLowerCasesEveryScript) {
+    Catalog c;
+    c.photos = paths_of({"Église.jpg", "moscou.jpg", "athenes.jpg", "istanbul.jpg", "izmir.jpg", "rue.jpg",
+                         "fete.jpg", "\xC8\xBA.jpg" /* Ⱥ */});
+    auto iptc = [&](const std::string& name) -> IptcData& {
+        auto& m = c.metas["/photos/" + name];
+        if (!m.iptc) m.iptc = IptcData{};
+        return *m.iptc;
+    };
+    iptc("moscou.jpg").city = "МОСКВА";
+    ExifSummary greek;
+    greek.camera = "ΑΘΗΝΑ Ω-1";
+    c.exif["/photos/athenes.jpg"] = greek;
+    iptc("istanbul.jpg").keywords = {"İSTANBUL"};
+    iptc("izmir.jpg").keywords = {"ılık"};  // dotless i, lower case already
+    iptc("izmir.jpg").country = "\xC8\xBA";  // Ⱥ alone: shorter in bytes than its lower case
+    iptc("rue.jpg").headline = "GROẞE STRAẞE";
+    iptc("fete.jpg").caption = "🎉 Fête";
+    struct Case {
+        const char* search;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"ÉGLISE", {"Église.jpg"}},
+        {"москва", {"moscou.jpg"}},
+        {"МоСкВа", {"moscou.jpg"}},
+        {"αθηνα", {"athenes.jpg"}},
+        {"ω-1", {"athenes.jpg"}},
+        {"istanbul", {"istanbul.jpg"}},  // İ lowers to i
+        {"ILIK", {}},                    // I lowers to i, which is not the dotless ı
+        {"ılık", {"izmir.jpg"}},
+        {"straße", {"rue.jpg"}},  // ẞ lowers to ß
+        {"🎉", {"fete.jpg"}},
+        {"FÊTE", {"fete.jpg"}},
+        {"\xE2\xB1\xA5", {"izmir.jpg", "\xC8\xBA.jpg"}},  // ⱥ (3 bytes) finds Ⱥ (2 bytes)
+    };
+    for (const Case& k : cases) {
+        FilterSettings f;
+        f.search = k.search;
+        EXPECT_EQ(c.visible(f), k.expected) << k.search;
+    }
+}

@@ -13,6 +13,7 @@
 #include "app/photo_app.h"
 #include "app/ui/texts.h"
 #include "common/path_names.h"
+#include "common/utf8.h"
 
 namespace tessaron::ui {
 
@@ -170,6 +171,47 @@ void folder_glyph(ImDrawList* dl, ImVec2 c, ImU32 col) {
     dl->AddPolyline(tab, 4, col, 0, w);
 }
 
+// The recent folders under the open one: a click opens one; a folder that no longer exists is
+// greyed, cannot be opened, and has a cross that removes it from the list.
+void recent_folder_rows(PhotoApp& app) {
+    const RecentFolders& recent = app.recent_folders();
+    std::optional<std::string> open_now, remove;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    int n = 0;
+    for (const std::string& path : recent.paths) {
+        if (app.folder().path && *app.folder().path == path) continue;
+        const bool vanished = recent.vanished.count(path) != 0;
+        const std::string id = "##recent_" + std::to_string(n++);
+        const RowArea a = row_area(id.c_str(), ROW_HEIGHT);
+        const float cy = (a.min.y + a.max.y) / 2;
+        const ImVec2 cross(a.max.x - 16, cy);
+        const bool on_cross = vanished && a.hit.hovered && ImGui::GetIO().MousePos.x >= cross.x - 10;
+        if (a.hit.hovered && !vanished) dl->AddRectFilled(a.min, a.max, color::WIDGET, 4.0f);
+        folder_glyph(dl, ImVec2(a.min.x + 18, cy), color::HINT);
+        const std::optional<std::string> name = folder_display_name(path);
+        dl->PushClipRect(a.min, ImVec2(a.max.x - (vanished ? 28 : 8), a.max.y), true);
+        draw_text_vcentered(dl, a.min.x + 33, cy, 12.0f, vanished ? color::HINT : color::SECONDARY,
+                            name ? *name : utf8_lossy(path));
+        dl->PopClipRect();
+        if (vanished)
+            draw_text_vcentered(dl, cross.x, cy, text_size::SMALL, on_cross ? color::PRIMARY : color::HINT,
+                                txt::REMOVE_RECENT);
+        if (a.hit.hovered) {
+            ImGui::BeginTooltip();
+            text_item(text_size::SMALL, color::PRIMARY, utf8_lossy(path));
+            if (vanished) text_item(text_size::SMALL, color::HINT, on_cross ? txt::REMOVE_RECENT_TIP : txt::RECENT_VANISHED_TIP);
+            ImGui::EndTooltip();
+        }
+        if (a.hit.clicked) {
+            if (!vanished) open_now = path;
+            else if (on_cross) remove = path;
+        }
+    }
+    // Acted on after the loop: opening or removing changes the list being drawn.
+    if (remove) app.remove_recent_folder(*remove);
+    if (open_now) app.open_folder(*open_now);
+}
+
 void folders_section(PhotoApp& app) {
     const RowArea a = row_area("##folder_row", FOLDER_ROW_HEIGHT);
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -187,6 +229,7 @@ void folders_section(PhotoApp& app) {
         draw_text_vcentered(dl, a.max.x - 10, cy, text_size::SMALL, color::HINT, std::to_string(app.folder().photos.size()),
                             /*right_align=*/true);
     if (a.hit.clicked) app.start_folder_picker();
+    recent_folder_rows(app);
 }
 
 void star_filter_row(PhotoApp& app) {

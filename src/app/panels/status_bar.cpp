@@ -62,6 +62,12 @@ void draw_status_bar(PhotoApp& app, const Rect& r) {
         x += 180.0f + 10;
     }
 
+    // Why a folder named on the command line or dropped on the window did not open.
+    if (!app.open_error().empty()) {
+        draw_text_vcentered(dl, x, cy, size, color::LABELS[0], utf8_lossy(app.open_error()));
+        x += measure_text(size, utf8_lossy(app.open_error())).x + 10;
+    }
+
     // Shortcut help, right-aligned: sixteen texts separated by 4 points.
     float rx = r.max.x - 14;
     for (auto it = std::rbegin(txt::SHORTCUT_HELP); it != std::rend(txt::SHORTCUT_HELP); ++it) {

@@ -26,6 +26,7 @@ AppServices AppServices::real() {
     s.load_preview = [](const std::string& path) { return decoder::load_preview(path); };
     s.read_exif = [](const std::string& path) { return read_exif_summary(path); };
     s.run_in_pool = [](std::function<void()> job) { ThreadPool::global().submit(std::move(job)); };
+    s.recent_folders_file = platform::recent_folders_path();
     return s;
 }
 

@@ -2,6 +2,7 @@
 // Services the application state uses from the outside world. The defaults are the real ones;
 // tests replace them (a fake clock, a scripted folder picker, decoders that fail on purpose).
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ struct AppServices {
     std::function<ExifSummary(const std::string&)> read_exif;
     // Runs a short job off the GUI thread (the process-wide thread pool).
     std::function<void(std::function<void()>)> run_in_pool;
+    // Where the recently opened folders are remembered; none: they are not.
+    std::optional<std::filesystem::path> recent_folders_file;
 
     static AppServices real();
 };

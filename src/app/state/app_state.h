@@ -94,6 +94,14 @@ struct Navigation {
     bool crop_mode = false;
 };
 
+// The folders opened last, most recent first, as the sidebar lists them. Loaded off the GUI
+// thread at start; `vanished` are those that no longer existed then.
+struct RecentFolders {
+    std::vector<std::string> paths;
+    std::unordered_set<std::string> vanished;
+    bool loaded = false;
+};
+
 // Display settings the panels change directly.
 struct ViewState {
     static constexpr float DEFAULT_THUMB_SIZE = 200.0f;

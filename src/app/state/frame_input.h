@@ -1,6 +1,7 @@
 #pragma once
 // What the window hands the frame loop, and what the frame loop asks of the window's event wait.
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace tessaron {
@@ -21,6 +22,8 @@ struct KeyPress {
 
 struct FrameInput {
     std::vector<KeyPress> keys;
+    // Paths dropped on the window since the last frame (from the file manager).
+    std::vector<std::string> dropped;
 };
 
 // Key codes the key map uses (the GLFW values).

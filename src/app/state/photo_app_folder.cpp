@@ -58,6 +58,7 @@ void PhotoApp::open_folder(const std::string& new_folder) {
     import_xmp_sidecars(folder_.photos, edits_.metas, edits_.adjustments, edits_.crops, &xmp_writer_);
     // The folder is open even when it could not be listed.
     folder_.path = new_folder;
+    remember_folder(new_folder);
     counts_ = count_collections(folder_.photos, edits_.metas, bursts_.groups);
 
     // The decode crew first, so that the refresh queues the visible photos in order.

@@ -3,6 +3,7 @@
 
 #include "app/photo_app.h"
 #include "app/ui/palette.h"
+#include "catalog/recent_folders.h"
 
 namespace tessaron {
 
@@ -17,6 +18,23 @@ PhotoApp::PhotoApp(std::unique_ptr<TextureRegistry> texture_registry, AppService
     auto [es, er] = make_channel<ExifMessage>();
     exif_sender_ = std::move(es);
     exif_receiver_ = std::move(er);
+    // The recent folders list, read off the GUI thread; whether each still exists is checked there
+    // too, once.
+    if (services_.recent_folders_file) {
+        auto [rs, rr] = make_channel<RecentFolders>();
+        recent_receiver_ = std::move(rr);
+        services_.run_in_pool([file = *services_.recent_folders_file, tx = std::move(rs)] {
+            RecentFolders r;
+            r.paths = load_recent_folders(file);
+            for (const auto& p : r.paths) {
+                std::error_code ec;
+                if (!std::filesystem::is_directory(p, ec)) r.vanished.insert(p);
+            }
+            tx.send(std::move(r));
+        });
+    } else {
+        recent_.loaded = true;
+    }
 }
 
 PhotoApp::~PhotoApp() {
@@ -36,6 +54,8 @@ Repaint PhotoApp::update(const FrameInput& input) {
     drain_previews();
     drain_exif();
     drain_folder_picker();
+    drain_recent_folders();
+    if (!input.dropped.empty()) open_path(input.dropped.front());
     maybe_recompute_bursts();
     handle_keys(input);
     prefetch_loupe();
@@ -60,8 +80,8 @@ Repaint PhotoApp::schedule_repaint() const {
     if (caches_.thumbs_pending_count > 0 || !caches_.preview_pending.empty() || !exif_.pending.empty() ||
         exif_.changed || caches_.thumb_arrived) {
         r.kind = Repaint::Kind::Now;
-    } else if (picker_) {
-        // The folder picker's answer only needs noticing, not a busy loop.
+    } else if (picker_ || recent_receiver_.valid()) {
+        // The folder picker's answer and the recent list only need noticing, not a busy loop.
         r.kind = Repaint::Kind::Within;
         r.within = std::chrono::milliseconds(100);
     }

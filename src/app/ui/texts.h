@@ -41,6 +41,11 @@ inline constexpr std::string_view VIEW_LOUPE = "Loupe";
 inline constexpr std::string_view VIEW_LOUPE_HINT = "L";
 inline constexpr std::string_view POSITION_SEPARATOR = " / ";
 inline constexpr std::string_view PILL_THUMBNAILS = "Miniatures ";
+// Why a folder or photo given on the command line or dropped on the window was not opened; the
+// path follows.
+inline constexpr std::string_view OPEN_MISSING = "Introuvable : ";
+inline constexpr std::string_view OPEN_UNREADABLE = "Illisible : ";
+inline constexpr std::string_view OPEN_NOT_A_PHOTO = "Ni un dossier ni une photo : ";
 inline constexpr std::string_view JOB_COPY = "Copie";
 inline constexpr std::string_view JOB_MOVE = "Déplacement";
 inline constexpr std::string_view JOB_EXPORT = "Export";
@@ -80,6 +85,9 @@ inline constexpr std::string_view SECTION_FOLDERS = "DOSSIERS";
 inline constexpr std::string_view SECTION_FILTERS = "FILTRES";
 inline constexpr std::string_view SECTION_COLLECTIONS = "COLLECTIONS RAPIDES";
 inline constexpr std::string_view OPEN_FOLDER_ROW = "Ouvrir un dossier…";
+inline constexpr std::string_view REMOVE_RECENT = "✕";
+inline constexpr std::string_view REMOVE_RECENT_TIP = "Retirer de la liste";
+inline constexpr std::string_view RECENT_VANISHED_TIP = "Dossier introuvable";
 inline constexpr std::string_view SUB_RATING = "NOTE";
 inline constexpr std::string_view SUB_LABEL = "ÉTIQUETTE";
 inline constexpr std::string_view SUB_REJECTS = "REJETS";

@@ -28,4 +28,10 @@ fs::path crash_report_path() {
     return (base ? *base : fs::path(".")) / "tessaron" / "crash.log";
 }
 
+std::optional<fs::path> recent_folders_path() {
+    auto base = xdg_base("XDG_STATE_HOME", ".local/state");
+    if (!base) return std::nullopt;
+    return *base / "tessaron" / "recent-folders";
+}
+
 }  // namespace tessaron::platform

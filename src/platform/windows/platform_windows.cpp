@@ -94,6 +94,12 @@ std::optional<fs::path> thumbnail_cache_dir() {
     return *base / L"tessaron" / L"v3";
 }
 
+std::optional<fs::path> recent_folders_path() {
+    auto base = local_app_data();
+    if (!base) return std::nullopt;
+    return *base / "tessaron" / "recent-folders";
+}
+
 fs::path crash_report_path() {
     auto base = local_app_data();
     return (base ? *base : fs::path(L".")) / L"tessaron" / L"crash.log";

@@ -15,6 +15,7 @@ AppServices test_services(FakeClock& clock, bool inline_jobs) {
     AppServices s = AppServices::real();
     s.now = [&clock] { return clock.now; };
     s.start_folder_picker = picker_answering([] { return std::optional<std::string>(); });
+    s.recent_folders_file.reset();  // tests that want the list give it a file of their own
     if (inline_jobs) s.run_in_pool = [](std::function<void()> job) { job(); };
     return s;
 }

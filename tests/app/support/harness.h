@@ -25,7 +25,7 @@ struct FakeClock {
 };
 
 // Services for tests: the real decoders and EXIF reader, the fake clock, a folder picker that is
-// cancelled at once, jobs run on the real pool unless `inline_jobs` runs them at once on the
+// cancelled at once, no recent folders list, jobs run on the real pool unless `inline_jobs` runs them at once on the
 // calling thread.
 AppServices test_services(FakeClock& clock, bool inline_jobs = false);
 
