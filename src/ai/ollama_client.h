@@ -62,7 +62,7 @@ nlohmann::json chat_body(const std::string& model, const std::string& prompt, co
                          double temperature, bool json_format);
 
 struct ChatOutcome {
-    std::string answer;                // what the model said; on an error, the part received
+    std::string answer;                // what the model said; on an error, what arrived before it
     std::optional<std::string> error;  // set when the exchange failed
     bool ok() const { return !error; }
 };

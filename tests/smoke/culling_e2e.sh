@@ -42,19 +42,6 @@ STUB
 chmod +x "$work/bin/zenity"
 export PATH="$work/bin:$PATH" XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state"
 
-start_program() {
-  "$PROGRAM" >"$work/app.log" 2>&1 &
-  app_pid=$!
-  wid=""
-  for _ in $(seq 100); do
-    wid=$(xdotool search --pid "$app_pid" --name '^tessaron$' 2>/dev/null | head -n1 || true)
-    [ -n "$wid" ] && break
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "no window titled tessaron"
-  sleep 1
-}
-
 # The sidebar's folder row ("Ouvrir un dossier…"): 8 points in, under the 44-point header, the
 # 38-point "DOSSIERS" header and 4 points of space; 28 points high.
 open_folder_from_sidebar() {
@@ -71,26 +58,6 @@ open_folder_from_sidebar() {
   # Out of the way of the grid's hover outlines: the (empty) inspector.
   xdotool mousemove --window "$wid" 1300 500
   sleep 2
-}
-
-key() {
-  xdotool key --clearmodifiers "$1"
-  sleep 0.4
-}
-
-close_program() {
-  "$CLOSE_WINDOW" "$wid"
-  for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after WM_DELETE_WINDOW"
-  set +e
-  wait "$app_pid"
-  status=$?
-  set -e
-  app_pid=""
-  [ "$status" = 0 ] || fail "exit status $status"
 }
 
 expect_file() {  # expect_file PATH TEXT: the file holds exactly TEXT, without a final line end

@@ -31,39 +31,6 @@ cp "$SHARED/samples/jpeg/Canon_40D.jpg" "$SHARED/samples/jpeg/DSCN0010.jpg" "$ma
 cp "$SHARED/samples/jpeg/DSCN0010.jpg" "$SHARED/samples/jpeg/Nikon_D70.jpg" "$portraits/"
 chmod u+w "$mariage"/* "$portraits"/*
 
-start_program() {
-  "$PROGRAM" "$@" >"$work/app.log" 2>&1 &
-  app_pid=$!
-  wid=""
-  for _ in $(seq 100); do
-    wid=$(xdotool search --pid "$app_pid" --name '^tessaron$' 2>/dev/null | head -n1 || true)
-    [ -n "$wid" ] && break
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "no window titled tessaron"
-  sleep 1.5
-}
-
-close_program() {
-  "$CLOSE_WINDOW" "$wid"
-  for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after WM_DELETE_WINDOW"
-  set +e
-  wait "$app_pid"
-  status=$?
-  set -e
-  app_pid=""
-  [ "$status" = 0 ] || fail "exit status $status"
-}
-
-key() {
-  xdotool key --clearmodifiers "$1"
-  sleep 0.4
-}
-
 click() {  # click X Y, in window points
   xdotool mousemove --window "$wid" "$1" "$2"
   sleep 0.3

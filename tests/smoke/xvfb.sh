@@ -1,5 +1,6 @@
 # Shared by the scripts that run the real program under a virtual X server. Source it after
-# setting `work` (a scratch folder the cleanup removes) and defining `fail MESSAGE`.
+# setting `work` (a scratch folder the cleanup removes) and defining `fail MESSAGE`; the program
+# helpers also need PROGRAM and CLOSE_WINDOW.
 xvfb_pid=""
 app_pid=""
 
@@ -38,4 +39,41 @@ start_xvfb() {
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || fail "Xvfb did not start"
   export DISPLAY=":$(cat "$work/display")"
+}
+
+# Starts $PROGRAM with these arguments, its output in $work/app.log, and waits for its window
+# ($wid); the caller defines `fail`.
+start_program() {
+  "$PROGRAM" "$@" >"$work/app.log" 2>&1 &
+  app_pid=$!
+  wid=""
+  for _ in $(seq 100); do
+    wid=$(xdotool search --pid "$app_pid" --name '^tessaron$' 2>/dev/null | head -n1 || true)
+    [ -n "$wid" ] && break
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "no window titled tessaron"
+  sleep 1.5
+}
+
+# Closes the window as the window manager would ($CLOSE_WINDOW sends WM_DELETE_WINDOW) and
+# requires a prompt exit with status 0.
+close_program() {
+  "$CLOSE_WINDOW" "$wid"
+  for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after WM_DELETE_WINDOW"
+  set +e
+  wait "$app_pid"
+  status=$?
+  set -e
+  app_pid=""
+  [ "$status" = 0 ] || fail "exit status $status"
+}
+
+key() {
+  xdotool key --clearmodifiers "$1"
+  sleep 0.4
 }

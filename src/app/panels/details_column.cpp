@@ -1,4 +1,4 @@
-// The inspector column on the right of the window, in the panel colour.
+// The details column on the right of the window (draw_inspector), in the panel colour.
 #include "app/panels/panels.h"
 #include "app/photo_app.h"
 #include "app/ui/palette.h"
