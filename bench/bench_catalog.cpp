@@ -8,10 +8,12 @@
 // - refresh_visible while a decode pool waits for every thumbnail (the requests are queued again);
 // - recompute_bursts, and the quick-collection counters the sidebar asks for every frame;
 // - one complete headless frame (all panels) with the grid scrolled to the middle, CPU time;
-// - a rating key press that runs its refresh and the save pass in the same frame: the folder
-//   sidecar and the XMP pass are written into a temporary folder that holds no photo files.
-// Budgets at 10,000 photos: refresh and bursts 5 ms each, a grid frame 3 ms of CPU, the key press
-// frame 16 ms; they grow linearly with N above 10,000.
+// - on a real folder of N empty photo files with the catalog's .tessaron.json: opening it, the
+//   frame that takes in its sidecars once read, the rating key that starts the first save pass
+//   (every XMP sidecar missing), and later rating keys; beside them the sidecar reader's and the
+//   writer thread's own times, in wall time.
+// Budgets at 10,000 photos: refresh and bursts 5 ms each, a grid frame 3 ms of CPU; they grow
+// linearly with N above 10,000. The sidecar figures of the GUI thread: 1 ms whatever N.
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <time.h>
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -43,7 +46,9 @@ constexpr size_t REFERENCE_N = 10000;
 constexpr double REFRESH_BUDGET_MS = 5.0;
 constexpr double BURSTS_BUDGET_MS = 5.0;
 constexpr double FRAME_BUDGET_MS = 3.0;
-constexpr double KEYPRESS_BUDGET_MS = 16.0;
+// What a rating key, the first save pass and taking in the folder's sidecars may cost the GUI
+// thread, at any folder size: the disk work is the writer's and the reader's.
+constexpr double GUI_SIDECAR_BUDGET_MS = 1.0;
 
 double wall_ms(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
@@ -132,8 +137,8 @@ void fill_catalog(PhotoApp& app, const fs::path& folder, size_t n) {
         }
     }
     std::sort(photos.begin(), photos.end(), [](const auto& a, const auto& b) { return tessaron::path_less(a, b); });
-    // Saves go into the (photo-less) temporary folder, as they would beside real photos.
-    app.show_photos(std::move(photos), std::move(metas), folder.string(), /*saves=*/true);
+    // Shown as if `folder` held them; nothing is saved (the sidecar figures open a copy on disk).
+    app.show_photos(std::move(photos), std::move(metas), folder.string(), /*saves=*/false);
     for (auto& [path, summary] : summaries) app.store_exif_summary(path, std::move(summary));
 }
 
@@ -172,12 +177,85 @@ void run_frame(PhotoApp& app, std::vector<tessaron::KeyPress> keys = {}) {
 struct Budget {
     double scale;
     bool all_ok = true;
-    const char* verdict(double ms, double budget) {
-        const bool ok = ms <= budget * scale;
+    // A budget that grows with the folder.
+    const char* verdict(double ms, double budget) { return verdict_fixed(ms, budget * scale); }
+    // A budget whatever the folder's size.
+    const char* verdict_fixed(double ms, double budget) {
+        const bool ok = ms <= budget;
         all_ok = all_ok && ok;
         return ok ? "ok" : "OVER BUDGET";
     }
 };
+
+// Opening a folder's sidecars, the first save pass and rating keys on a real folder: what the
+// GUI thread pays (budget 1 ms whatever N), and what the reader and the writer take meanwhile.
+void sidecar_figures(PhotoApp& catalog, const fs::path& folder, Budget& budget, nlohmann::json& out) {
+    for (const auto& p : catalog.folder().photos) std::ofstream(p, std::ios::binary).flush();
+    tessaron::save_sidecar(folder, catalog.edits().metas);
+
+    tessaron::AppServices services = tessaron::AppServices::real();
+    services.run_in_pool = [](std::function<void()>) {};
+    services.recent_folders_file.reset();
+    // Thumbnails and EXIF summaries of empty files fail at once; they are not measured here.
+    services.load_thumbnail = [](const std::string&) -> tessaron::Result<tessaron::RgbaImage> { return tessaron::make_error("bench"); };
+    PhotoApp app(std::make_unique<tessaron::RecordingTextures>(), services);
+    double cpu0 = thread_cpu_ms();
+    auto start = Clock::now();
+    app.open_folder(folder.string());
+    const double open_cpu = thread_cpu_ms() - cpu0;
+    // Frames until the reader's answer has been taken in; the frame that takes it in is the one
+    // that pays for it.
+    double take_in_cpu = 0;
+    while (app.folder().sidecars_loading) {
+        cpu0 = thread_cpu_ms();
+        run_frame(app);
+        take_in_cpu = thread_cpu_ms() - cpu0;
+        if (app.folder().sidecars_loading) usleep(1000);
+    }
+    const double loader_ms = wall_ms(start);
+    std::printf("open_folder on disk (listing %zu files, reader started): %.2f ms CPU\n", app.folder().photos.size(), open_cpu);
+    std::printf("frame taking in the folder's sidecars (%zu records): %.3f ms CPU: %s; the reader took %.1f ms wall\n",
+                app.edits().metas.size(), take_in_cpu, budget.verdict_fixed(take_in_cpu, GUI_SIDECAR_BUDGET_MS), loader_ms);
+
+    // The first decision starts the first save pass, which writes every XMP sidecar.
+    std::mt19937 rng(7);
+    app.select(rng() % app.nav().visible.size());
+    cpu0 = thread_cpu_ms();
+    run_frame(app, {tessaron::KeyPress{tessaron::keys::DIGIT_0 + 3, false}});
+    const double first_key_cpu = thread_cpu_ms() - cpu0;
+    start = Clock::now();
+    const bool first_saved = app.flush_sidecars(std::chrono::minutes(30));
+    const double first_pass_ms = wall_ms(start);
+    std::printf("first rating key, which starts the first save pass: %.3f ms CPU: %s; the writer's pass (every XMP "
+                "sidecar) took %.0f ms wall%s\n",
+                first_key_cpu, budget.verdict_fixed(first_key_cpu, GUI_SIDECAR_BUDGET_MS), first_pass_ms,
+                first_saved ? "" : " AND FAILED");
+
+    std::vector<double> key_cpu, writer_ms;
+    for (int i = 0; i < 40; ++i) {
+        app.select(rng() % app.nav().visible.size());
+        const int digit = static_cast<int>(rng() % 6);
+        cpu0 = thread_cpu_ms();
+        run_frame(app, {tessaron::KeyPress{tessaron::keys::DIGIT_0 + digit, false}});
+        key_cpu.push_back(thread_cpu_ms() - cpu0);
+        start = Clock::now();
+        if (!app.flush_sidecars()) std::fprintf(stderr, "a save pass failed: %s\n", app.save_status().error.c_str());
+        writer_ms.push_back(wall_ms(start));
+    }
+    std::printf("rating key frame (key, list update, hand-over, all panels): median %.3f ms CPU, p95 %.3f, max %.3f: "
+                "%s; the writer's pass for one change: median %.1f ms wall (p95 %.1f)\n",
+                bench::median(key_cpu), bench::percentile(key_cpu, 95), bench::percentile(key_cpu, 100),
+                budget.verdict_fixed(bench::median(key_cpu), GUI_SIDECAR_BUDGET_MS), bench::median(writer_ms),
+                bench::percentile(writer_ms, 95));
+    out["open_folder_cpu_ms"] = open_cpu;
+    out["sidecars_take_in_cpu_ms"] = take_in_cpu;
+    out["sidecar_reader_ms"] = loader_ms;
+    out["first_key_cpu_ms"] = first_key_cpu;
+    out["first_save_pass_writer_ms"] = first_pass_ms;
+    out["keypress_frame_cpu_ms"] = bench::median(key_cpu);
+    out["keypress_frame_cpu_p95_ms"] = bench::percentile(key_cpu, 95);
+    out["writer_one_change_ms"] = bench::median(writer_ms);
+}
 
 int run(const std::vector<std::string>& args) {
     const size_t n = args.empty() ? REFERENCE_N : static_cast<size_t>(std::strtoul(args[0].c_str(), nullptr, 10));
@@ -301,64 +379,11 @@ int run(const std::vector<std::string>& args) {
     app.filters.group_bursts = false;
     app.refresh_visible();
 
-    // The key press is measured at the reference size only: its first save pass writes one XMP
-    // sidecar per decided photo, synced to disk, which takes minutes for the larger folders.
-    if (n <= REFERENCE_N) {
-        // A rating key press with its refresh and its save pass in the same frame. The first pass
-        // writes every XMP sidecar (the state right after opening a folder); later passes rewrite the
-        // folder sidecar and the one XMP sidecar that changed.
-        // Every record marked changed, as after opening a folder whose XMP sidecars are missing.
-        for (const auto& p : app.folder().photos)
-            if (auto it = app.edits().metas.find(p); it != app.edits().metas.end()) app.set_record(p, it->second);
-        auto start = Clock::now();
-        app.flush_sidecars();
-        const double first_pass_ms = wall_ms(start);
-        std::mt19937 rng(7);
-        std::vector<double> key_wall, key_cpu, stars_and_refresh, sidecar, sidecar_text, xmp;
-        for (int i = 0; i < 40; ++i) {
-            fake_now += std::chrono::seconds(1);  // past the half-second save throttle
-            app.select(rng() % app.nav().visible.size());
-            const int digit = static_cast<int>(rng() % 6);
-            start = Clock::now();
-            const double cpu0 = thread_cpu_ms();
-            run_frame(app, {tessaron::KeyPress{tessaron::keys::DIGIT_0 + digit, false}});
-            key_cpu.push_back(thread_cpu_ms() - cpu0);
-            key_wall.push_back(wall_ms(start));
-            if (app.edits().meta_dirty) std::fprintf(stderr, "the key press frame did not save\n");
-            // The parts, measured alone: CPU time for the computations, wall time for the writes.
-            app.select(rng() % app.nav().visible.size());
-            stars_and_refresh.push_back(sample(1, [&] { app.set_stars(static_cast<uint8_t>(rng() % 6)); })[0]);
-            sidecar_text.push_back(sample(1, [&] { (void)tessaron::sidecar_json(app.edits().metas); })[0]);
-            start = Clock::now();
-            tessaron::save_sidecar(folder, app.edits().metas);
-            sidecar.push_back(wall_ms(start));
-            // The save pass of that one change (folder sidecar and the one XMP sidecar).
-            start = Clock::now();
-            app.flush_sidecars();
-            xmp.push_back(wall_ms(start));
-        }
-        const double key_med = bench::median(key_wall);
-        std::printf("first save pass (every XMP sidecar written): %.1f ms\n", first_pass_ms);
-        std::printf("rating key press frame (key, refresh, save pass, all panels): median %.2f ms wall (%.2f ms CPU), "
-                    "p95 %.2f ms, max %.2f ms: %s\n",
-                    key_med, bench::median(key_cpu), bench::percentile(key_wall, 95), bench::percentile(key_wall, 100),
-                    budget.verdict(key_med, KEYPRESS_BUDGET_MS));
-        std::printf("  of which set_stars + refresh_visible %.3f ms CPU; folder sidecar %.2f ms wall, its JSON text "
-                    "alone %.2f ms CPU; save pass of one change %.2f ms wall (medians)\n",
-                    bench::median(stars_and_refresh), bench::median(sidecar), bench::median(sidecar_text),
-                    bench::median(xmp));
-        out["first_save_pass_ms"] = first_pass_ms;
-        out["keypress_frame_ms"] = key_med;
-        out["keypress_frame_cpu_ms"] = bench::median(key_cpu);
-        out["keypress_frame_p95_ms"] = bench::percentile(key_wall, 95);
-        out["set_stars_refresh_ms"] = bench::median(stars_and_refresh);
-        out["save_sidecar_ms"] = bench::median(sidecar);
-        out["sidecar_json_ms"] = bench::median(sidecar_text);
-        out["xmp_pass_ms"] = bench::median(xmp);
-        out["save_folder_holds_photo_files"] = false;
-    } else {
-        std::printf("rating key press: measured at %zu photos only\n", REFERENCE_N);
-    }
+    // The sidecars on disk. The folder gets an empty file per photo and the catalog's
+    // .tessaron.json, no XMP sidecar yet; a second application opens it for real, with the
+    // sidecar reader and the writer thread, and the real clock. GUI-thread costs are CPU time of
+    // this thread; the reader's and the writer's own times are wall time beside them.
+    sidecar_figures(app, folder, budget, out);
     out["all_within_budget"] = budget.all_ok;
     out["peak_rss_mb"] = bench::peak_rss_mb();
 

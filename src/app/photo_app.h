@@ -18,10 +18,11 @@
 #include "app/ui/textures.h"
 #include "catalog/filter_settings.h"
 #include "info/exif_reader_thread.h"
+#include "store/folder_loader.h"
+#include "store/sidecar_saver.h"
 #include "work/channel.h"
 #include "work/decode_queue.h"
 #include "work/decode_result.h"
-#include "xmp/xmp_sidecar_writer.h"
 
 namespace tessaron {
 
@@ -31,6 +32,9 @@ public:
     static constexpr size_t PREVIEW_TEXTURE_CAPACITY = 24;
     static constexpr size_t PREVIEW_PIXEL_CAPACITY = 3;
     static constexpr uint32_t PREVIEW_SMALL_SIDE = 400;
+    // How long the exit step waits for the open folder's sidecars when decisions made before
+    // they were read are pending.
+    static constexpr std::chrono::seconds EXIT_WAIT_FOR_SIDECARS{3};
 
     PhotoApp(std::unique_ptr<TextureRegistry> textures, AppServices services = AppServices::real());
     ~PhotoApp();
@@ -39,8 +43,14 @@ public:
 
     // One frame: call between ImGui::NewFrame() and ImGui::Render().
     Repaint update(const FrameInput& input);
-    // The window is closing: stop background work and save what is pending, without waiting.
-    void on_exit();
+    // The window is closing: background work is stopped (never waited for) and every pending
+    // decision is written. What could not be written, per folder; empty when all is on disk.
+    struct Unsaved {
+        std::string folder;
+        std::string error;
+        std::vector<std::string> photos;
+    };
+    std::vector<Unsaved> on_exit();
 
     // ---- Folder ----
     void open_folder(const std::string& folder);
@@ -102,7 +112,13 @@ public:
     // ---- Catalog ----
     void refresh_visible();
     void recompute_bursts();
-    void flush_sidecars();
+    // Hands every pending change to the sidecar writer and waits until it is written, at most
+    // `timeout`. True when everything is on disk. The frame loop never calls it (the writer has
+    // its own timer); for folder tests, benchmarks and the exit step.
+    bool flush_sidecars(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The sidecar writer's last report: saved, or failing with the error and the photos whose
+    // decisions are not on disk.
+    const SaverStatus& save_status() const { return save_status_; }
     // Stores a summary as the EXIF reader would (tests and benchmarks).
     void store_exif_summary(const std::string& path, ExifSummary summary);
     // Where the EXIF reader threads send their summaries.
@@ -140,6 +156,9 @@ private:
     void drain_previews();
     void drain_exif();
     void drain_folder_picker();
+    void drain_loaded_sidecars();
+    void drain_save_status();
+    void submit_changes();
     void drain_recent_folders();
     void remember_folder(const std::string& folder);
     void save_recent_folders_later();
@@ -148,7 +167,6 @@ private:
     void prefetch_loupe();
     void refresh_if_filters_changed();
     Repaint schedule_repaint() const;
-    void maybe_save();
     void draw_panels();
     void draw_windows();
 
@@ -156,6 +174,7 @@ private:
     void reset_folder_state();
     void queue_missing_thumbnails();
     void after_culling_edit(const std::string& path, const ImageMeta& before);
+    void refresh_after_edit(const std::string& path, const ImageMeta& before);
     void store_preview_pixels(const std::string& path, std::shared_ptr<const RgbaImage> full);
     void release_texture(Texture& t);
 
@@ -174,8 +193,13 @@ private:
     FilterSettings applied_filters_;
     bool first_frame_done_ = false;
 
+    // The sidecar writer thread (for the whole run) and what it last said; the reader of the open
+    // folder's sidecars.
+    std::unique_ptr<SidecarSaver> saver_;
+    Receiver<SaverStatus> save_status_receiver_;
+    SaverStatus save_status_;
+    Receiver<LoadedFolder> loaded_receiver_;
     // Background work and its channels.
-    XmpSidecarWriter xmp_writer_;
     std::shared_ptr<DecodeQueue> decode_queue_;
     Receiver<DecodeResult> thumb_receiver_;
     Sender<DecodeResult> preview_sender_;

@@ -83,11 +83,7 @@ void build_visible_list(const std::vector<ImageEntry>& photos, const MetaMap& me
             if (auto mit = metas.find(p); mit != metas.end()) record = &mit->second;
         }
         const ImageMeta& m = record ? *record : default_meta;
-        if (f.min_rating_on && m.stars < f.min_rating) continue;
-        if (f.reject_mode == RejectMode::HideRejected && m.reject) continue;
-        if (f.reject_mode == RejectMode::OnlyRejected && !m.reject) continue;
-        if (f.label_filter_on && (!m.color || label_number(*m.color) != f.label_filter)) continue;
-        if (f.tagged_only && !m.tagged) continue;
+        if (!passes_record_filters(m, f)) continue;
         // The leader test is cheaper than the search, so it goes first; both must hold.
         if (leaders_only && !bursts.is_leader(p)) continue;
         if (!needle.empty()) {
@@ -106,6 +102,26 @@ void build_visible_list(const std::vector<ImageEntry>& photos, const MetaMap& me
     // their storage, where a fresh string per photo would cost an allocation each.
     out.resize(kept.size());
     for (size_t i = 0; i < kept.size(); ++i) out[i] = photos[kept[i].index];
+}
+
+bool passes_record_filters(const ImageMeta& m, const FilterSettings& f) {
+    if (f.min_rating_on && m.stars < f.min_rating) return false;
+    if (f.reject_mode == RejectMode::HideRejected && m.reject) return false;
+    if (f.reject_mode == RejectMode::OnlyRejected && !m.reject) return false;
+    if (f.label_filter_on && (!m.color || label_number(*m.color) != f.label_filter)) return false;
+    if (f.tagged_only && !m.tagged) return false;
+    return true;
+}
+
+VisibleChange visible_change(const ImageMeta& before, const ImageMeta& after, const FilterSettings& f) {
+    if (before == after) return VisibleChange::none;
+    // The search reads the IPTC fields; the order by stars reads the stars.
+    if (!f.search.empty() && before.iptc != after.iptc) return VisibleChange::rebuild;
+    if (f.sort_by_rating && before.stars != after.stars) return VisibleChange::rebuild;
+    const bool was = passes_record_filters(before, f), is = passes_record_filters(after, f);
+    if (was == is) return VisibleChange::none;
+    // A photo that starts passing must find its place among the others.
+    return was ? VisibleChange::leaves : VisibleChange::rebuild;
 }
 
 std::optional<size_t> position_in(const std::vector<std::string>& list, const std::string& path) {

@@ -24,6 +24,18 @@ using ExifMap = std::unordered_map<std::string, ExifSummary>;
 void build_visible_list(const std::vector<ImageEntry>& photos, const MetaMap& metas, const ExifMap& summaries,
                         const BurstGroups& bursts, const FilterSettings& filters, std::vector<std::string>& out);
 
+// Whether a record passes the filters that read records (stars, label, reject and tag marks); the
+// search and burst grouping aside.
+bool passes_record_filters(const ImageMeta& record, const FilterSettings& filters);
+
+// What a change of one photo's record does to a visible list built with `filters`.
+enum class VisibleChange {
+    none,    // the list stays as it is
+    leaves,  // the photo leaves the list (if it was in it); the others keep their order
+    rebuild, // anything else: build the list again
+};
+VisibleChange visible_change(const ImageMeta& before, const ImageMeta& after, const FilterSettings& filters);
+
 // Whether the photo matches `needle`, which must already be lower-cased with utf8_lower.
 bool matches_search(const std::string& path, const ImageMeta* meta, const ExifSummary* exif, std::string_view needle);
 

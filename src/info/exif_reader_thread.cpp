@@ -1,10 +1,8 @@
 #include "info/exif_reader_thread.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <utility>
+
+#include "common/thread_priority.h"
 
 namespace tessaron {
 
@@ -14,9 +12,8 @@ ExifReaderThread spawn_exif_reader(std::vector<std::string> paths, Sender<ExifMe
     return ExifReaderThread(std::thread(
         [paths = std::move(paths), sender = std::move(sender), cancel = std::move(cancel), read = std::move(read)] {
             // The whole folder's summaries are background work: the thumbnails on screen, decoded
-            // by the workers at the same time, come first when the processors are busy. On Linux
-            // a thread has its own nice value; failing to lower it changes nothing else.
-            (void)setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+            // by the workers at the same time, come first when the processors are busy.
+            lower_this_thread_priority();
             for (const auto& path : paths) {
                 if (cancel->load()) return;
                 ExifSummary summary = read(path);

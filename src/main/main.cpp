@@ -4,6 +4,7 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -22,6 +23,15 @@ namespace {
 // Key presses since the last frame, collected from key events so that a press and a release
 // arriving together between two frames still count as a press.
 std::vector<tessaron::KeyPress> g_key_presses;
+// Set from the thread that takes termination signals; the frame loop then closes as from the
+// window's close button, saving first.
+std::atomic<bool> g_quit_requested{false};
+// The window system can be woken from other threads only while it is up.
+std::atomic<bool> g_glfw_up{false};
+
+void wake_frame_loop() {
+    if (g_glfw_up.load()) glfwPostEmptyEvent();
+}
 std::vector<std::string> g_dropped;
 bool g_had_input = false;
 
@@ -68,7 +78,21 @@ void wait_for_events(const tessaron::Repaint& r, int& extra_frames) {
 }  // namespace
 
 // Usage: tessaron [FOLDER | PHOTO]: opens that folder, or the photo's folder with it selected.
+// Says which decisions are not on disk, per folder, on standard error.
+void report_unsaved(const std::vector<tessaron::PhotoApp::Unsaved>& unsaved) {
+    for (const auto& u : unsaved) {
+        std::fprintf(stderr, "tessaron: decisions not saved in %s%s%s\n", u.folder.c_str(), u.error.empty() ? "" : ": ",
+                     u.error.c_str());
+        for (const auto& photo : u.photos) std::fprintf(stderr, "  %s\n", photo.c_str());
+    }
+}
+
 int main(int argc, char** argv) {
+    // First, before any thread starts: SIGTERM, SIGHUP and SIGINT save and close.
+    tessaron::platform::watch_termination_requests([] {
+        g_quit_requested = true;
+        wake_frame_loop();
+    });
     tessaron::install_crash_reporter(tessaron::platform::crash_report_path());
     tessaron::tune_allocator_for_pictures();
 
@@ -77,6 +101,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessaron: cannot start the window system (is a display available?)\n");
         return 1;
     }
+    g_glfw_up = true;
     glfwWindowHintString(GLFW_X11_CLASS_NAME, "tessaron");
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "tessaron");
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -114,12 +139,14 @@ int main(int argc, char** argv) {
 
     int exit_status = 0;
     {
-        tessaron::PhotoApp app(std::make_unique<tessaron::GlTextureRegistry>());
+        tessaron::AppServices services = tessaron::AppServices::real();
+        services.wake = wake_frame_loop;
+        tessaron::PhotoApp app(std::make_unique<tessaron::GlTextureRegistry>(), std::move(services));
         if (argc > 1) app.open_path(argv[1]);
         tessaron::Repaint repaint{tessaron::Repaint::Kind::Now, {}};
         // The toolkit settles hover and click states over a couple of frames after each input.
         int extra_frames = 2;
-        while (!glfwWindowShouldClose(window)) {
+        while (!glfwWindowShouldClose(window) && !g_quit_requested) {
             wait_for_events(repaint, extra_frames);
             if (g_had_input) {
                 extra_frames = 2;
@@ -142,13 +169,18 @@ int main(int argc, char** argv) {
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             glfwSwapBuffers(window);
         }
-        app.on_exit();
+        const auto unsaved = app.on_exit();
+        if (!unsaved.empty()) {
+            report_unsaved(unsaved);
+            exit_status = 1;
+        }
     }
 
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
     glfwDestroyWindow(window);
+    g_glfw_up = false;
     glfwTerminate();
     return exit_status;
 }

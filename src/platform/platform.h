@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,13 @@ public:
 private:
     std::shared_ptr<State> state_;
 };
+
+// Requests from outside to end the program: on Linux SIGTERM, SIGHUP and SIGINT (a logout, a
+// shutdown, Ctrl+C in the terminal); on Windows the console's close and the end of the session.
+// Call it first in main, before any other thread starts: on Linux the signals are then blocked
+// in every thread and taken by a thread of its own, which calls `on_request` (on that thread,
+// never in a signal handler) for the first request. A second request ends the program at once.
+void watch_termination_requests(std::function<void()> on_request);
 
 // Opens a web address or a folder with the desktop's default application, without waiting for
 // it. Fails only when the opener itself cannot be started.

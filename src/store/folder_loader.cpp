@@ -1,6 +1,7 @@
 #include "store/folder_loader.h"
 
 #include "common/atomic_file.h"
+#include "common/thread_priority.h"
 #include "xmp/xmp_import.h"
 
 namespace tessaron {
@@ -23,12 +24,14 @@ LoadedFolder load_folder_sidecars(const std::string& folder, const std::vector<s
     out.metas = state->metas;
     out.adjusts = state->adjusts;
     out.crops = state->crops;
+    out.counts = count_collections(photos, out.metas, BurstGroups{});
     out.for_saver = std::move(state);
     return out;
 }
 
 void spawn_folder_loader(std::string folder, std::vector<std::string> photos, Sender<LoadedFolder> answer) {
     std::thread([folder = std::move(folder), photos = std::move(photos), answer = std::move(answer)] {
+        lower_this_thread_priority();
         answer.send(load_folder_sidecars(folder, photos));
     }).detach();
 }

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalog/collection_counts.h"
 #include "store/folder_state.h"
 #include "work/channel.h"
 
@@ -23,6 +24,8 @@ struct LoadedFolder {
     // parsed, too large, not regular files), one text each, for the status line.
     std::vector<std::string> problems;
     size_t stale_temporaries_removed = 0;
+    // The quick-collection counters over these records (bursts aside: they come from EXIF).
+    CollectionCounts counts;
     // The same folder as the writer thread takes it over: hand it to SidecarSaver::open_folder
     // (a move, no copy on the GUI thread).
     std::unique_ptr<SidecarFolderState> for_saver;
@@ -32,8 +35,9 @@ struct LoadedFolder {
 // imports the XMP sidecars of `photos` (in list order) and prepares the writer's state.
 LoadedFolder load_folder_sidecars(const std::string& folder, const std::vector<std::string>& photos);
 
-// Runs load_folder_sidecars on a thread of its own and sends the answer. The thread is detached:
-// a folder change simply stops listening (the send then fails and the answer is dropped).
+// Runs load_folder_sidecars on a thread of its own, at a lower priority than the window's, and
+// sends the answer. The thread is detached: a folder change simply stops listening (the send then
+// fails and the answer is dropped).
 void spawn_folder_loader(std::string folder, std::vector<std::string> photos, Sender<LoadedFolder> answer);
 
 }  // namespace tessaron

@@ -94,7 +94,8 @@ SaverStatus save_pass(SidecarFolderState& f, std::set<std::string>& unsaved_json
 
 }  // namespace
 
-SidecarSaver::SidecarSaver(Sender<SaverStatus> status) : status_sender_(std::move(status)) {
+SidecarSaver::SidecarSaver(Sender<SaverStatus> status, std::function<void()> on_status)
+    : status_sender_(std::move(status)), on_status_(std::move(on_status)) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -111,7 +112,7 @@ SidecarSaver::~SidecarSaver() {
 void SidecarSaver::open_folder(std::unique_ptr<SidecarFolderState> state) {
     {
         std::lock_guard lock(mutex_);
-        opened_.push_back(std::move(state));
+        queued_.emplace_back(std::move(state));
         ++handed_over_;
     }
     wake_.notify_all();
@@ -120,7 +121,7 @@ void SidecarSaver::open_folder(std::unique_ptr<SidecarFolderState> state) {
 void SidecarSaver::submit(SidecarChanges changes) {
     {
         std::lock_guard lock(mutex_);
-        queued_.push_back(std::move(changes));
+        queued_.emplace_back(std::move(changes));
         ++handed_over_;
     }
     wake_.notify_all();
@@ -132,7 +133,7 @@ bool SidecarSaver::flush_and_wait(std::chrono::milliseconds timeout) {
     flush_asked_ = true;
     wake_.notify_all();
     const bool done = written_.wait_for(lock, timeout, [&] { return attempted_ >= target; });
-    return done && status_.state == SaverStatus::State::saved;
+    return done && status_.all_saved();
 }
 
 SaverStatus SidecarSaver::last_status() const {
@@ -147,8 +148,11 @@ void SidecarSaver::run() {
     bool failing = false;
     Clock::time_point last_pass = Clock::time_point::min();
 
+    std::vector<SaverStatus::LeftBehind> left_behind;
+    SaverStatus last_failure;  // the last pass's status while it failed
     auto publish = [&](SaverStatus status, uint64_t covers) {
         status.covers = covers;
+        status.left_behind = left_behind;
         {
             std::lock_guard lock(mutex_);
             status_ = status;
@@ -156,19 +160,22 @@ void SidecarSaver::run() {
         }
         written_.notify_all();
         status_sender_.send(std::move(status));
+        if (on_status_) on_status_();
     };
-    auto pass = [&](uint64_t covers) {
+    auto pass = [&](uint64_t covers, bool to_the_end) {
         // A long XMP pass (a folder whose sidecars are all missing) gives way to newer decisions:
         // it stops after the file in hand, the folder sidecar is written with them, and the pass
-        // goes on from where it stopped. Only an exit or a flush holds it to the end.
+        // goes on from where it stopped. Only an exit, a flush or leaving the folder holds it to the
+        // end.
         const auto keep_going = [&] {
             std::lock_guard lock(mutex_);
-            return stop_ || flush_asked_ || (queued_.empty() && opened_.empty());
+            return to_the_end || stop_ || flush_asked_ || queued_.empty();
         };
         bool interrupted = false;
         SaverStatus status = save_pass(*folder, unsaved_json, keep_going, interrupted);
         last_pass = Clock::now();
         failing = status.state == SaverStatus::State::failed;
+        if (failing) last_failure = status;
         dirty = failing || interrupted;  // failures retried after RETRY_INTERVAL
         if (interrupted) {
             last_pass = Clock::time_point::min();  // take it up again at once
@@ -184,14 +191,12 @@ void SidecarSaver::run() {
                              : last_pass + (failing ? std::chrono::duration_cast<Clock::duration>(RETRY_INTERVAL)
                                                     : std::chrono::duration_cast<Clock::duration>(SAVE_INTERVAL));
         auto ready = [&] {
-            return stop_ || flush_asked_ || !opened_.empty() || !queued_.empty() || (dirty && Clock::now() >= due);
+            return stop_ || flush_asked_ || !queued_.empty() || (dirty && Clock::now() >= due);
         };
         if (dirty)
             wake_.wait_until(lock, due, ready);
         else
             wake_.wait(lock, ready);
-        auto opened = std::move(opened_);
-        opened_.clear();
         auto queued = std::move(queued_);
         queued_.clear();
         const bool flush = flush_asked_ || stop_;
@@ -200,22 +205,33 @@ void SidecarSaver::run() {
         const uint64_t covers = handed_over_;
         lock.unlock();
 
-        for (auto& next : opened) {
-            // The folder being left gets its pending decisions written before it is let go.
-            if (folder && dirty) pass(covers);
-            folder = std::move(next);
-            unsaved_json.clear();
-            dirty = false;
-            failing = false;
-            last_pass = Clock::time_point::min();
-        }
-        for (SidecarChanges& c : queued) {
-            if (!folder) continue;  // no folder open: nothing to save it into
-            apply(*folder, c, unsaved_json);
-            dirty = true;
+        for (size_t i = 0; i < queued.size(); ++i) {
+            HandOver& h = queued[i];
+            // The hand-overs before this one.
+            const uint64_t covered_before = covers - queued.size() + i;
+            if (auto* next = std::get_if<std::unique_ptr<SidecarFolderState>>(&h)) {
+                // The folder being left gets its pending decisions written before it is let go;
+                // what still fails then is remembered, never silently dropped.
+                if (folder && dirty) pass(covered_before, true);
+                const bool lost = folder && failing && !last_failure.unsaved.empty();
+                if (lost) left_behind.push_back({folder->folder, last_failure.error, last_failure.unsaved});
+                folder = std::move(*next);
+                if (lost) {
+                    SaverStatus now_open;
+                    now_open.folder = folder->folder;
+                    publish(std::move(now_open), covered_before + 1);
+                }
+                unsaved_json.clear();
+                dirty = false;
+                failing = false;
+                last_pass = Clock::time_point::min();
+            } else if (folder) {
+                apply(*folder, std::get<SidecarChanges>(h), unsaved_json);
+                dirty = true;
+            }  // else no folder open: nothing to save it into
         }
         if (folder && dirty && (flush || Clock::now() >= due)) {
-            pass(covers);
+            pass(covers, false);
         } else if (!dirty || !folder) {
             // Nothing waits to be written: whoever flushes is answered at once.
             std::lock_guard answer(mutex_);
@@ -223,7 +239,7 @@ void SidecarSaver::run() {
             written_.notify_all();
         }
         lock.lock();
-        if (stopping && queued_.empty() && opened_.empty()) return;
+        if (stopping && queued_.empty()) return;
     }
 }
 

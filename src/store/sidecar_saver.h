@@ -13,12 +13,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "store/folder_state.h"
@@ -54,11 +56,22 @@ struct SaverStatus {
     std::string error;
     // The photos whose decisions are not on disk, sorted by path (empty when saved).
     std::vector<std::string> unsaved;
+    // Folders left (another folder was opened) while some of their decisions could not be
+    // written: those decisions are lost to the disk, and every later status says so until exit.
+    struct LeftBehind {
+        std::string folder;
+        std::string error;
+        std::vector<std::string> unsaved;
+    };
+    std::vector<LeftBehind> left_behind;
     // Sidecars left alone on purpose (another program's file that is not well-formed XMP, too
     // large, not a regular file): "{file} : {why}". The decisions are in .tessaron.json.
     std::vector<std::string> warnings;
     // How many hand-overs (open_folder and submit calls) this status covers.
     uint64_t covers = 0;
+
+    // Nothing of any folder is waiting for a retry or lost to the disk.
+    bool all_saved() const { return state == State::saved && left_behind.empty(); }
 };
 
 class SidecarSaver {
@@ -66,15 +79,17 @@ public:
     static constexpr std::chrono::milliseconds SAVE_INTERVAL{250};
     static constexpr std::chrono::milliseconds RETRY_INTERVAL{1000};
 
-    // Starts the thread. Statuses go to `status` (dropped when nobody listens).
-    explicit SidecarSaver(Sender<SaverStatus> status);
+    // Starts the thread. Statuses go to `status` (dropped when nobody listens); `on_status`, when
+    // given, is called on the writer thread after each one is sent (to wake an idle frame loop).
+    explicit SidecarSaver(Sender<SaverStatus> status, std::function<void()> on_status = {});
     // flush_and_wait, then ends the thread.
     ~SidecarSaver();
     SidecarSaver(const SidecarSaver&) = delete;
     SidecarSaver& operator=(const SidecarSaver&) = delete;
 
     // A folder was opened (usually LoadedFolder::for_saver). Whatever is pending for the folder
-    // before is written first, on the thread.
+    // before is written first, on the thread. Hand-overs are taken in the order they were made:
+    // changes submitted before this call belong to the folder before.
     void open_folder(std::unique_ptr<SidecarFolderState> state);
 
     // Hands over what changed in the open folder. Never waits for the disk.
@@ -94,14 +109,16 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;     // work arrived, a flush was asked, or stop
     std::condition_variable written_;  // a pass ended
-    std::vector<std::unique_ptr<SidecarFolderState>> opened_;
-    std::vector<SidecarChanges> queued_;
+    // open_folder and submit calls not yet taken by the thread, in the order they were made.
+    using HandOver = std::variant<std::unique_ptr<SidecarFolderState>, SidecarChanges>;
+    std::vector<HandOver> queued_;
     uint64_t handed_over_ = 0;  // hand-overs so far
     uint64_t attempted_ = 0;    // hand-overs covered by the last pass
     bool flush_asked_ = false;
     bool stop_ = false;
     SaverStatus status_;
     Sender<SaverStatus> status_sender_;
+    std::function<void()> on_status_;
     std::thread thread_;
 };
 

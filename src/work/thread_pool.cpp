@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/thread_priority.h"
 #include "work/job_failure.h"
 
 namespace tessaron {
@@ -39,6 +40,8 @@ void ThreadPool::submit(std::function<void()> job) {
 }
 
 void ThreadPool::run() {
+    // Its jobs (previews, sidecar lists) are the window's background work.
+    lower_this_thread_priority();
     for (;;) {
         std::function<void()> job;
         {

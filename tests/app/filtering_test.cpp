@@ -50,7 +50,7 @@ using Names = std::vector<std::string>;
 
 }  // namespace
 
-TEST(Filtering, SelectionStaysOnItsPhotoOrFallsBackToTheFirst) {
+TEST(Filtering, SelectionStaysOnItsPhotoOrMovesToTheOneInItsPlace) {
     FilterFixture f;
     auto& app = f.h.app();
     app.select(4);  // e.jpg
@@ -58,24 +58,47 @@ TEST(Filtering, SelectionStaysOnItsPhotoOrFallsBackToTheFirst) {
     ASSERT_EQ(names_of(app.nav().visible), (Names{"a.jpg", "c.jpg", "e.jpg"}));
     EXPECT_EQ(app.nav().selection, std::optional<size_t>(2)) << "e.jpg is still visible and stays selected";
     f.visible_after([](PhotoApp& a) { a.filters.tagged_only = true; });
-    EXPECT_EQ(app.nav().selection, std::optional<size_t>(0)) << "e.jpg left the list: the first photo is selected";
+    EXPECT_EQ(app.nav().selection, std::optional<size_t>(0)) << "e.jpg left the list: the only photo left is selected";
     f.visible_after([](PhotoApp& a) { a.filters.search = "nothing matches"; });
     EXPECT_FALSE(app.nav().selection);
     f.visible_after([](PhotoApp& a) { a.filters.search.clear(); });
     EXPECT_EQ(app.nav().selection, std::optional<size_t>(0));
 }
 
-TEST(Filtering, RejectingTheSelectedPhotoWhileRejectsAreHiddenSelectsTheFirst) {
-    Harness h;
-    h.set_photos({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
-    h.app().filters.reject_mode = RejectMode::HideRejected;
-    h.app().refresh_visible();
-    h.frame();
-    h.app().select(2);  // c.jpg
-    h.press(keys::X);
-    EXPECT_EQ(names_of(h.app().nav().visible), (Names{"a.jpg", "b.jpg", "d.jpg"}));
-    EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(0));
-    EXPECT_TRUE(h.drew("1 / 3"));
+// A rejected photo leaves the grid while rejects are hidden: the photo that takes its place is
+// selected, so the next key acts where the user was looking.
+TEST(Filtering, RejectingTheSelectedPhotoWhileRejectsAreHiddenSelectsTheOneInItsPlace) {
+    struct Case {
+        Names photos;
+        size_t selected;
+        Names after;
+        std::optional<size_t> selection;
+        const char* position;
+    };
+    const Case cases[] = {
+        {{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, 2, {"a.jpg", "b.jpg", "d.jpg"}, 2, "3 / 3"},  // the next one
+        {{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, 3, {"a.jpg", "b.jpg", "c.jpg"}, 2, "3 / 3"},  // the last: the one before
+        {{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, 0, {"b.jpg", "c.jpg", "d.jpg"}, 0, "1 / 3"},  // the first
+        {{"a.jpg"}, 0, {}, std::nullopt, "0 / 0"},                                          // the only one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.photos[c.selected]);
+        Harness h;
+        h.set_photos(c.photos);
+        h.app().filters.reject_mode = RejectMode::HideRejected;
+        h.app().refresh_visible();
+        h.frame();
+        h.app().select(c.selected);
+        h.press(keys::X);
+        EXPECT_EQ(names_of(h.app().nav().visible), c.after);
+        EXPECT_EQ(h.app().nav().selection, c.selection);
+        EXPECT_TRUE(h.drew(c.position));
+        // The next key acts on the photo now selected.
+        if (c.selection) {
+            h.press(keys::DIGIT_0 + 2);
+            EXPECT_EQ(h.app().edits().metas.at(h.app().nav().visible[*c.selection]).stars, 2);
+        }
+    }
 }
 
 TEST(Filtering, RefreshQueuesMissingThumbnailsInVisibleOrder) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "app/ui/texts.h"
 #include "testkit.h"
 
 using namespace harness;
@@ -59,22 +60,26 @@ TEST(FolderOpen, EmptyFolderAndSubfoldersOnly) {
     EXPECT_TRUE(h.drew("0 / 0"));
 }
 
-TEST(FolderOpen, UnreadableSidecarIsKeptAsBackupAtTheFirstSave) {
+TEST(FolderOpen, UnreadableSidecarIsReportedAndKeptAsBackupAtTheFirstSave) {
     TESSARON_REQUIRE_SAMPLES();
     TempDir dir;
     testkit::copy_folder_files(testkit::samples_dir() / "orientation", dir.path());
     testkit::write_text(dir / ".tessaron.json", "{\"entries\": {broken");
     Harness h;
     h.app().open_folder(dir.path().string());
-    h.frame();
+    ASSERT_TRUE(h.run_until([&] { return !h.app().folder().sidecars_loading; }));
     EXPECT_TRUE(h.app().edits().metas.empty());
-    h.clock.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(h.app().folder().sidecar_problems.empty());
+    bool reported = false;
+    for (const auto& t : h.texts()) reported = reported || t.rfind(std::string(tessaron::txt::SIDECAR_PROBLEM), 0) == 0;
+    EXPECT_TRUE(reported) << "the damaged folder sidecar is not mentioned in the status bar";
     h.press(keys::DIGIT_0 + 2);
+    ASSERT_TRUE(h.app().flush_sidecars());
     EXPECT_EQ(testkit::read_text(dir / ".tessaron.json.bak"), "{\"entries\": {broken");
     auto doc = nlohmann::json::parse(testkit::read_text(dir / ".tessaron.json"));
     EXPECT_EQ(doc["entries"].size(), 1u);
     // Later saves do not touch the backup again.
-    h.clock.advance(std::chrono::seconds(1));
     h.press(keys::DIGIT_0 + 3);
+    ASSERT_TRUE(h.app().flush_sidecars());
     EXPECT_EQ(testkit::read_text(dir / ".tessaron.json.bak"), "{\"entries\": {broken");
 }

@@ -147,7 +147,6 @@ TEST(Keyboard, EscapeAndRDoNothingInTheGrid) {
         EXPECT_FALSE(h.app().nav().crop_mode);
         EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(3));
         EXPECT_TRUE(h.app().edits().metas.empty());
-        EXPECT_FALSE(h.app().edits().meta_dirty);
     }
 }
 
@@ -213,7 +212,6 @@ TEST(Keyboard, NoFolderMeansNoAction) {
     h.frame({key(keys::RIGHT), key(keys::DOWN), digit(3), digit(2, true), key(keys::X), key(keys::T), key(keys::ENTER)});
     EXPECT_FALSE(h.app().nav().selection);
     EXPECT_TRUE(h.app().edits().metas.empty());
-    EXPECT_FALSE(h.app().edits().meta_dirty);
 }
 
 TEST(Keyboard, NoKeyCullsWhileTheSearchFieldHasFocus) {
@@ -227,7 +225,6 @@ TEST(Keyboard, NoKeyCullsWhileTheSearchFieldHasFocus) {
     h.frame({digit(3), digit(2, true), key(keys::X), key(keys::T), key(keys::RIGHT), key(keys::DOWN), key(keys::F2)});
     h.frame({key(keys::ENTER)});  // Enter leaves the field; it does not open the loupe
     EXPECT_TRUE(h.app().edits().metas.empty());
-    EXPECT_FALSE(h.app().edits().meta_dirty);
     EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(0));
     EXPECT_FALSE(h.app().dialogs.show_rename);
     EXPECT_EQ(h.app().nav().mode, ViewMode::Grid);

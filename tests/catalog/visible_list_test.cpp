@@ -225,3 +225,48 @@ TEST(VisibleList, SearchLowerCasesEveryScript) {
         EXPECT_EQ(c.visible(f), k.expected) << k.search;
     }
 }
+
+// A change of one record decides whether the list must be rebuilt: the answer must never be
+// "none" where a rebuild would give another list.
+TEST(VisibleList, WhatOneChangedRecordDoesToTheList) {
+    auto meta = [](uint8_t stars, bool reject = false, bool tagged = false) {
+        ImageMeta m;
+        m.stars = stars;
+        m.reject = reject;
+        m.tagged = tagged;
+        return m;
+    };
+    FilterSettings none, hide_rejects, only_rejects, min3, by_rating, searching, tagged;
+    hide_rejects.reject_mode = RejectMode::HideRejected;
+    only_rejects.reject_mode = RejectMode::OnlyRejected;
+    min3.min_rating_on = true;
+    min3.min_rating = 3;
+    by_rating.sort_by_rating = true;
+    searching.search = "lyon";
+    tagged.tagged_only = true;
+    ImageMeta with_city = meta(0);
+    with_city.iptc = IptcData{};
+    with_city.iptc->city = "Lyon";
+    struct Case {
+        const char* what;
+        ImageMeta before, after;
+        FilterSettings filters;
+        VisibleChange expected;
+    };
+    const Case cases[] = {
+        {"stars, no filter", meta(0), meta(3), none, VisibleChange::none},
+        {"same record", meta(2), meta(2), by_rating, VisibleChange::none},
+        {"reject while hidden", meta(0), meta(0, true), hide_rejects, VisibleChange::leaves},
+        {"un-reject while only rejects", meta(0, true), meta(0), only_rejects, VisibleChange::leaves},
+        {"reject while only rejects", meta(0), meta(0, true), only_rejects, VisibleChange::rebuild},
+        {"below the minimum", meta(4), meta(2), min3, VisibleChange::leaves},
+        {"up to the minimum", meta(2), meta(3), min3, VisibleChange::rebuild},
+        {"above the minimum still", meta(3), meta(5), min3, VisibleChange::none},
+        {"stars under the rating order", meta(1), meta(2), by_rating, VisibleChange::rebuild},
+        {"tag under the rating order", meta(1), meta(1, false, true), by_rating, VisibleChange::none},
+        {"untag while tagged only", meta(0, false, true), meta(0), tagged, VisibleChange::leaves},
+        {"IPTC while searching", meta(0), with_city, searching, VisibleChange::rebuild},
+        {"stars while searching", meta(0), meta(1), searching, VisibleChange::none},
+    };
+    for (const Case& c : cases) EXPECT_EQ(visible_change(c.before, c.after, c.filters), c.expected) << c.what;
+}

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <pugixml.hpp>
 #include <random>
 #include <thread>
@@ -173,6 +174,52 @@ TEST(SidecarSaver, ReadOnlyFolderKeepsTheDecisionsReportsThemAndRetries) {
     EXPECT_TRUE(saved->unsaved.empty());
     EXPECT_EQ(json_stars(ro.path(), a), 5);
     EXPECT_EQ(xmp_stars(ro / "b.xmp"), 2);
+}
+
+// Changes go to the folder that was open when they were handed over, even when the next folder's
+// opening reaches the thread in the same wake-up; a status is sent for each, and the wake-up
+// callback runs after it.
+TEST(SidecarSaver, ChangesBelongToTheFolderOpenWhenTheyWereMade) {
+    testkit::TempDir first, second;
+    std::atomic<int> wakes{0};
+    auto [tx, rx] = make_channel<SaverStatus>();
+    SidecarSaver saver(tx, [&] { ++wakes; });
+    saver.open_folder(empty_folder(first.path(), {"a.jpg"}));
+    const std::string a = (first / "a.jpg").string(), b = (second / "b.jpg").string();
+    saver.submit(stars(a, 4));
+    saver.open_folder(empty_folder(second.path(), {"b.jpg"}));
+    saver.submit(stars(b, 2));
+    ASSERT_TRUE(saver.flush_and_wait());
+    EXPECT_EQ(json_stars(first.path(), a), 4);
+    EXPECT_EQ(json_stars(second.path(), b), 2);
+    EXPECT_FALSE(json_stars(second.path(), a)) << "a change of the first folder was written into the second";
+    EXPECT_GE(wakes.load(), 1);
+}
+
+// A folder left while its writes fail: the decisions are not on disk, and every later status
+// says so, whatever happens in the next folder.
+TEST(SidecarSaver, AFolderLeftWhileFailingStaysReported) {
+    testkit::ReadOnlyMount ro;
+    if (!ro.ok()) GTEST_SKIP() << ro.why();
+    ASSERT_TRUE(ro.set_read_only(true));
+    testkit::TempDir next;
+    auto [tx, rx] = make_channel<SaverStatus>();
+    SidecarSaver saver(tx);
+    saver.open_folder(empty_folder(ro.path(), {"a.jpg"}));
+    const std::string a = (ro / "a.jpg").string();
+    saver.submit(stars(a, 5));
+    saver.open_folder(empty_folder(next.path(), {"b.jpg"}));
+    EXPECT_FALSE(saver.flush_and_wait()) << "the lost decision was reported as saved";
+    SaverStatus s = saver.last_status();
+    ASSERT_EQ(s.left_behind.size(), 1u);
+    EXPECT_EQ(s.left_behind[0].folder, ro.path().string());
+    EXPECT_EQ(s.left_behind[0].unsaved, std::vector<std::string>{a});
+    saver.submit(stars((next / "b.jpg").string(), 1));
+    EXPECT_FALSE(saver.flush_and_wait());
+    s = saver.last_status();
+    EXPECT_EQ(s.state, SaverStatus::State::saved);
+    EXPECT_EQ(s.left_behind.size(), 1u);
+    EXPECT_FALSE(s.all_saved());
 }
 
 // A writer killed at any instant leaves .tessaron.json and every XMP sidecar either as they were

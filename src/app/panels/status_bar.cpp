@@ -62,10 +62,29 @@ void draw_status_bar(PhotoApp& app, const Rect& r) {
         x += 180.0f + 10;
     }
 
+    auto line = [&](ImU32 colour, const std::string& text) {
+        const std::string shown = utf8_lossy(text);
+        draw_text_vcentered(dl, x, cy, size, colour, shown);
+        x += measure_text(size, shown).x + 10;
+    };
     // Why a folder named on the command line or dropped on the window did not open.
-    if (!app.open_error().empty()) {
-        draw_text_vcentered(dl, x, cy, size, color::LABELS[0], utf8_lossy(app.open_error()));
-        x += measure_text(size, utf8_lossy(app.open_error())).x + 10;
+    if (!app.open_error().empty()) line(color::LABELS[0], app.open_error());
+    // Decisions the writer could not put on disk: red until a retry succeeds.
+    const SaverStatus& saved = app.save_status();
+    if (saved.state == SaverStatus::State::failed)
+        line(color::LABELS[0], std::string(txt::SAVE_FAILED) + saved.error);
+    for (const auto& left : saved.left_behind)
+        line(color::LABELS[0], std::string(txt::SAVE_LOST_IN) + left.folder + std::string(txt::SAVE_LOST_SEPARATOR) + left.error);
+    if (app.folder().sidecars_loading) line(color::HINT, std::string(txt::LOADING_DECISIONS));
+    // Sidecars read with a problem or left alone: the first, and how many more.
+    const auto& problems = app.folder().sidecar_problems;
+    const size_t problem_count = problems.size() + saved.warnings.size();
+    if (problem_count > 0) {
+        std::string text = std::string(txt::SIDECAR_PROBLEM) + (problems.empty() ? saved.warnings[0] : problems[0]);
+        if (problem_count > 1)
+            text += std::string(txt::SIDECAR_PROBLEM_MORE) + std::to_string(problem_count - 1) +
+                    std::string(txt::SIDECAR_PROBLEM_MORE_END);
+        line(color::LABELS[1], text);
     }
 
     // Shortcut help, right-aligned: sixteen texts separated by 4 points.

@@ -25,6 +25,8 @@ struct AppServices {
     std::function<ExifSummary(const std::string&)> read_exif;
     // Runs a short job off the GUI thread (the process-wide thread pool).
     std::function<void(std::function<void()>)> run_in_pool;
+    // Wakes the frame loop from another thread (the window's empty event); may be empty.
+    std::function<void()> wake;
     // Where the recently opened folders are remembered; none: they are not.
     std::optional<std::filesystem::path> recent_folders_file;
 

@@ -15,6 +15,7 @@
 #include "app/ui/textures.h"
 #include "catalog/burst_groups.h"
 #include "catalog/collection_counts.h"
+#include "catalog/edited_fields.h"
 #include "catalog/photo_list.h"
 #include "catalog/sidecar_store.h"
 #include "catalog/visible_list.h"
@@ -32,18 +33,30 @@ enum class ViewMode { Grid, Loupe, Compare };
 struct FolderState {
     std::optional<std::string> path;
     std::vector<ImageEntry> photos;  // all photos of the folder, sorted by path
-    bool sidecar_unreadable = false; // its .tessaron.json failed to load
     bool in_memory = false;          // shown without a folder on disk: nothing is saved
+    // Its sidecars are being read off the GUI thread: the grid shows, the decisions come later.
+    bool sidecars_loading = false;
+    // What reading its sidecars met (damaged .tessaron.json, XMP sidecars left alone), one text
+    // each.
+    std::vector<std::string> sidecar_problems;
 };
 
-// What the photographer decided, and what the save pass still has to write.
+// What the photographer decided, and what is still to be handed to the sidecar writer.
 struct CatalogEdits {
     MetaMap metas;
     AdjustMap adjustments;
     CropMap crops;
-    bool meta_dirty = false;   // .tessaron.json differs from the records
-    bool xmp_pending = false;  // some XMP sidecar may differ from the records
-    Clock::time_point last_save{};
+    // Photos whose record, develop values or crop changed since the end of the last frame, when
+    // the changes are handed to the writer thread (kept while the folder's sidecars load).
+    std::unordered_set<std::string> unsubmitted;
+    // Changes made while the folder's sidecars were still being read: laid over the records
+    // read when they arrive.
+    struct EditedWhileLoading {
+        EditedFields record;
+        bool adjust = false;
+        bool crop = false;
+    };
+    std::unordered_map<std::string, EditedWhileLoading> while_loading;
 };
 
 // EXIF summaries: read by the folder's reader thread, or on demand for the photo on screen.

@@ -1,4 +1,4 @@
-// PhotoApp: the visible list, burst groups and the save pass.
+// PhotoApp: the visible list, burst groups, and handing decisions to the sidecar writer.
 #include "app/photo_app.h"
 
 namespace tessaron {
@@ -8,21 +8,61 @@ namespace {
 // While EXIF summaries stream in, groups are rebuilt at most this often.
 constexpr std::chrono::nanoseconds BURST_THROTTLE{500'000'000};
 
-// Pending decisions wait at least this long after the previous save, so that a burst of key
-// presses costs one write.
-constexpr std::chrono::nanoseconds SAVE_INTERVAL{500'000'000};
-
 }  // namespace
 
 void PhotoApp::refresh_visible() {
     const std::optional<std::string> keep = current_photo();
+    const std::optional<size_t> old_index = nav_.selection;
     build_visible_list(folder_.photos, edits_.metas, exif_.summaries, bursts_.groups, filters, nav_.visible);
     applied_filters_ = filters;
-    // The selected photo stays selected while it is visible; otherwise the first photo is.
+    // The selected photo stays selected while it is visible. When it left, the photo that took
+    // its place is selected (the one after it, or the one before when it was the last), so the
+    // next key acts next to where the user was, not at the top of the list.
     nav_.selection.reset();
-    if (keep) nav_.selection = position_in(nav_.visible, *keep);
-    if (!nav_.selection && !nav_.visible.empty()) nav_.selection = 0;
+    if (keep) {
+        if (old_index && *old_index < nav_.visible.size() && nav_.visible[*old_index] == *keep)
+            nav_.selection = old_index;
+        else
+            nav_.selection = position_in(nav_.visible, *keep);
+    }
+    if (!nav_.selection && !nav_.visible.empty())
+        nav_.selection = old_index ? std::min(*old_index, nav_.visible.size() - 1) : 0;
     queue_missing_thumbnails();
+}
+
+void PhotoApp::refresh_after_edit(const std::string& path, const ImageMeta& before) {
+    const ImageMeta& after = edits_.metas[path];
+    switch (visible_change(before, after, applied_filters_)) {
+        case VisibleChange::none:
+            return;
+        case VisibleChange::rebuild:
+            refresh_visible();
+            return;
+        case VisibleChange::leaves:
+            break;
+    }
+    // Only this photo leaves: no need to filter the whole folder again. It is usually the
+    // selected one, whose place is known.
+    std::optional<size_t> at;
+    if (nav_.selection && *nav_.selection < nav_.visible.size() && nav_.visible[*nav_.selection] == path)
+        at = nav_.selection;
+    else
+        at = position_in(nav_.visible, path);
+    if (!at) return;
+    const std::optional<std::string> keep = current_photo();
+    nav_.visible.erase(nav_.visible.begin() + static_cast<std::ptrdiff_t>(*at));
+    if (nav_.visible.empty()) {
+        nav_.selection.reset();
+    } else if (keep && *keep != path) {
+        // The current photo is another (a frame of the open burst): the selection keeps its photo.
+        if (nav_.selection) {
+            const size_t s = *nav_.selection > *at ? *nav_.selection - 1 : *nav_.selection;
+            nav_.selection = std::min(s, nav_.visible.size() - 1);
+        }
+    } else {
+        // The photo that took its place: the next one, or the one before when it was the last.
+        nav_.selection = std::min(*at, nav_.visible.size() - 1);
+    }
 }
 
 void PhotoApp::maybe_recompute_bursts() {
@@ -40,26 +80,39 @@ void PhotoApp::recompute_bursts() {
     counts_.bursts = bursts_.groups.burst_count();
 }
 
-void PhotoApp::maybe_save() {
-    if (!edits_.meta_dirty) return;
-    if (services_.now() - edits_.last_save > SAVE_INTERVAL) flush_sidecars();
-}
-
-void PhotoApp::flush_sidecars() {
-    if (folder_.in_memory) {
-        edits_.meta_dirty = edits_.xmp_pending = false;
+void PhotoApp::submit_changes() {
+    if (edits_.unsubmitted.empty()) return;
+    // Shown without a folder: nothing to save into. Still loading: the writer takes the folder
+    // over when its sidecars have been read, and these changes with it.
+    if (folder_.in_memory || !folder_.path) {
+        edits_.unsubmitted.clear();
         return;
     }
-    if (folder_.path) {
-        save_sidecar(*folder_.path, edits_.metas, folder_.sidecar_unreadable);
-        folder_.sidecar_unreadable = false;
+    if (folder_.sidecars_loading) return;
+    SidecarChanges c;
+    c.metas.reserve(edits_.unsubmitted.size());
+    for (const std::string& path : edits_.unsubmitted) {
+        auto m = edits_.metas.find(path);
+        c.metas.emplace_back(path, m == edits_.metas.end() ? std::nullopt : std::optional<ImageMeta>(m->second));
+        auto a = edits_.adjustments.find(path);
+        c.adjusts.emplace_back(path, a == edits_.adjustments.end() ? std::nullopt : std::optional<AdjustParams>(a->second));
+        auto k = edits_.crops.find(path);
+        c.crops.emplace_back(path, k == edits_.crops.end() ? std::nullopt : std::optional<CropRect>(k->second));
     }
-    edits_.meta_dirty = false;
-    edits_.last_save = services_.now();
-    if (edits_.xmp_pending) {
-        xmp_writer_.write_all(folder_.photos, edits_.metas, edits_.adjustments, edits_.crops);
-        edits_.xmp_pending = false;
-    }
+    edits_.unsubmitted.clear();
+    saver_->submit(std::move(c));
+}
+
+bool PhotoApp::flush_sidecars(std::chrono::milliseconds timeout) {
+    submit_changes();
+    const bool saved = saver_->flush_and_wait(timeout);
+    drain_save_status();
+    return saved && edits_.unsubmitted.empty();
+}
+
+void PhotoApp::drain_save_status() {
+    for (auto r = save_status_receiver_.try_recv(); r.status == RecvStatus::Value; r = save_status_receiver_.try_recv())
+        save_status_ = std::move(*r.value);
 }
 
 }  // namespace tessaron

@@ -1,16 +1,17 @@
 // PhotoApp: the culling actions on the current photo. Each creates the photo's record when it has
-// none, keeps the collection counters in step, marks both sidecars for the next save pass and
-// refreshes the visible list at once, so a photo that stops passing the filters leaves the grid.
+// none, keeps the collection counters in step, marks the photo for the sidecar writer and updates
+// the visible list at once, so a photo that stops passing the filters leaves the grid.
 #include "app/photo_app.h"
 
 namespace tessaron {
 
 void PhotoApp::after_culling_edit(const std::string& path, const ImageMeta& before) {
+    const ImageMeta& after = edits_.metas[path];
     counts_.remove(&before);
-    counts_.add(&edits_.metas[path]);
-    edits_.meta_dirty = true;
-    edits_.xmp_pending = true;
-    refresh_visible();
+    counts_.add(&after);
+    edits_.unsubmitted.insert(path);
+    if (folder_.sidecars_loading) edits_.while_loading[path].record.note(before, after);
+    refresh_after_edit(path, before);
 }
 
 void PhotoApp::set_record(const std::string& path, ImageMeta record) {
@@ -25,7 +26,8 @@ void PhotoApp::set_crop(const std::string& path, std::optional<CropRect> crop) {
         edits_.crops[path] = *crop;
     else
         edits_.crops.erase(path);
-    edits_.xmp_pending = true;
+    edits_.unsubmitted.insert(path);
+    if (folder_.sidecars_loading) edits_.while_loading[path].crop = true;
 }
 
 void PhotoApp::set_stars(uint8_t n) {

@@ -1,6 +1,9 @@
 // PhotoApp's construction, its frame loop and its exit step.
 #include <imgui.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "app/photo_app.h"
 #include "app/ui/palette.h"
 #include "catalog/recent_folders.h"
@@ -18,6 +21,10 @@ PhotoApp::PhotoApp(std::unique_ptr<TextureRegistry> texture_registry, AppService
     auto [es, er] = make_channel<ExifMessage>();
     exif_sender_ = std::move(es);
     exif_receiver_ = std::move(er);
+    // The sidecar writer: its reports wake an idle window, so that a failed write shows at once.
+    auto [ss, sr] = make_channel<SaverStatus>();
+    save_status_receiver_ = std::move(sr);
+    saver_ = std::make_unique<SidecarSaver>(std::move(ss), services_.wake);
     // The recent folders list, read off the GUI thread; whether each still exists is checked there
     // too, once.
     if (services_.recent_folders_file) {
@@ -39,6 +46,9 @@ PhotoApp::PhotoApp(std::unique_ptr<TextureRegistry> texture_registry, AppService
 
 PhotoApp::~PhotoApp() {
     stop_background_work();
+    // The writer's destructor writes whatever was handed over; changes of the last frame too.
+    submit_changes();
+    saver_.reset();
     for (auto& [path, t] : caches_.thumb_textures) release_texture(t);
     previews_.clear();
 }
@@ -55,24 +65,47 @@ Repaint PhotoApp::update(const FrameInput& input) {
     drain_exif();
     drain_folder_picker();
     drain_recent_folders();
+    drain_loaded_sidecars();
+    drain_save_status();
     if (!input.dropped.empty()) open_path(input.dropped.front());
     maybe_recompute_bursts();
     handle_keys(input);
     prefetch_loupe();
-    maybe_save();
     draw_panels();
     draw_windows();
     // The panels only changed the filter settings; the visible list follows once, in this frame.
     refresh_if_filters_changed();
+    // This frame's decisions go to the writer thread, which writes them on its own timer whether
+    // or not another frame is ever drawn.
+    submit_changes();
     // Decided once the panels have run: they too start work (the grid asks for the selected
     // photo's preview), and its result must not wait for the next input.
     return schedule_repaint();
 }
 
-void PhotoApp::on_exit() {
+std::vector<PhotoApp::Unsaved> PhotoApp::on_exit() {
+    // Decisions made while the folder's sidecars are still being read can only be written once
+    // they have been: the reader gets a little time to finish.
+    const auto give_up = Clock::now() + EXIT_WAIT_FOR_SIDECARS;
+    while (folder_.sidecars_loading && !edits_.unsubmitted.empty() && Clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        drain_loaded_sidecars();
+    }
     stop_background_work();
     picker_ = nullptr;
+    std::vector<Unsaved> unsaved;
+    if (folder_.sidecars_loading && !edits_.unsubmitted.empty()) {
+        // Decisions made before the folder's sidecars were read have nowhere to go yet: they are
+        // reported, never written over sidecars that were not read.
+        Unsaved u{*folder_.path, std::string(), {edits_.unsubmitted.begin(), edits_.unsubmitted.end()}};
+        std::sort(u.photos.begin(), u.photos.end());
+        unsaved.push_back(std::move(u));
+    }
     flush_sidecars();
+    for (const auto& left : save_status_.left_behind) unsaved.push_back({left.folder, left.error, left.unsaved});
+    if (save_status_.state == SaverStatus::State::failed)
+        unsaved.push_back({save_status_.folder, save_status_.error, save_status_.unsaved});
+    return unsaved;
 }
 
 Repaint PhotoApp::schedule_repaint() const {
@@ -80,8 +113,9 @@ Repaint PhotoApp::schedule_repaint() const {
     if (caches_.thumbs_pending_count > 0 || !caches_.preview_pending.empty() || !exif_.pending.empty() ||
         exif_.changed || caches_.thumb_arrived) {
         r.kind = Repaint::Kind::Now;
-    } else if (picker_ || recent_receiver_.valid()) {
-        // The folder picker's answer and the recent list only need noticing, not a busy loop.
+    } else if (folder_.sidecars_loading || picker_ || recent_receiver_.valid()) {
+        // The folder's sidecars, the folder picker's answer and the recent list only need
+        // noticing, not a busy loop.
         r.kind = Repaint::Kind::Within;
         r.within = std::chrono::milliseconds(100);
     }

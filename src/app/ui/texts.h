@@ -46,6 +46,17 @@ inline constexpr std::string_view PILL_THUMBNAILS = "Miniatures ";
 inline constexpr std::string_view OPEN_MISSING = "Introuvable : ";
 inline constexpr std::string_view OPEN_UNREADABLE = "Illisible : ";
 inline constexpr std::string_view OPEN_NOT_A_PHOTO = "Ni un dossier ni une photo : ";
+// The sidecar writer could not write some decisions (red until a retry succeeds); the system's
+// error follows. The second form names a folder left since (its decisions are lost to the disk).
+inline constexpr std::string_view SAVE_FAILED = "Décisions non enregistrées (nouvel essai chaque seconde) : ";
+inline constexpr std::string_view SAVE_LOST_IN = "Décisions non enregistrées dans ";
+inline constexpr std::string_view SAVE_LOST_SEPARATOR = " : ";
+// Sidecars read or left alone with a problem (too large, not a regular file, not well-formed):
+// the first one follows, then how many more.
+inline constexpr std::string_view SIDECAR_PROBLEM = "Fichier annexe ignoré : ";
+inline constexpr std::string_view SIDECAR_PROBLEM_MORE = " (+";
+inline constexpr std::string_view SIDECAR_PROBLEM_MORE_END = ")";
+inline constexpr std::string_view LOADING_DECISIONS = "Lecture des décisions…";
 inline constexpr std::string_view JOB_COPY = "Copie";
 inline constexpr std::string_view JOB_MOVE = "Déplacement";
 inline constexpr std::string_view JOB_EXPORT = "Export";

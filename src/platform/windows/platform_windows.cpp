@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -358,6 +359,46 @@ std::vector<MemoryCard> list_memory_cards() {
     }
     SetThreadErrorMode(previous_mode, nullptr);
     return cards;
+}
+
+}  // namespace tessaron::platform
+
+namespace tessaron::platform {
+
+namespace {
+
+std::function<void()>& termination_callback() {
+    static std::function<void()> callback;
+    return callback;
+}
+std::atomic<int> termination_requests{0};
+
+// Runs on a thread the system starts for the event. Returning TRUE for the close, logoff and
+// shutdown events gives the program a few seconds before the system ends it: the callback asks
+// the frame loop to close, which saves.
+BOOL WINAPI on_console_event(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            if (termination_requests.fetch_add(1) > 0) ExitProcess(1);
+            if (termination_callback()) termination_callback()();
+            if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+            // Give the frame loop time to save before the system ends the process.
+            Sleep(4000);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+}  // namespace
+
+void watch_termination_requests(std::function<void()> on_request) {
+    termination_callback() = std::move(on_request);
+    SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
 }  // namespace tessaron::platform
