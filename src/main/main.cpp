@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
         tessaron::Repaint repaint{tessaron::Repaint::Kind::Now, {}};
         // The toolkit settles hover and click states over a couple of frames after each input.
         int extra_frames = 2;
-        while (!glfwWindowShouldClose(window) && !g_quit_requested) {
+        for (;;) {
             wait_for_events(repaint, extra_frames);
             if (g_had_input) {
                 extra_frames = 2;
@@ -159,6 +160,9 @@ int main(int argc, char** argv) {
             input.keys.swap(g_key_presses);
             input.dropped.swap(g_dropped);
             repaint = app.update(input);
+            // A close asked meanwhile is acted on at once: the keys that came with it have been
+            // handled, nothing more is drawn.
+            if (glfwWindowShouldClose(window) || g_quit_requested) break;
             ImGui::Render();
             int w = 0, h = 0;
             glfwGetFramebufferSize(window, &w, &h);
@@ -169,18 +173,20 @@ int main(int argc, char** argv) {
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             glfwSwapBuffers(window);
         }
+        // The window goes at once; saving what is pending may take a moment longer.
+        glfwHideWindow(window);
+        glfwPollEvents();
         const auto unsaved = app.on_exit();
         if (!unsaved.empty()) {
             report_unsaved(unsaved);
             exit_status = 1;
         }
+        // Everything the program owes the disk is written now (the sidecar writer is flushed;
+        // the thumbnail cache and the recent list are written atomically, so an unfinished write
+        // leaves the previous file). Tearing down the textures, the toolkit and the window
+        // would only make the exit wait, behind decoders still at work on two cores: the system
+        // reclaims all of it.
+        std::fflush(nullptr);
+        std::_Exit(exit_status);
     }
-
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplGlfw_Shutdown();
-    ImGui::DestroyContext();
-    glfwDestroyWindow(window);
-    g_glfw_up = false;
-    glfwTerminate();
-    return exit_status;
 }
