@@ -196,13 +196,13 @@ void sidecar_figures(PhotoApp& catalog, const fs::path& folder, Budget& budget, 
     tessaron::AppServices services = tessaron::AppServices::real();
     services.run_in_pool = [](std::function<void()>) {};
     services.recent_folders_file.reset();
-    // Thumbnails and EXIF summaries of empty files fail at once; they are not measured here.
-    services.load_thumbnail = [](const std::string&) -> tessaron::Result<tessaron::RgbaImage> { return tessaron::make_error("bench"); };
     PhotoApp app(std::make_unique<tessaron::RecordingTextures>(), services);
     double cpu0 = thread_cpu_ms();
     auto start = Clock::now();
     app.open_folder(folder.string());
     const double open_cpu = thread_cpu_ms() - cpu0;
+    // No thumbnail decoding: its drain is measured by the grid figures, not mixed in here.
+    app.detach_decode_queue();
     // Frames until the reader's answer has been taken in; the frame that takes it in is the one
     // that pays for it.
     double take_in_cpu = 0;
@@ -217,6 +217,17 @@ void sidecar_figures(PhotoApp& catalog, const fs::path& folder, Budget& budget, 
     std::printf("frame taking in the folder's sidecars (%zu records): %.3f ms CPU: %s; the reader took %.1f ms wall\n",
                 app.edits().metas.size(), take_in_cpu, budget.verdict_fixed(take_in_cpu, GUI_SIDECAR_BUDGET_MS), loader_ms);
 
+    // The EXIF reader goes over the (empty) files meanwhile; its summaries and the burst pass they
+    // start are measured by the figures above, so the keys wait for them to settle.
+    while (app.exif().summaries.size() < app.folder().photos.size()) {
+        run_frame(app);
+        usleep(2000);
+    }
+    const auto settle = Clock::now() + std::chrono::milliseconds(700);
+    while (Clock::now() < settle) {
+        run_frame(app);
+        usleep(2000);
+    }
     // The first decision starts the first save pass, which writes every XMP sidecar.
     std::mt19937 rng(7);
     app.select(rng() % app.nav().visible.size());
