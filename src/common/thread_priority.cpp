@@ -8,9 +8,11 @@
 
 namespace tessaron {
 
-void lower_this_thread_priority() {
+void lower_this_thread_priority(Background kind) {
 #if defined(__linux__)
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kind == Background::shown ? 5 : 10);
+#else
+    (void)kind;
 #endif
 }
 

@@ -13,7 +13,7 @@ ExifReaderThread spawn_exif_reader(std::vector<std::string> paths, Sender<ExifMe
         [paths = std::move(paths), sender = std::move(sender), cancel = std::move(cancel), read = std::move(read)] {
             // The whole folder's summaries are background work: the thumbnails on screen, decoded
             // by the workers at the same time, come first when the processors are busy.
-            lower_this_thread_priority();
+            lower_this_thread_priority(Background::bulk);
             for (const auto& path : paths) {
                 if (cancel->load()) return;
                 ExifSummary summary = read(path);

@@ -31,7 +31,7 @@ LoadedFolder load_folder_sidecars(const std::string& folder, const std::vector<s
 
 void spawn_folder_loader(std::string folder, std::vector<std::string> photos, Sender<LoadedFolder> answer) {
     std::thread([folder = std::move(folder), photos = std::move(photos), answer = std::move(answer)] {
-        lower_this_thread_priority();
+        lower_this_thread_priority(Background::bulk);
         answer.send(load_folder_sidecars(folder, photos));
     }).detach();
 }

@@ -12,7 +12,7 @@ namespace {
 
 void worker_loop(const std::shared_ptr<DecodeQueue>& queue, const Sender<DecodeResult>& results,
                  const DecodeFunction& decode) {
-    lower_this_thread_priority();
+    lower_this_thread_priority(Background::shown);
     while (std::optional<std::string> path = queue->next_request()) {
         try {
             // A refused send means the receiving folder is gone; the result is simply dropped.

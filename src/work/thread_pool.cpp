@@ -41,7 +41,7 @@ void ThreadPool::submit(std::function<void()> job) {
 
 void ThreadPool::run() {
     // Its jobs (previews, sidecar lists) are the window's background work.
-    lower_this_thread_priority();
+    lower_this_thread_priority(Background::shown);
     for (;;) {
         std::function<void()> job;
         {
