@@ -33,6 +33,7 @@ void PhotoApp::detach_decode_queue() {
 void PhotoApp::reset_folder_state() {
     for (auto& [path, t] : caches_.thumb_textures) release_texture(t);
     previews_.clear();
+    reset_develop_state();
     folder_ = {};
     edits_ = {};
     exif_ = {};

@@ -52,6 +52,7 @@ Repaint PhotoApp::update(const FrameInput& input) {
     drain_thumbnails();
     if (caches_.thumb_arrived) count_pending_thumbnails();
     drain_previews();
+    drain_develop();
     drain_exif();
     drain_folder_picker();
     drain_recent_folders();
@@ -59,11 +60,14 @@ Repaint PhotoApp::update(const FrameInput& input) {
     maybe_recompute_bursts();
     handle_keys(input);
     prefetch_loupe();
+    develop_frame_start();
     maybe_save();
     draw_panels();
     draw_windows();
     // The panels only changed the filter settings; the visible list follows once, in this frame.
     refresh_if_filters_changed();
+    // The loupe photo's renders, once the inspector has said whether a slider is held.
+    develop_loupe_step();
     // Decided once the panels have run: they too start work (the grid asks for the selected
     // photo's preview), and its result must not wait for the next input.
     return schedule_repaint();
@@ -85,6 +89,7 @@ Repaint PhotoApp::schedule_repaint() const {
         r.kind = Repaint::Kind::Within;
         r.within = std::chrono::milliseconds(100);
     }
+    develop_repaint(r);
     return r;
 }
 
