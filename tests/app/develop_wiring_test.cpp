@@ -326,3 +326,23 @@ TEST(DevelopSaving, SliderEditsReachTheXmpSidecarOnceNoSliderIsHeld) {
     EXPECT_NE(testkit::read_text(sidecar).find("crs:Exposure2012"), std::string::npos);
     EXPECT_FALSE(h.app().edits().xmp_pending);
 }
+
+TEST(DevelopRenders, InspectorShowsTheAdjustedPreviewInGridMode) {
+    DevelopFixture f;
+    f.h.frame();  // the grid asks for the selected photo's preview
+    f.h.frame();  // it arrives
+    const AdjustParams v = exposure(-0.5f);
+    f.h.app().set_adjustments(f.photos[0], v);
+    f.h.frame();
+    const auto quick = f.h.app().develop().quick_renders.find(f.photos[0]);
+    ASSERT_NE(quick, f.h.app().develop().quick_renders.end());
+    EXPECT_EQ(quick->second.texture.name, quick_render_name(f.photos[0], v));
+    const ImGuiWindow* w = ImGui::FindWindowByName("##inspector");
+    bool drawn = false;
+    for (const ImDrawCmd& cmd : w->DrawList->CmdBuffer) drawn = drawn || (cmd.TextureId == quick->second.texture.id && cmd.ElemCount);
+    EXPECT_TRUE(drawn);
+    // Rebuilt only when the values change.
+    const size_t made = f.h.textures().created.size();
+    f.h.frame();
+    EXPECT_EQ(f.h.textures().created.size(), made);
+}
