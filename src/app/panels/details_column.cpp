@@ -1,5 +1,6 @@
 // The details column on the right of the window (draw_inspector): six sections in a fixed order,
 // each under a header that folds it.
+#include <algorithm>
 #include <string>
 
 #include "app/panels/inspector.h"
@@ -47,6 +48,20 @@ bool section_header(PhotoApp& app, const char* id, std::string_view title) {
 }  // namespace
 
 void missing_body() { text_item(text_size::BODY, color::HINT, txt::MISSING); }
+
+bool panel_button(const char* id, std::string_view text, bool enabled, float width, float height) {
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    width = std::max(1.0f, width);
+    const Hit hit = hit_area(id, ImVec2(width, height));
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 q(p.x + width, p.y + height);
+    dl->AddRectFilled(p, q, enabled && hit.hovered ? color::WIDGET_HOVER : color::WIDGET, 4.0f);
+    dl->AddRect(p, q, color::OUTLINE, 4.0f, 0, 1.0f);
+    const float tw = measure_text(text_size::BUTTON, text).x;
+    draw_text_vcentered(dl, p.x + (width - tw) / 2, p.y + height / 2, text_size::BUTTON,
+                        enabled ? color::PRIMARY : color::HINT, text);
+    return enabled && hit.clicked;
+}
 
 void draw_ai_section(PhotoApp&) {}
 

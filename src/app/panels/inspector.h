@@ -71,5 +71,8 @@ void draw_metadata_section(PhotoApp& app, const std::optional<std::string>& phot
 
 // A section body without a photo: a single "—".
 void missing_body();
+// A button of the panel at the cursor, its text centred, dimmed and inert when not `enabled`;
+// returns whether it was clicked.
+bool panel_button(const char* id, std::string_view text, bool enabled, float width, float height);
 
 }  // namespace tessaron::ui

@@ -27,19 +27,6 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
-bool form_button(const char* id, std::string_view text, bool enabled, float width) {
-    const ImVec2 p = ImGui::GetCursorScreenPos();
-    const Hit hit = hit_area(id, ImVec2(width, BUTTON_HEIGHT));
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    const ImVec2 q(p.x + width, p.y + BUTTON_HEIGHT);
-    dl->AddRectFilled(p, q, enabled && hit.hovered ? color::WIDGET_HOVER : color::WIDGET, 4.0f);
-    dl->AddRect(p, q, color::OUTLINE, 4.0f, 0, 1.0f);
-    const float tw = measure_text(text_size::BUTTON, text).x;
-    draw_text_vcentered(dl, p.x + (width - tw) / 2, p.y + BUTTON_HEIGHT / 2, text_size::BUTTON,
-                        enabled ? color::PRIMARY : color::HINT, text);
-    return enabled && hit.clicked;
-}
-
 }  // namespace
 
 IptcData iptc_from_form(const IptcForm& form) {
@@ -87,9 +74,10 @@ void draw_iptc_section(PhotoApp& app) {
         std::string(txt::IPTC_APPLY) + std::to_string(targets.size()) + std::string(txt::IPTC_APPLY_END);
     const float avail = ImGui::GetContentRegionAvail().x;
     const float clear_w = 64.0f;
-    const bool apply = form_button("##iptc_apply", apply_text, !targets.empty() && !data.all_empty(), avail - clear_w - 8);
+    const bool apply = panel_button("##iptc_apply", apply_text, !targets.empty() && !data.all_empty(), avail - clear_w - 8,
+                                    BUTTON_HEIGHT);
     ImGui::SameLine(0, 8);
-    const bool clear = form_button("##iptc_clear", txt::IPTC_CLEAR, true, clear_w);
+    const bool clear = panel_button("##iptc_clear", txt::IPTC_CLEAR, true, clear_w, BUTTON_HEIGHT);
     ImGui::Dummy(ImVec2(0, 4));
     if (apply) app.apply_iptc(targets, data);
     if (clear) form = IptcForm{};

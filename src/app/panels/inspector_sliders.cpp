@@ -136,21 +136,6 @@ void adjusted_preview(PhotoApp& app, const std::string& photo) {
     ImGui::Dummy(ImVec2(avail, h + 4));
 }
 
-// A full-width button drawn like the panel's others; returns whether it was clicked.
-bool wide_button(const char* id, std::string_view text, bool enabled, float height) {
-    const ImVec2 p = ImGui::GetCursorScreenPos();
-    const float w = std::max(1.0f, ImGui::GetContentRegionAvail().x);
-    const Hit hit = hit_area(id, ImVec2(w, height));
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    const ImVec2 q(p.x + w, p.y + height);
-    dl->AddRectFilled(p, q, enabled && hit.hovered ? color::WIDGET_HOVER : color::WIDGET, 4.0f);
-    dl->AddRect(p, q, color::OUTLINE, 4.0f, 0, 1.0f);
-    const float tw = measure_text(text_size::BUTTON, text).x;
-    draw_text_vcentered(dl, p.x + (w - tw) / 2, p.y + height / 2, text_size::BUTTON,
-                        enabled ? color::PRIMARY : color::HINT, text);
-    return enabled && hit.clicked;
-}
-
 }  // namespace
 
 float slider_value_at(const SliderRange& range, float t) {
@@ -194,7 +179,8 @@ void draw_adjustments_section(PhotoApp& app, const std::optional<std::string>& p
         slider_row(app, i, txt::SLIDER_LABELS[i], ROWS[i].range, values.*(ROWS[i].field));
     }
     if (app.nav().mode == ViewMode::Grid && !values.is_zero()) adjusted_preview(app, *photo);
-    if (wide_button("##reset_adjustments", txt::RESET_ADJUSTMENTS, !values.is_zero(), RESET_HEIGHT))
+    if (panel_button("##reset_adjustments", txt::RESET_ADJUSTMENTS, !values.is_zero(),
+                     ImGui::GetContentRegionAvail().x, RESET_HEIGHT))
         values = AdjustParams{};
     // Compared bit for bit: a value that is not a number does not count as a change every frame.
     if (!same_render_values(values, start)) app.set_adjustments(*photo, values);
