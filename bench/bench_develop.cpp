@@ -6,7 +6,11 @@
 //             pool threads; timed on the pool thread from start to answer;
 //   auto      the automatic-correction job (auto_params, then the render), likewise;
 //   analyses  histogram, blur map and clipping maps of one preview on this thread, as
-//             drain_previews runs them.
+//             drain_previews runs them;
+//   frames    whole-window frames, headless, at 10,000 photos in grid mode: with the inspector
+//             showing the selected photo (histogram, thirteen non-zero sliders and the adjusted
+//             preview, metadata), CPU time of the frame; and with every photo adjusted, the grid
+//             cards showing adjusted thumbnails, wall time of the frame.
 // Each is run ROUNDS times per photo (default 10). Prints medians, 95th percentiles and the raw
 // times, then one JSON object as its last line.
 #include <algorithm>
@@ -22,7 +26,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/photo_app.h"
 #include "bench.h"
+#include "headless_context.h"
 #include "decoder/decoder.h"
 #include "develop/adjustments.h"
 #include "develop/blur_map.h"
@@ -154,6 +160,91 @@ void print_series(const Series& s) {
     std::printf("\n");
 }
 
+constexpr double INSPECTOR_FRAME_TARGET_MS = 3;
+constexpr double ADJUSTED_GRID_FRAME_TARGET_MS = 7;
+constexpr size_t FRAME_PHOTOS = 10'000;
+constexpr int FRAMES = 300;
+
+struct FrameFigures {
+    Series inspector{"inspector frame (CPU)", INSPECTOR_FRAME_TARGET_MS, {}, {}};
+    Series adjusted_grid{"adjusted grid frame", ADJUSTED_GRID_FRAME_TARGET_MS, {}, {}};
+    std::vector<double> inspector_wall_ms;
+};
+
+void run_frame(tessaron::PhotoApp& app) {
+    ImGui::NewFrame();
+    app.update(tessaron::FrameInput{});
+    ImGui::Render();
+}
+
+// Whole-window frames of the application, headless, over FRAME_PHOTOS photos in memory. Jobs run
+// at once on this thread (the preview of the selected photo and the adjusted thumbnails come back
+// in the next frame), so what is timed afterwards is the frame's own work.
+FrameFigures frame_figures(const tessaron::RgbaImage& preview, const tessaron::AdjustParams& values) {
+    FrameFigures fig;
+    tessaron::ui::HeadlessContext context;
+    tessaron::AppServices services = tessaron::AppServices::real();
+    services.run_in_pool = [](std::function<void()> job) { job(); };
+    services.recent_folders_file.reset();
+    services.start_folder_picker = [] {
+        return tessaron::FolderPickPoll([] { return std::optional<std::optional<std::string>>(std::optional<std::string>()); });
+    };
+    services.load_preview = [&preview](const std::string&) -> tessaron::Result<tessaron::RgbaImage> { return preview; };
+    const tessaron::RgbaImage thumb = reduced(preview, 256);
+    services.load_thumbnail = [&thumb](const std::string&) -> tessaron::Result<tessaron::RgbaImage> { return thumb; };
+    services.read_exif = [](const std::string&) {
+        tessaron::ExifSummary s;
+        s.camera = "Canon EOS R5";
+        s.lens = "RF 24-70mm F2.8 L IS USM";
+        s.f_number = 2.8;
+        s.exposure = "1/250";
+        s.iso = 400;
+        s.focal_mm = 50;
+        s.date = "2024-05-17 14:30:05";
+        s.width = 8192;
+        s.height = 5464;
+        return s;
+    };
+    tessaron::PhotoApp app(std::make_unique<tessaron::RecordingTextures>(), services);
+    std::vector<std::string> photos;
+    for (size_t i = 0; i < FRAME_PHOTOS; ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, "/bench/IMG_%05zu.JPG", i);
+        photos.emplace_back(name);
+    }
+    app.show_photos(photos);
+    // Thumbnails of the cards on screen, as the decode workers would deliver them.
+    auto [tx, rx] = tessaron::make_channel<tessaron::DecodeResult>();
+    app.attach_decode_queue(nullptr, std::move(rx));
+    for (size_t i = 0; i < 64; ++i) tx.send(tessaron::DecodeResult{photos[i], thumb});
+    app.set_adjustments(photos[0], values);
+    for (int i = 0; i < 10; ++i) run_frame(app);  // thumbnails, preview, analyses, quick render
+    for (int i = 0; i < FRAMES; ++i) {
+        const auto start = Clock::now();
+        const double cpu = thread_cpu_ms();
+        run_frame(app);
+        // CPU time is this series' figure: the wall time also counts the other builds on the machine.
+        fig.inspector.ms.push_back(thread_cpu_ms() - cpu);
+        fig.inspector_wall_ms.push_back(ms_since(start));
+    }
+
+    tessaron::AdjustParams v = values;
+    for (size_t i = 0; i < FRAME_PHOTOS; ++i) {
+        v.brightness = 0.0001f * static_cast<float>(i + 1);
+        app.set_adjustments(photos[i], v);
+    }
+    for (int i = 0; i < 20; ++i) run_frame(app);  // the adjusted thumbnails on screen arrive
+    for (int i = 0; i < FRAMES; ++i) {
+        const auto start = Clock::now();
+        const double cpu = thread_cpu_ms();
+        run_frame(app);
+        fig.adjusted_grid.ms.push_back(ms_since(start));
+        fig.adjusted_grid.cpu_ms.push_back(thread_cpu_ms() - cpu);
+    }
+    std::printf("adjusted thumbnails kept: %zu\n", app.develop().grid_renders.size());
+    return fig;
+}
+
 double load_average() {
     double load = -1;
     if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
@@ -234,11 +325,14 @@ int run(const std::vector<std::string>& args) {
         }
     }
 
+    FrameFigures frames = frame_figures(*previews[0], values);
+
     std::printf("develop on %zu previews of %s (%u x %u first), %d rounds each; pool of %zu threads; load average %.2f\n",
                 previews.size(), args[0].c_str(), previews[0]->width, previews[0]->height, rounds, pool.size(),
                 load_average());
     std::printf("reduced copy %u x %u\n", small[0].width, small[0].height);
-    for (const Series* s : {&quick, &full, &automatic, &analyses, &one_thread}) print_series(*s);
+    for (const Series* s : {&quick, &full, &automatic, &analyses, &one_thread, &frames.inspector, &frames.adjusted_grid})
+        print_series(*s);
     if (!ok) std::printf("some jobs failed\n");
     std::printf("(checksum %zu)\n", checksum);
 
@@ -259,6 +353,13 @@ int run(const std::vector<std::string>& args) {
                       {"auto_cpu_ms", bench::median(automatic.cpu_ms)},
                       {"analyses_cpu_ms", bench::median(analyses.cpu_ms)},
                       {"full_one_thread_cpu_ms", bench::median(one_thread.cpu_ms)},
+                      {"inspector_frame_ms", bench::median(frames.inspector.ms)},
+                      {"inspector_frame_p95_ms", bench::percentile(frames.inspector.ms, 95)},
+                      {"inspector_frame_wall_ms", bench::median(frames.inspector_wall_ms)},
+                      {"adjusted_grid_frame_ms", bench::median(frames.adjusted_grid.ms)},
+                      {"adjusted_grid_frame_p95_ms", bench::percentile(frames.adjusted_grid.ms, 95)},
+                      {"adjusted_grid_frame_cpu_ms", bench::median(frames.adjusted_grid.cpu_ms)},
+                      {"adjusted_grid_frame_cpu_p95_ms", bench::percentile(frames.adjusted_grid.cpu_ms, 95)},
                       {"load_average", load_average()}};
     std::printf("%s\n", out.dump().c_str());
     return ok ? 0 : 1;

@@ -17,6 +17,8 @@
 #include "app/ui/texture_cache.h"
 #include "app/ui/textures.h"
 #include "catalog/filter_settings.h"
+#include "develop/render_jobs.h"
+#include "develop/render_scheduler.h"
 #include "info/exif_reader_thread.h"
 #include "store/folder_loader.h"
 #include "store/sidecar_saver.h"
@@ -133,6 +135,34 @@ public:
     const Texture* preview_texture_for_drawing(const std::string& path);
     const TextureCache& preview_textures() const { return previews_; }
 
+    // ---- Develop and inspector (photo_app_develop.cpp, photo_app_inspector.cpp) ----
+    // The photo's adjustments; all zero when it has none.
+    AdjustParams adjustments_of(const std::string& path) const;
+    // A slider edit or "Réinitialiser" on one photo: all zero removes its entry and drops its full
+    // render. Sets last_adjust_edit and marks the XMP sidecar; the save pass follows once no slider
+    // is held.
+    void set_adjustments(const std::string& path, const AdjustParams& values);
+    // The inspector's slider is being dragged in this frame.
+    void hold_slider() { develop_.slider_active = true; }
+    // The loupe's "Auto" toggle: the automatic correction of the loupe photo while on.
+    void set_auto_correction(bool on) { develop_.auto_correct = on; }
+    // The photo's quick render brought up to date with its values when its reduced preview copy is
+    // there (skipped when `trust_full` and the full render already shows them). The texture showing
+    // the current values, or null (values all zero, or no reduced copy yet).
+    const Texture* quick_render(const std::string& path, bool trust_full = true);
+    // The texture a grid card shows for an adjusted photo: its thumbnail rendered with its values,
+    // asked for on the pool when missing; null for a photo without adjustments or while the first
+    // render is on its way (the plain thumbnail shows then).
+    const Texture* adjusted_thumbnail(const std::string& path);
+    // The IPTC form applied to these photos: each non-empty field of `form` overwrites the photo's
+    // own (keywords: the whole list), the rest is kept. One refresh for the whole batch.
+    void apply_iptc(const std::vector<std::string>& paths, const IptcData& form);
+    const DevelopState& develop() const { return develop_; }
+    const RenderScheduler& render_scheduler() const { return scheduler_; }
+    // The right-hand panel's folded sections and IPTC form; the panel writes them directly.
+    InspectorState inspector;
+    // ---- end of develop and inspector ----
+
     // ---- Read access to the state groups ----
     const FolderState& folder() const { return folder_; }
     const CatalogEdits& edits() const { return edits_; }
@@ -175,8 +205,32 @@ private:
     void queue_missing_thumbnails();
     void after_culling_edit(const std::string& path, const ImageMeta& before);
     void refresh_after_edit(const std::string& path, const ImageMeta& before);
+    // Marks one photo's record, develop values or crop as changed for the sidecar writer.
+    enum class Changed { record, adjust, crop };
+    void mark_changed(const std::string& path, Changed what, const ImageMeta* before = nullptr);
     void store_preview_pixels(const std::string& path, std::shared_ptr<const RgbaImage> full);
     void release_texture(Texture& t);
+
+    // Develop and inspector (photo_app_develop.cpp).
+    void drain_develop();
+    void analyse_preview(const std::string& path, const RgbaImage& preview);
+    void develop_frame_start();
+    // Slider edits held while a slider was dragged go to the writer now (the folder changes, the
+    // program ends).
+    void hand_over_held_edits();
+    void develop_loupe_step();
+    void develop_repaint(Repaint& r) const;
+    void reset_develop_state();
+    DevelopState develop_;
+    RenderScheduler scheduler_;
+    std::optional<Clock::time_point> full_render_due_;
+    struct GridRender;
+    Sender<FullRenderResult> full_sender_;
+    Receiver<FullRenderResult> full_receiver_;
+    Sender<AutoRenderResult> auto_sender_;
+    Receiver<AutoRenderResult> auto_receiver_;
+    Sender<std::shared_ptr<GridRender>> grid_sender_;
+    Receiver<std::shared_ptr<GridRender>> grid_receiver_;
 
     AppServices services_;
     std::unique_ptr<TextureRegistry> textures_;

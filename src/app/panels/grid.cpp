@@ -134,7 +134,11 @@ CellResult draw_cell(PhotoApp& app, size_t index, ImVec2 p, float size) {
     const bool has_picture = tex != app.caches().thumb_textures.end() && tex->second;
     const bool failed = !has_picture && app.caches().thumb_errors.count(path);
     dl->AddRectFilled(p, q, failed ? color::FAILED_CARD : color::PANEL, CARD_ROUNDING);
-    if (has_picture) draw_picture(dl, app, path, tex->second, p, size);
+    if (has_picture) {
+        // An adjusted photo shows adjusted once its render is there; the plain thumbnail until then.
+        const Texture* adjusted = app.adjusted_thumbnail(path);
+        draw_picture(dl, app, path, adjusted && *adjusted ? *adjusted : tex->second, p, size);
+    }
     // Rejected.
     if (meta && meta->reject) draw_reject(dl, p, q);
     // Outline, and the selected card's second outline just outside it.

@@ -20,7 +20,13 @@
 #include "catalog/sidecar_store.h"
 #include "catalog/visible_list.h"
 #include "common/image.h"
+#include "app/ui/target_scope.h"
 #include "develop/adjust_params.h"
+#include "develop/blur_map.h"
+#include "develop/clip_maps.h"
+#include "develop/histogram.h"
+#include "develop/recency_list.h"
+#include "develop/render_scheduler.h"
 #include "xmp/xmp_catalog.h"
 
 namespace tessaron {
@@ -49,6 +55,9 @@ struct CatalogEdits {
     // Photos whose record, develop values or crop changed since the end of the last frame, when
     // the changes are handed to the writer thread (kept while the folder's sidecars load).
     std::unordered_set<std::string> unsubmitted;
+    // Counts every change marked for the writer in this folder (tests and panels can tell that
+    // something was decided, whether or not it has been handed over yet).
+    uint64_t generation = 0;
     // Changes made while the folder's sidecars were still being read: laid over the records
     // read when they arrive.
     struct EditedWhileLoading {
@@ -137,6 +146,66 @@ struct Dialogs {
     std::string ingest_folder_template = "{date}";
     std::string ingest_name_template = "{filename}";
     std::map<std::string, bool> collapsed_sections;
+};
+
+// ---- Develop and inspector ----
+
+// A photo rendered with its adjustments, and the values it was rendered with.
+struct RenderedImage {
+    AdjustParams values;
+    Texture texture;
+};
+
+// What drain_previews works out from each preview as it arrives, from the unadjusted pixels.
+struct PreviewAnalyses {
+    Histogram histogram;
+    BlurMap blur;
+    ClipMaps clips;
+};
+
+// Develop renders and preview analyses of the open folder's photos. Every texture here is
+// released when its entry goes; the recency lists bound the render maps, since a full render
+// holds up to 23 MB of texture.
+struct DevelopState {
+    // The GRID_RENDERS_KEPT most recently drawn adjusted thumbnails.
+    static constexpr size_t GRID_RENDERS_KEPT = 256;
+
+    std::unordered_map<std::string, RenderedImage> quick_renders;  // reduced preview copy
+    std::unordered_map<std::string, RenderedImage> full_renders;   // full preview, on the pool
+    std::unordered_map<std::string, Texture> auto_renders;         // automatic correction
+    std::unordered_map<std::string, RenderedImage> grid_renders;   // thumbnail pixels, on the pool
+    RecencyList quick_order{QUICK_RENDERS_KEPT};
+    RecencyList full_order{FULL_RENDERS_KEPT};
+    RecencyList grid_order{GRID_RENDERS_KEPT};
+    // Thumbnail renders in flight: path → the values they were asked with.
+    std::unordered_map<std::string, AdjustParams> grid_pending;
+    // Thumbnail renders that failed: path → the values, not asked again with those values.
+    std::unordered_map<std::string, AdjustParams> grid_failed;
+    // Histograms, blur and clipping maps: replaced by each new preview, not bounded by the
+    // preview caches (they are small).
+    std::unordered_map<std::string, PreviewAnalyses> analyses;
+    std::optional<Clock::time_point> last_adjust_edit;
+    // Set while an adjustment slider is dragged; cleared at the start of every frame.
+    bool slider_active = false;
+    // Photos whose slider edits are not yet handed to the sidecar writer: they wait until no
+    // slider is held, so that a drag costs one write.
+    std::unordered_set<std::string> held_edits;
+    bool edits_unsaved = false;
+    // The loupe's "Auto" toggle.
+    bool auto_correct = false;
+};
+
+// The inspector's batch IPTC form, kept across frames and never filled from a photo.
+struct IptcForm {
+    std::string creator, copyright, title, caption, keywords, city, country;
+};
+
+// What the inspector keeps between frames; the panel writes it directly.
+struct InspectorState {
+    // Section id → folded; a missing id is unfolded.
+    std::map<std::string, bool> collapsed_sections;
+    IptcForm iptc_form;
+    TargetScope iptc_target = TargetScope::Displayed;
 };
 
 }  // namespace tessaron

@@ -104,6 +104,7 @@ void PhotoApp::submit_changes() {
 }
 
 bool PhotoApp::flush_sidecars(std::chrono::milliseconds timeout) {
+    hand_over_held_edits();
     submit_changes();
     const bool saved = saver_->flush_and_wait(timeout);
     drain_save_status();

@@ -9,9 +9,20 @@ void PhotoApp::after_culling_edit(const std::string& path, const ImageMeta& befo
     const ImageMeta& after = edits_.metas[path];
     counts_.remove(&before);
     counts_.add(&after);
-    edits_.unsubmitted.insert(path);
-    if (folder_.sidecars_loading) edits_.while_loading[path].record.note(before, after);
+    mark_changed(path, Changed::record, &before);
     refresh_after_edit(path, before);
+}
+
+void PhotoApp::mark_changed(const std::string& path, Changed what, const ImageMeta* before) {
+    edits_.unsubmitted.insert(path);
+    ++edits_.generation;
+    if (!folder_.sidecars_loading) return;
+    auto& edited = edits_.while_loading[path];
+    switch (what) {
+        case Changed::record: edited.record.note(before ? *before : ImageMeta{}, edits_.metas[path]); break;
+        case Changed::adjust: edited.adjust = true; break;
+        case Changed::crop: edited.crop = true; break;
+    }
 }
 
 void PhotoApp::set_record(const std::string& path, ImageMeta record) {
@@ -26,8 +37,7 @@ void PhotoApp::set_crop(const std::string& path, std::optional<CropRect> crop) {
         edits_.crops[path] = *crop;
     else
         edits_.crops.erase(path);
-    edits_.unsubmitted.insert(path);
-    if (folder_.sidecars_loading) edits_.while_loading[path].crop = true;
+    mark_changed(path, Changed::crop);
 }
 
 void PhotoApp::set_stars(uint8_t n) {

@@ -35,6 +35,7 @@ void PhotoApp::detach_decode_queue() {
 void PhotoApp::reset_folder_state() {
     for (auto& [path, t] : caches_.thumb_textures) release_texture(t);
     previews_.clear();
+    reset_develop_state();
     folder_ = {};
     edits_ = {};
     exif_ = {};
@@ -48,6 +49,7 @@ void PhotoApp::reset_folder_state() {
 void PhotoApp::open_folder(const std::string& new_folder) {
     // The old folder's last changes go to the writer before the new folder's opening does: it
     // writes them into the old folder, in that order. Its workers then wind down on their own.
+    hand_over_held_edits();
     submit_changes();
     stop_background_work();
     reset_folder_state();
@@ -127,6 +129,7 @@ void PhotoApp::drain_loaded_sidecars() {
 
 void PhotoApp::show_photos(std::vector<ImageEntry> photos, MetaMap records, std::optional<std::string> shown_folder,
                            bool saves) {
+    hand_over_held_edits();
     submit_changes();
     stop_background_work();
     reset_folder_state();

@@ -47,6 +47,7 @@ PhotoApp::PhotoApp(std::unique_ptr<TextureRegistry> texture_registry, AppService
 PhotoApp::~PhotoApp() {
     stop_background_work();
     // The writer's destructor writes whatever was handed over; changes of the last frame too.
+    hand_over_held_edits();
     submit_changes();
     saver_.reset();
     for (auto& [path, t] : caches_.thumb_textures) release_texture(t);
@@ -62,6 +63,7 @@ Repaint PhotoApp::update(const FrameInput& input) {
     drain_thumbnails();
     if (caches_.thumb_arrived) count_pending_thumbnails();
     drain_previews();
+    drain_develop();
     drain_exif();
     drain_folder_picker();
     drain_recent_folders();
@@ -71,10 +73,13 @@ Repaint PhotoApp::update(const FrameInput& input) {
     maybe_recompute_bursts();
     handle_keys(input);
     prefetch_loupe();
+    develop_frame_start();
     draw_panels();
     draw_windows();
     // The panels only changed the filter settings; the visible list follows once, in this frame.
     refresh_if_filters_changed();
+    // The loupe photo's renders, once the inspector has said whether a slider is held.
+    develop_loupe_step();
     // This frame's decisions go to the writer thread, which writes them on its own timer whether
     // or not another frame is ever drawn.
     submit_changes();
@@ -119,6 +124,7 @@ Repaint PhotoApp::schedule_repaint() const {
         r.kind = Repaint::Kind::Within;
         r.within = std::chrono::milliseconds(100);
     }
+    develop_repaint(r);
     return r;
 }
 

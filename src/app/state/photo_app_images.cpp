@@ -106,6 +106,7 @@ void PhotoApp::drain_previews() {
         if (!msg.image.ok()) continue;
         auto full = std::make_shared<const RgbaImage>(std::move(msg.image.value()));
         Texture tex = textures_->create("preview::" + msg.path, *full);
+        analyse_preview(msg.path, *full);
         store_preview_pixels(msg.path, std::move(full));
         previews_.insert(msg.path, tex);
     }

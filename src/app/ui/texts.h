@@ -113,6 +113,53 @@ inline constexpr std::string_view COLLECTION_REJECTS = "Rejets";
 inline constexpr std::string_view COLLECTION_BURSTS = "Rafales";
 inline constexpr std::string_view COLLECTION_UNRATED = "Sans notation";
 
+// Inspector (the right-hand panel)
+inline constexpr std::string_view SECTION_HISTOGRAM = "HISTOGRAMME";
+inline constexpr std::string_view SECTION_AI = "IA LOCALE";
+inline constexpr std::string_view SECTION_ADJUSTMENTS = "AJUSTEMENTS";
+inline constexpr std::string_view SECTION_RATING = "ÉVALUATION";
+inline constexpr std::string_view SECTION_IPTC = "IPTC (LOT)";
+inline constexpr std::string_view SECTION_METADATA = "MÉTADONNÉES";
+// Shown for a missing value, or in place of a section body without a photo.
+inline constexpr std::string_view MISSING = "—";
+// The channel-mean line: red, green (vert), blue.
+inline constexpr std::string_view MEAN_LETTERS[] = {"R", "V", "B"};
+inline constexpr std::string_view MEAN_MISSING = " —";
+inline constexpr std::string_view PERCENT = "%";
+inline constexpr std::string_view GROUP_LIGHT = "LUMIÈRE";
+inline constexpr std::string_view GROUP_COLOUR = "COULEUR";
+inline constexpr std::string_view GROUP_PRESENCE = "PRÉSENCE";
+// The thirteen slider rows, in the order of the adjustment values.
+inline constexpr std::string_view SLIDER_LABELS[] = {
+    "Exposition", "H. lumières", "Ombres",     "Blancs",  "Noirs",  "Contraste", "Température",
+    "Teinte",     "Vibrance",    "Saturation", "Texture", "Clarté", "Brume",
+};
+inline constexpr std::string_view RESET_ADJUSTMENTS = "Réinitialiser";
+inline constexpr std::string_view SUB_COLOUR_LABEL = "ÉTIQUETTE COULEUR";
+inline constexpr std::string_view TAG_BUTTON = "Taguer";
+inline constexpr std::string_view TAG_HINT = "T";
+inline constexpr std::string_view REJECT_BUTTON = "Rejeter";
+inline constexpr std::string_view REJECT_HINT = "X";
+// The IPTC form's rows: creator, copyright, headline, caption, keywords, city, country.
+inline constexpr std::string_view IPTC_LABELS[] = {"Créateur", "Copyright", "Titre", "Légende",
+                                                   "Mots-clés", "Ville",     "Pays"};
+inline constexpr std::string_view IPTC_KEYWORDS_HINT = "Mots-clés séparés par des virgules.";
+// "Appliquer à {} photo(s)"
+inline constexpr std::string_view IPTC_APPLY = "Appliquer à ";
+inline constexpr std::string_view IPTC_APPLY_END = " photo(s)";
+inline constexpr std::string_view IPTC_CLEAR = "Vider";
+// The batch target row: "Photos affichées (12)".
+inline constexpr std::string_view TARGET_CURRENT = "Photo courante";
+inline constexpr std::string_view TARGET_DISPLAYED = "Photos affichées (";
+inline constexpr std::string_view TARGET_TAGGED = "Photos taguées (";
+inline constexpr std::string_view TARGET_COUNT_END = ")";
+inline constexpr std::string_view META_LABELS[] = {"Appareil", "Objectif", "Ouverture", "Vitesse",    "ISO",
+                                                   "Focale",   "Date",     "Dimensions", "Taille", "Format"};
+inline constexpr std::string_view F_NUMBER_PREFIX = "f/";
+inline constexpr std::string_view MILLIMETRES = " mm";
+inline constexpr std::string_view DIMENSIONS_BY = " × ";
+inline constexpr std::string_view SIZE_UNITS[] = {" B", " KB", " MB", " GB"};
+
 // Floating windows
 inline constexpr std::string_view WINDOW_AI_CONSOLE = "Console IA";
 inline constexpr std::string_view WINDOW_COPY_MOVE = "Copier / Déplacer";

@@ -1,0 +1,284 @@
+// PhotoApp: develop renders (quick on the GUI thread, full and automatic on the pool, adjusted
+// grid thumbnails on the pool), the preview analyses, slider edits reaching the save pass, and
+// the repaints that make a waiting render show up.
+#include <algorithm>
+
+#include "app/photo_app.h"
+#include "develop/adjustments.h"
+#include "develop/render_names.h"
+
+namespace tessaron {
+
+namespace {
+
+// Adjusted grid thumbnails rendered at the same time at most: each job decodes a thumbnail.
+constexpr size_t GRID_RENDERS_IN_FLIGHT = 4;
+
+void release(TextureRegistry& textures, Texture& t) {
+    if (t) textures.release(t);
+    t = Texture{};
+}
+
+// Stores a render under `path` as the most recent, releasing the one it replaces and those that
+// no longer fit the recency bound.
+void store_render(TextureRegistry& textures, std::unordered_map<std::string, RenderedImage>& renders,
+                  RecencyList& order, const std::string& path, RenderedImage render) {
+    auto old = renders.find(path);
+    if (old != renders.end()) release(textures, old->second.texture);
+    renders[path] = std::move(render);
+    for (const std::string& dropped : order.touch(path)) {
+        auto it = renders.find(dropped);
+        if (it == renders.end()) continue;
+        release(textures, it->second.texture);
+        renders.erase(it);
+    }
+}
+
+void drop_render(TextureRegistry& textures, std::unordered_map<std::string, RenderedImage>& renders,
+                 RecencyList& order, const std::string& path) {
+    order.remove(path);
+    auto it = renders.find(path);
+    if (it == renders.end()) return;
+    release(textures, it->second.texture);
+    renders.erase(it);
+}
+
+// Texture-ready pixels of a photo's preview, decoded on the calling thread (a pool job).
+PreviewLoader preview_loader(const DecodeFunction& load) {
+    return [load](const std::string& path) { return decode_for_display(path, load).image; };
+}
+
+}  // namespace
+
+struct PhotoApp::GridRender {
+    std::string path;
+    AdjustParams values;
+    Result<RgbaImage> image = make_error("not rendered");
+};
+
+AdjustParams PhotoApp::adjustments_of(const std::string& path) const {
+    auto it = edits_.adjustments.find(path);
+    return it == edits_.adjustments.end() ? AdjustParams{} : it->second;
+}
+
+void PhotoApp::set_adjustments(const std::string& path, const AdjustParams& values) {
+    const auto now = services_.now();
+    develop_.last_adjust_edit = now;
+    scheduler_.note_edit(now);
+    develop_.held_edits.insert(path);
+    develop_.edits_unsaved = true;
+    ++edits_.generation;
+    if (values.is_zero()) {
+        edits_.adjustments.erase(path);
+        drop_render(*textures_, develop_.full_renders, develop_.full_order, path);
+    } else {
+        edits_.adjustments[path] = values;
+    }
+}
+
+const Texture* PhotoApp::quick_render(const std::string& path, bool trust_full) {
+    const AdjustParams values = adjustments_of(path);
+    if (values.is_zero()) return nullptr;
+    auto full = develop_.full_renders.find(path);
+    const AdjustParams* full_values =
+        trust_full && full != develop_.full_renders.end() ? &full->second.values : nullptr;
+    auto quick = develop_.quick_renders.find(path);
+    const AdjustParams* quick_values = quick != develop_.quick_renders.end() ? &quick->second.values : nullptr;
+    if (!needs_quick_render(values, full_values, quick_values)) {
+        if (quick_values && same_render_values(*quick_values, values)) {
+            develop_.quick_order.touch(path);
+            return &quick->second.texture;
+        }
+        return full_values ? &full->second.texture : nullptr;
+    }
+    auto pixels = caches_.preview_pixels.find(path);
+    if (pixels == caches_.preview_pixels.end() || !pixels->second.small) return nullptr;
+    RgbaImage image = apply_adjustments(*pixels->second.small, values);
+    if (image.pixels.empty()) return nullptr;
+    Texture t = textures_->create(quick_render_name(path, values), image);
+    store_render(*textures_, develop_.quick_renders, develop_.quick_order, path, RenderedImage{values, t});
+    return &develop_.quick_renders[path].texture;
+}
+
+const Texture* PhotoApp::adjusted_thumbnail(const std::string& path) {
+    const AdjustParams values = adjustments_of(path);
+    if (values.is_zero()) return nullptr;
+    auto made = develop_.grid_renders.find(path);
+    const bool current = made != develop_.grid_renders.end() && same_render_values(made->second.values, values);
+    if (current) {
+        develop_.grid_order.touch(path);
+        return &made->second.texture;
+    }
+    auto pending = develop_.grid_pending.find(path);
+    auto failed = develop_.grid_failed.find(path);
+    const bool asked = pending != develop_.grid_pending.end() && same_render_values(pending->second, values);
+    const bool refused = failed != develop_.grid_failed.end() && same_render_values(failed->second, values);
+    // Only photos whose thumbnail decoded have pixels to render; the others show their card as is.
+    if (!asked && !refused && develop_.grid_pending.size() < GRID_RENDERS_IN_FLIGHT &&
+        caches_.thumb_textures.count(path)) {
+        if (!grid_receiver_.valid()) {
+            auto [tx, rx] = make_channel<std::shared_ptr<GridRender>>();
+            grid_sender_ = std::move(tx);
+            grid_receiver_ = std::move(rx);
+        }
+        develop_.grid_pending[path] = values;
+        services_.run_in_pool([path, values, tx = grid_sender_, load = services_.load_thumbnail] {
+            auto out = std::make_shared<GridRender>();
+            out->path = path;
+            out->values = values;
+            DecodeResult thumb = decode_for_display(path, load);
+            if (!thumb.image.ok()) {
+                out->image = make_error(thumb.image.error());
+            } else {
+                RgbaImage image = apply_adjustments(thumb.image.value(), values);
+                out->image = image.pixels.empty() ? Result<RgbaImage>(make_error("the thumbnail has no pixels"))
+                                                  : Result<RgbaImage>(std::move(image));
+            }
+            tx.send(std::move(out));
+        });
+    }
+    // An older render is closer to the truth than the plain thumbnail.
+    return made != develop_.grid_renders.end() ? &made->second.texture : nullptr;
+}
+
+void PhotoApp::analyse_preview(const std::string& path, const RgbaImage& preview) {
+    develop_.analyses[path] = PreviewAnalyses{compute_histogram(preview), compute_blur_map(preview),
+                                              compute_clip_maps(preview)};
+    scheduler_.preview_arrived(path);
+}
+
+void PhotoApp::drain_develop() {
+    while (full_receiver_.valid()) {
+        auto r = full_receiver_.try_recv();
+        if (r.status != RecvStatus::Value) break;
+        FullRenderResult& msg = *r.value;
+        // False for a failure (the scheduler remembers it) and for a job of an earlier folder.
+        if (!scheduler_.full_render_finished(msg.path, msg.values, msg.ticket, msg.image.ok())) continue;
+        Texture t = textures_->create(full_render_name(msg.path, msg.values), msg.image.value());
+        store_render(*textures_, develop_.full_renders, develop_.full_order, msg.path, RenderedImage{msg.values, t});
+    }
+    while (auto_receiver_.valid()) {
+        auto r = auto_receiver_.try_recv();
+        if (r.status != RecvStatus::Value) break;
+        AutoRenderResult& msg = *r.value;
+        const auto finished = scheduler_.auto_render_finished(msg.path, msg.ticket, msg.render.ok());
+        for (const std::string& old : finished.released) {
+            auto it = develop_.auto_renders.find(old);
+            if (it == develop_.auto_renders.end()) continue;
+            release(*textures_, it->second);
+            develop_.auto_renders.erase(it);
+        }
+        if (!finished.store) continue;
+        const AutoRender& render = msg.render.value();
+        Texture& slot = develop_.auto_renders[msg.path];
+        release(*textures_, slot);
+        slot = textures_->create(auto_render_name(msg.path), render.image);
+        // "Auto" replaces what the user had set; the values reach the XMP sidecar like an edit.
+        drop_render(*textures_, develop_.quick_renders, develop_.quick_order, msg.path);
+        drop_render(*textures_, develop_.full_renders, develop_.full_order, msg.path);
+        set_adjustments(msg.path, render.values);
+    }
+    while (grid_receiver_.valid()) {
+        auto r = grid_receiver_.try_recv();
+        if (r.status != RecvStatus::Value) break;
+        GridRender& msg = **r.value;
+        auto pending = develop_.grid_pending.find(msg.path);
+        // Not asked for by this folder (it was reset since), or asked again with other values.
+        if (pending == develop_.grid_pending.end() || !same_render_values(pending->second, msg.values)) continue;
+        develop_.grid_pending.erase(pending);
+        if (!msg.image.ok()) {
+            develop_.grid_failed[msg.path] = msg.values;
+            continue;
+        }
+        develop_.grid_failed.erase(msg.path);
+        Texture t = textures_->create("manual::grid::" + msg.path + "::" + adjust_values_text(msg.values),
+                                      msg.image.value());
+        store_render(*textures_, develop_.grid_renders, develop_.grid_order, msg.path, RenderedImage{msg.values, t});
+    }
+}
+
+void PhotoApp::develop_frame_start() {
+    // Slider edits reach the sidecar writer once the slider that made them is let go, so that a
+    // drag costs one write.
+    if (develop_.edits_unsaved && !develop_.slider_active) hand_over_held_edits();
+    develop_.slider_active = false;
+}
+
+void PhotoApp::hand_over_held_edits() {
+    for (const std::string& path : develop_.held_edits) mark_changed(path, Changed::adjust);
+    develop_.held_edits.clear();
+    develop_.edits_unsaved = false;
+}
+
+void PhotoApp::develop_loupe_step() {
+    full_render_due_.reset();
+    if (nav_.mode != ViewMode::Loupe) return;
+    const std::optional<std::string> shown = current_photo();
+    if (!shown) return;
+    const std::string& path = *shown;
+    quick_render(path);
+
+    auto pixels = caches_.preview_pixels.find(path);
+    std::shared_ptr<const RgbaImage> full_pixels =
+        pixels != caches_.preview_pixels.end() ? pixels->second.full : nullptr;
+    const Parallelism helpers{services_.run_in_pool, 1};
+
+    const AdjustParams values = adjustments_of(path);
+    auto full = develop_.full_renders.find(path);
+    const auto step = scheduler_.full_render_step(
+        path, values, full != develop_.full_renders.end() ? &full->second.values : nullptr, develop_.slider_active,
+        services_.now());
+    full_render_due_ = step.due;
+    if (step.submit) {
+        if (!full_receiver_.valid()) {
+            auto [tx, rx] = make_channel<FullRenderResult>();
+            full_sender_ = std::move(tx);
+            full_receiver_ = std::move(rx);
+        }
+        FullRenderJob job{path, values, full_pixels, *step.submit};
+        services_.run_in_pool([job = std::move(job), tx = full_sender_, load = preview_loader(services_.load_preview),
+                               helpers] { tx.send(run_full_render(job, load, helpers)); });
+    }
+
+    if (!develop_.auto_correct) return;
+    if (const auto ticket = scheduler_.auto_render_step(path, develop_.auto_renders.count(path) != 0)) {
+        if (!auto_receiver_.valid()) {
+            auto [tx, rx] = make_channel<AutoRenderResult>();
+            auto_sender_ = std::move(tx);
+            auto_receiver_ = std::move(rx);
+        }
+        AutoRenderJob job{path, full_pixels, *ticket};
+        services_.run_in_pool([job = std::move(job), tx = auto_sender_, load = preview_loader(services_.load_preview),
+                               helpers] { tx.send(run_auto_render(job, load, helpers)); });
+    }
+}
+
+void PhotoApp::develop_repaint(Repaint& r) const {
+    if (r.kind == Repaint::Kind::Now) return;
+    if (scheduler_.work_in_flight() || !develop_.grid_pending.empty() || develop_.edits_unsaved) {
+        r.kind = Repaint::Kind::Now;
+        return;
+    }
+    const std::optional<Clock::time_point> at = full_render_due_;
+    if (!at) return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*at - services_.now());
+    const auto within = std::max(std::chrono::milliseconds(1), wait);
+    if (r.kind == Repaint::Kind::Within && r.within <= within) return;
+    r.kind = Repaint::Kind::Within;
+    r.within = within;
+}
+
+void PhotoApp::reset_develop_state() {
+    for (auto* renders : {&develop_.quick_renders, &develop_.full_renders, &develop_.grid_renders})
+        for (auto& [path, render] : *renders) release(*textures_, render.texture);
+    for (auto& [path, t] : develop_.auto_renders) release(*textures_, t);
+    const bool auto_correct = develop_.auto_correct;
+    develop_ = {};
+    develop_.auto_correct = auto_correct;
+    // Results of jobs still running are recognised as stale by the scheduler's tickets, and grid
+    // renders by the emptied pending map.
+    scheduler_.reset();
+    full_render_due_.reset();
+}
+
+}  // namespace tessaron

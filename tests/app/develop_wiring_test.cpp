@@ -1,0 +1,353 @@
+// Develop renders in the application: the quick render at once, the full one after the values have
+// been still and no slider is held (with the repaint that shows it), failures, the automatic
+// correction, the bounds on render textures, adjusted grid thumbnails, the analyses of arriving
+// previews, and slider edits reaching the XMP sidecar.
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "app/panels/inspector.h"
+#include "app/ui/draw.h"
+#include "app/ui/texts.h"
+#include "develop/auto_params.h"
+#include "develop/render_names.h"
+#include "harness.h"
+#include "testkit.h"
+#include "xmp/xmp_catalog.h"
+
+using namespace harness;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A picture with some variety, so that renders and analyses have something to work on.
+RgbaImage gradient(uint32_t w, uint32_t h) {
+    RgbaImage img = picture(w, h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = &img.pixels[(size_t{y} * w + x) * 4];
+            p[0] = static_cast<uint8_t>(x * 255 / std::max(1u, w - 1));
+            p[1] = static_cast<uint8_t>(y * 255 / std::max(1u, h - 1));
+            p[2] = 90;
+            p[3] = 255;
+        }
+    return img;
+}
+
+size_t live_with_prefix(const RecordingTextures& t, const std::string& prefix) {
+    size_t n = 0;
+    for (const auto& [id, name] : t.live) n += name.rfind(prefix, 0) == 0;
+    return n;
+}
+
+bool created(const RecordingTextures& t, const std::string& name) {
+    return std::find(t.created.begin(), t.created.end(), name) != t.created.end();
+}
+
+AdjustParams exposure(float ev) {
+    AdjustParams v;
+    v.brightness = ev;
+    return v;
+}
+
+// Jobs run inline; previews and thumbnails "decode" to a small gradient, or fail while `failing`.
+struct DevelopFixture {
+    std::shared_ptr<std::atomic<bool>> failing = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> preview_loads = std::make_shared<std::atomic<int>>(0);
+    Harness h{[this](AppServices& s) {
+                  s.load_preview = [fail = failing, loads = preview_loads](const std::string&) -> Result<RgbaImage> {
+                      ++*loads;
+                      if (*fail) return make_error("broken");
+                      return gradient(48, 32);
+                  };
+                  s.load_thumbnail = [fail = failing](const std::string&) -> Result<RgbaImage> {
+                      if (*fail) return make_error("broken");
+                      return gradient(24, 16);
+                  };
+                  s.read_exif = [](const std::string&) { return ExifSummary{}; };
+              },
+              /*inline_jobs=*/true};
+    std::vector<std::string> photos;
+
+    explicit DevelopFixture(size_t count = 1) {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "p%zu.jpg", 1000 + i);
+            names.emplace_back(name);
+        }
+        photos = h.set_photos(names);
+    }
+    // The loupe on photo `i`, its preview arrived.
+    void loupe_on(size_t i) {
+        h.app().select(i);
+        h.app().set_view(ViewMode::Loupe);
+        h.frame();  // asks for the preview (the job runs at once)
+        h.frame();  // takes it in
+    }
+    std::string full_name(size_t i, const AdjustParams& v) const { return full_render_name(photos[i], v); }
+};
+
+}  // namespace
+
+TEST(DevelopRenders, QuickAtOnceFullFortyMillisecondsAfterTheLastEditWithARepaintWhenDue) {
+    DevelopFixture f;
+    f.loupe_on(0);
+    const AdjustParams v = exposure(0.5f);
+    f.h.app().set_adjustments(f.photos[0], v);
+
+    Repaint r = f.h.frame();
+    EXPECT_TRUE(created(f.h.textures(), quick_render_name(f.photos[0], v)));
+    EXPECT_FALSE(f.h.app().render_scheduler().render_in_flight());
+    // Nothing else to wait for: the frame loop is asked to come back when the render falls due
+    // (strictly more than 40 ms after the edit).
+    ASSERT_EQ(r.kind, Repaint::Kind::Within);
+    EXPECT_EQ(r.within, 41ms);
+
+    f.h.clock.advance(40ms);
+    r = f.h.frame();
+    EXPECT_FALSE(f.h.app().render_scheduler().render_in_flight()) << "exactly 40 ms does not count";
+    EXPECT_EQ(r.kind, Repaint::Kind::Within);
+
+    f.h.clock.advance(1ms);
+    r = f.h.frame();
+    EXPECT_TRUE(f.h.app().render_scheduler().render_in_flight());
+    EXPECT_EQ(r.kind, Repaint::Kind::Now) << "a render in flight is waited for";
+    r = f.h.frame();
+    EXPECT_FALSE(f.h.app().render_scheduler().render_in_flight());
+    ASSERT_EQ(f.h.app().develop().full_renders.count(f.photos[0]), 1u);
+    EXPECT_EQ(f.h.app().develop().full_renders.at(f.photos[0]).texture.name, f.full_name(0, v));
+    EXPECT_EQ(r.kind, Repaint::Kind::Idle);
+
+    // The same values again: nothing more is rendered.
+    const size_t made = f.h.textures().created.size();
+    f.h.clock.advance(100ms);
+    f.h.frame();
+    EXPECT_EQ(f.h.textures().created.size(), made);
+}
+
+TEST(DevelopRenders, HeldSliderMakesQuickRendersOnlyUntilReleased) {
+    DevelopFixture f;
+    f.loupe_on(0);
+    for (const char* id : {ui::SECTION_ID_HISTOGRAM, ui::SECTION_ID_AI})
+        f.h.app().inspector.collapsed_sections[id] = true;
+    f.h.frame();
+    f.h.frame();
+    const auto* label = ui::text_log().find(txt::SLIDER_LABELS[0]);
+    ASSERT_NE(label, nullptr);
+    const float x0 = label->min.x + ui::SLIDER_LABEL_WIDTH, y = (label->min.y + label->max.y) / 2;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(x0 + 100, y);
+    f.h.frame();
+    io.MouseDown[0] = true;
+    size_t quick = 0;
+    for (int i = 0; i < 6; ++i) {
+        io.MousePos.x += 7;
+        f.h.clock.advance(100ms);
+        f.h.frame();
+        EXPECT_FALSE(f.h.app().render_scheduler().render_in_flight()) << "no full render while held";
+        for (const auto& n : f.h.textures().created) quick += n.rfind("manual::lo::", 0) == 0;
+    }
+    EXPECT_GE(quick, 6u) << "a quick render for every new value";
+    EXPECT_EQ(live_with_prefix(f.h.textures(), "manual::lo::"), 1u);
+    io.MouseDown[0] = false;
+    f.h.frame();
+    EXPECT_FALSE(f.h.app().render_scheduler().render_in_flight()) << "the values were still changing just now";
+    f.h.clock.advance(41ms);
+    f.h.frame();
+    EXPECT_TRUE(f.h.app().render_scheduler().render_in_flight());
+    f.h.frame();
+    EXPECT_EQ(live_with_prefix(f.h.textures(), "manual::hi::"), 1u);
+}
+
+TEST(DevelopRenders, FailedFullRenderClearsItsFlagAndIsNotAskedAgainUntilTheValuesChange) {
+    DevelopFixture f;
+    *f.failing = true;  // no preview, so the job loads one itself, and fails
+    f.h.app().set_view(ViewMode::Loupe);
+    f.h.app().set_adjustments(f.photos[0], exposure(0.3f));
+    f.h.clock.advance(50ms);
+    f.h.frame();
+    ASSERT_TRUE(f.h.app().render_scheduler().render_in_flight());
+    for (int i = 0; i < 5; ++i) {
+        f.h.clock.advance(50ms);
+        f.h.frame();
+        EXPECT_FALSE(f.h.app().render_scheduler().render_in_flight()) << "frame " << i;
+    }
+    EXPECT_EQ(live_with_prefix(f.h.textures(), "manual::hi::"), 0u);
+
+    f.h.app().set_adjustments(f.photos[0], exposure(0.4f));
+    f.h.clock.advance(50ms);
+    f.h.frame();
+    EXPECT_TRUE(f.h.app().render_scheduler().render_in_flight()) << "new values are tried";
+}
+
+TEST(DevelopRenders, AutoReplacesTheValuesAndKeepsFourRenders) {
+    DevelopFixture f(5);
+    f.h.app().set_auto_correction(true);
+    f.h.app().set_adjustments(f.photos[0], exposure(-0.7f));
+    for (size_t i = 0; i < 5; ++i) {
+        f.loupe_on(i);
+        f.h.frame();
+        f.h.frame();
+        ASSERT_EQ(f.h.app().develop().auto_renders.count(f.photos[i]), 1u) << i;
+    }
+    EXPECT_EQ(f.h.app().develop().auto_renders.size(), 4u);
+    EXPECT_EQ(f.h.app().develop().auto_renders.count(f.photos[0]), 0u);
+    EXPECT_EQ(live_with_prefix(f.h.textures(), "auto::"), 4u);
+    EXPECT_NE(std::find(f.h.textures().released.begin(), f.h.textures().released.end(), auto_render_name(f.photos[0])),
+              f.h.textures().released.end());
+    // "Auto" replaces what the user had set, with the values worked out from the preview.
+    const AdjustParams expected = auto_params(gradient(48, 32));
+    EXPECT_TRUE(same_render_values(f.h.app().adjustments_of(f.photos[0]), expected));
+    EXPECT_TRUE(same_render_values(f.h.app().adjustments_of(f.photos[4]), expected));
+    EXPECT_EQ(f.h.app().render_scheduler().auto_pending_count(), 0u);
+}
+
+TEST(DevelopRenders, RenderTexturesStayBoundedOverAHundredAdjustedPhotos) {
+    DevelopFixture f(100);
+    for (size_t i = 0; i < 100; ++i) f.h.app().set_adjustments(f.photos[i], exposure(0.01f * static_cast<float>(i + 1)));
+    for (size_t i = 0; i < 100; ++i) {
+        f.loupe_on(i);
+        f.h.clock.advance(41ms);
+        f.h.frame();  // submits the full render
+        f.h.frame();  // takes it in
+        ASSERT_EQ(f.h.app().develop().full_renders.count(f.photos[i]), 1u) << i;
+    }
+    EXPECT_EQ(live_with_prefix(f.h.textures(), "manual::hi::"), FULL_RENDERS_KEPT);
+    EXPECT_EQ(live_with_prefix(f.h.textures(), "manual::lo::"), QUICK_RENDERS_KEPT);
+    EXPECT_EQ(f.h.app().develop().full_renders.size(), FULL_RENDERS_KEPT);
+    EXPECT_EQ(f.h.app().develop().quick_renders.size(), QUICK_RENDERS_KEPT);
+    // The most recent ones are those kept.
+    EXPECT_EQ(f.h.app().develop().full_renders.count(f.photos[99]), 1u);
+    EXPECT_EQ(f.h.app().develop().full_renders.count(f.photos[91]), 0u);
+
+    // Another folder: every render texture goes.
+    f.h.set_photos({"other.jpg"});
+    EXPECT_EQ(live_with_prefix(f.h.textures(), "manual::"), 0u);
+    EXPECT_TRUE(f.h.app().develop().quick_renders.empty());
+    EXPECT_TRUE(f.h.app().develop().analyses.empty());
+}
+
+TEST(DevelopRenders, ArrivingPreviewsAreAnalysed) {
+    DevelopFixture f;
+    f.loupe_on(0);
+    const auto& a = f.h.app().develop().analyses;
+    ASSERT_EQ(a.count(f.photos[0]), 1u);
+    const PreviewAnalyses& got = a.at(f.photos[0]);
+    const RgbaImage preview = gradient(48, 32);
+    EXPECT_EQ(got.histogram, compute_histogram(preview));
+    EXPECT_EQ(got.blur, compute_blur_map(preview));
+    EXPECT_EQ(got.clips, compute_clip_maps(preview));
+    f.h.frame();
+    // Under the plot: the channel means, not the dashes shown without a histogram.
+    EXPECT_TRUE(f.h.drew(ui::channel_mean_text("R", &got.histogram, HistogramChannel::Red)));
+    EXPECT_FALSE(f.h.drew("R —"));
+}
+
+TEST(DevelopRenders, GridCardsShowAdjustedThumbnails) {
+    DevelopFixture f;
+    f.h.deliver_thumbnails({DecodeResult{f.photos[0], gradient(24, 16)}});
+    const Texture plain = f.h.app().caches().thumb_textures.at(f.photos[0]);
+    auto drawn_in_grid = [&](void* id) {
+        const ImGuiWindow* w = ImGui::FindWindowByName("##central");
+        for (const ImDrawCmd& cmd : w->DrawList->CmdBuffer)
+            if (cmd.TextureId == id && cmd.ElemCount) return true;
+        return false;
+    };
+    f.h.frame();
+    EXPECT_TRUE(drawn_in_grid(plain.id));
+
+    f.h.app().set_adjustments(f.photos[0], exposure(1.0f));
+    f.h.frame();  // the plain thumbnail meanwhile; the render is asked for
+    EXPECT_TRUE(drawn_in_grid(plain.id));
+    f.h.frame();  // the render arrives
+    f.h.frame();
+    ASSERT_EQ(f.h.app().develop().grid_renders.count(f.photos[0]), 1u);
+    const Texture adjusted = f.h.app().develop().grid_renders.at(f.photos[0]).texture;
+    EXPECT_TRUE(drawn_in_grid(adjusted.id));
+    EXPECT_FALSE(drawn_in_grid(plain.id));
+
+    // Back to no adjustment: the plain thumbnail again.
+    f.h.app().set_adjustments(f.photos[0], AdjustParams{});
+    f.h.frame();
+    EXPECT_TRUE(drawn_in_grid(plain.id));
+}
+
+TEST(DevelopRenders, FailedThumbnailRenderIsNotAskedAgainForTheSameValues) {
+    DevelopFixture f;
+    f.h.deliver_thumbnails({DecodeResult{f.photos[0], gradient(24, 16)}});
+    *f.failing = true;
+    f.h.app().set_adjustments(f.photos[0], exposure(1.0f));
+    for (int i = 0; i < 4; ++i) f.h.frame();
+    EXPECT_TRUE(f.h.app().develop().grid_pending.empty());
+    EXPECT_EQ(f.h.app().develop().grid_failed.count(f.photos[0]), 1u);
+    EXPECT_NE(f.h.frame().kind, Repaint::Kind::Now) << "nothing is waited for";
+}
+
+TEST(DevelopSaving, SliderEditsReachTheXmpSidecarOnceNoSliderIsHeld) {
+    testkit::TempDir dir;
+    const std::string photo = (dir / "a.jpg").string();
+    testkit::write_text(photo, "not really a photo");
+    Harness h([](AppServices& s) { s.read_exif = [](const std::string&) { return ExifSummary{}; }; });
+    h.app().show_photos({photo}, {}, dir.path().string(), /*saves=*/true);
+    for (const char* id : {ui::SECTION_ID_HISTOGRAM, ui::SECTION_ID_AI})
+        h.app().inspector.collapsed_sections[id] = true;
+    h.frame();
+    h.frame();
+    const auto* label = ui::text_log().find(txt::SLIDER_LABELS[0]);
+    ASSERT_NE(label, nullptr);
+    const float x0 = label->min.x + ui::SLIDER_LABEL_WIDTH, y = (label->min.y + label->max.y) / 2;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(x0 + 5, y);
+    h.frame();
+    const uint64_t covers_before = h.app().save_status().covers;
+    io.MouseDown[0] = true;
+    h.frame();
+    for (int i = 0; i < 3; ++i) {
+        io.MousePos.x += 10;
+        h.clock.advance(1s);
+        h.frame();
+    }
+    const std::string sidecar = xmp_sidecar_path(photo);
+    EXPECT_FALSE(std::filesystem::exists(sidecar)) << "nothing is written while the slider is held";
+    EXPECT_EQ(h.app().save_status().covers, covers_before) << "nothing was handed over while the slider is held";
+    io.MouseDown[0] = false;
+    Repaint r = h.frame();
+    EXPECT_NE(r.kind, Repaint::Kind::Idle) << "the hand-over to the writer is still to come";
+    // Without any further input: the frame the loop asks for hands the edit over, and the writer
+    // thread writes it on its own.
+    for (int i = 0; i < 10 && r.kind != Repaint::Kind::Idle; ++i) {
+        if (r.kind == Repaint::Kind::Within) h.clock.advance(r.within);
+        r = h.frame();
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(sidecar) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(sidecar));
+    const AdjustParams saved = h.app().adjustments_of(photo);
+    EXPECT_LT(saved.brightness, 0.0f);
+    EXPECT_NE(testkit::read_text(sidecar).find("crs:Exposure2012"), std::string::npos);
+}
+
+TEST(DevelopRenders, InspectorShowsTheAdjustedPreviewInGridMode) {
+    DevelopFixture f;
+    f.h.frame();  // the grid asks for the selected photo's preview
+    f.h.frame();  // it arrives
+    const AdjustParams v = exposure(-0.5f);
+    f.h.app().set_adjustments(f.photos[0], v);
+    f.h.frame();
+    const auto quick = f.h.app().develop().quick_renders.find(f.photos[0]);
+    ASSERT_NE(quick, f.h.app().develop().quick_renders.end());
+    EXPECT_EQ(quick->second.texture.name, quick_render_name(f.photos[0], v));
+    const ImGuiWindow* w = ImGui::FindWindowByName("##inspector");
+    bool drawn = false;
+    for (const ImDrawCmd& cmd : w->DrawList->CmdBuffer) drawn = drawn || (cmd.TextureId == quick->second.texture.id && cmd.ElemCount);
+    EXPECT_TRUE(drawn);
+    // Rebuilt only when the values change.
+    const size_t made = f.h.textures().created.size();
+    f.h.frame();
+    EXPECT_EQ(f.h.textures().created.size(), made);
+}
