@@ -16,12 +16,12 @@ constexpr std::chrono::nanoseconds SAVE_INTERVAL{500'000'000};
 
 void PhotoApp::refresh_visible() {
     const std::optional<std::string> keep = current_photo();
+    // The list before the refresh stays at hand (the next refresh reuses its strings): a selected
+    // photo that leaves is replaced by the one that took its place.
+    nav_.previous_visible.swap(nav_.visible);
     build_visible_list(folder_.photos, edits_.metas, exif_.summaries, bursts_.groups, filters, nav_.visible);
     applied_filters_ = filters;
-    // The selected photo stays selected while it is visible; otherwise the first photo is.
-    nav_.selection.reset();
-    if (keep) nav_.selection = position_in(nav_.visible, *keep);
-    if (!nav_.selection && !nav_.visible.empty()) nav_.selection = 0;
+    reselect_after_refresh(keep);
     queue_missing_thumbnails();
 }
 
