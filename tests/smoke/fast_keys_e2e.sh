@@ -55,8 +55,10 @@ close_program
 python3 - "$folder/.tessaron.json" <<'PY' || fail "the sidecar does not hold the intended marks"
 import json, sys
 entries = json.load(open(sys.argv[1]))["entries"]
-expected = {"photo_%02d.jpg" % i: {"stars": 3} for i in range(1, 41)}
-expected["photo_41.jpg"] = {"stars": 1}
+def marks(stars):
+    return {"stars": stars, "color": None, "reject": False, "tagged": False}
+expected = {"photo_%02d.jpg" % i: marks(3) for i in range(1, 41)}
+expected["photo_41.jpg"] = marks(1)
 if entries != expected:
     wrong = [k for k in sorted(set(entries) | set(expected)) if entries.get(k) != expected.get(k)]
     print("unexpected entries:", {k: entries.get(k) for k in wrong}, file=sys.stderr)
