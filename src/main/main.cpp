@@ -47,7 +47,10 @@ void on_char(GLFWwindow*, unsigned int codepoint) {
 void on_mouse_button(GLFWwindow*, int, int, int) { g_had_input = true; }
 void on_cursor(GLFWwindow*, double, double) { g_had_input = true; }
 void on_scroll(GLFWwindow*, double, double) { g_had_input = true; }
-void on_focus(GLFWwindow*, int) { g_had_input = true; }
+void on_focus(GLFWwindow*, int focused) {
+    g_had_input = true;
+    if (!focused) g_keys.window_unfocused();
+}
 void on_enter(GLFWwindow*, int) { g_had_input = true; }
 void on_resize(GLFWwindow*, int, int) { g_had_input = true; }
 // Files or folders dropped from the file manager.

@@ -161,6 +161,7 @@ TEST(KeyEvents, TextFieldsGetEveryKeyAndCharacterInOrder) {
                                                             KeyEvent::press(keys::BACKSPACE), KeyEvent::release(keys::BACKSPACE)}}),
          "a"},
         {"arrows move the cursor", join({typed("ab"), tap(keys::LEFT, 2), typed("x")}), "xab"},
+        {"a Ctrl whose release went to another window", join({{KeyEvent::press(keys::LEFT_CONTROL)}, typed("ab")}), "ab"},
         {"Ctrl+A selects everything", join({typed("photo"), with_ctrl(keys::A), typed("x")}), "x"},
         {"Ctrl+C then Ctrl+V", join({typed("ab"), with_ctrl(keys::A), with_ctrl(keys::C), tap(keys::END), with_ctrl(keys::V)}),
          "abab"},

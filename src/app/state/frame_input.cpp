@@ -37,6 +37,8 @@ void set_modifiers(ImGuiIO& io, const Modifiers& m) {
 
 }  // namespace
 
+void KeyQueue::window_unfocused() { held_ = {}; }
+
 bool KeyQueue::text_field_active() {
     const ImGuiContext* g = ImGui::GetCurrentContext();
     return g && g->ActiveId != 0 && g->ActiveId == g->InputTextState.ID;
@@ -63,6 +65,12 @@ void KeyQueue::press_for_one_frame(ImGuiIO& io, int key) {
 
 void KeyQueue::note_modifier(const KeyEvent& e) {
     const bool down = e.kind == KeyEvent::Kind::Press;
+    // Any other key says which modifiers are down: a modifier released while another window had
+    // the keyboard does not stay down here.
+    if (!is_modifier(e.key)) {
+        held_ = e.mods;
+        return;
+    }
     switch (e.key) {
         case keys::LEFT_SHIFT:
         case keys::RIGHT_SHIFT: held_.shift = down; break;
@@ -89,16 +97,17 @@ void KeyQueue::take_for_text_field(ImGuiIO& io) {
             io.AddInputCharacter(e.codepoint);
             frame_mods = held_;
             has_chars = true;
-        } else if (e.kind == KeyEvent::Kind::Release || is_modifier(e.key)) {
+        } else if (e.kind == KeyEvent::Kind::Release || is_modifier(e.key) || !text_field_acts_on(io, e)) {
+            // Any other press does nothing in a text field, and no key culls while one has focus.
             note_modifier(e);
-        } else if (text_field_acts_on(io, e)) {
+        } else {
             // The field drops characters while Ctrl is down: a shortcut gets a frame of its own.
             if (has_chars && e.mods.ctrl) break;
+            note_modifier(e);
             press_for_one_frame(io, e.key);
             frame_mods = e.mods;
             has_key = true;
         }
-        // Any other press does nothing in a text field, and no key culls while one has focus.
         events_.pop_front();
     }
     set_modifiers(io, has_chars || has_key ? frame_mods : held_);
@@ -114,6 +123,7 @@ std::vector<KeyPress> KeyQueue::take_for_key_map(ImGuiIO& io) {
         } else if (e.kind == KeyEvent::Kind::Release || is_modifier(e.key)) {
             note_modifier(e);
         } else {
+            note_modifier(e);
             presses.push_back(KeyPress{e.key, e.mods.shift});
             press_for_one_frame(io, e.key);
         }

@@ -78,6 +78,9 @@ public:
     // (none while a text field has focus: no key culls then).
     std::vector<KeyPress> begin_frame(ImGuiIO& io);
 
+    // The window lost the keyboard: the modifiers' releases go elsewhere, so none counts as down.
+    void window_unfocused();
+
     // Whether a text field of the toolkit has the keyboard (as the last frame left it).
     static bool text_field_active();
 

@@ -83,8 +83,10 @@ Repaint Harness::frame(std::vector<KeyPress> keys) {
     for (const KeyPress& k : keys) {
         Modifiers m;
         m.shift = k.shift;
+        if (k.shift) events.push_back(KeyEvent::press(keys::LEFT_SHIFT));
         events.push_back(KeyEvent::press(k.key, m));
         events.push_back(KeyEvent::release(k.key, m));
+        if (k.shift) events.push_back(KeyEvent::release(keys::LEFT_SHIFT, m));
     }
     for (const KeyEvent& e : events) keys_.push(e);
     Repaint r = run_frame();
