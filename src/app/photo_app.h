@@ -86,6 +86,10 @@ public:
     void select(size_t visible_index);
     // Moves the selection (or the burst position, or the compared photo) by `step`, wrapping.
     void step(long step);
+    // The same without wrapping: stops at the first or the last photo (PageUp, PageDown).
+    void step_within(long step);
+    // To the first or the last photo (Home, End).
+    void step_to_end(bool last);
     void set_view(ViewMode mode);
     void open_loupe();
     void leave_loupe();
@@ -194,6 +198,10 @@ private:
     void save_recent_folders_later();
     void maybe_recompute_bursts();
     void handle_keys(const FrameInput& input);
+    void handle_key(const KeyPress& key, size_t grid_columns, size_t grid_page_rows);
+    // After the visible list was rebuilt: `kept` (the photo current before) stays selected while
+    // shown; otherwise the photo that took the selected one's place is selected.
+    void reselect_after_refresh(const std::optional<std::string>& kept);
     void prefetch_loupe();
     void refresh_if_filters_changed();
     Repaint schedule_repaint() const;

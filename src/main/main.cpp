@@ -21,9 +21,9 @@
 
 namespace {
 
-// Key presses since the last frame, collected from key events so that a press and a release
-// arriving together between two frames still count as a press.
-std::vector<tessaron::KeyPress> g_key_presses;
+// Keyboard events in arrival order, handed to the frame loop frame by frame (see KeyQueue): the
+// toolkit only ever sees them through it.
+tessaron::KeyQueue g_keys;
 // Set from the thread that takes termination signals; the frame loop then closes as from the
 // window's close button, saving first.
 std::atomic<bool> g_quit_requested{false};
@@ -36,10 +36,21 @@ void wake_frame_loop() {
 std::vector<std::string> g_dropped;
 bool g_had_input = false;
 
+tessaron::Modifiers modifiers(int mods) {
+    return {(mods & GLFW_MOD_SHIFT) != 0, (mods & GLFW_MOD_CONTROL) != 0, (mods & GLFW_MOD_ALT) != 0,
+            (mods & GLFW_MOD_SUPER) != 0};
+}
+
 void on_key(GLFWwindow*, int key, int, int action, int mods) {
     g_had_input = true;
-    if (action == GLFW_PRESS || action == GLFW_REPEAT)
-        g_key_presses.push_back(tessaron::KeyPress{key, (mods & GLFW_MOD_SHIFT) != 0});
+    if (key == GLFW_KEY_UNKNOWN) return;
+    if (action == GLFW_PRESS || action == GLFW_REPEAT) g_keys.push(tessaron::KeyEvent::press(key, modifiers(mods)));
+    else if (action == GLFW_RELEASE) g_keys.push(tessaron::KeyEvent::release(key, modifiers(mods)));
+}
+
+void on_char(GLFWwindow*, unsigned int codepoint) {
+    g_had_input = true;
+    g_keys.push(tessaron::KeyEvent::character(codepoint));
 }
 
 // Any other input: the toolkit needs a couple more frames to settle (a click is a press frame
@@ -47,8 +58,10 @@ void on_key(GLFWwindow*, int key, int, int action, int mods) {
 void on_mouse_button(GLFWwindow*, int, int, int) { g_had_input = true; }
 void on_cursor(GLFWwindow*, double, double) { g_had_input = true; }
 void on_scroll(GLFWwindow*, double, double) { g_had_input = true; }
-void on_char(GLFWwindow*, unsigned int) { g_had_input = true; }
-void on_focus(GLFWwindow*, int) { g_had_input = true; }
+void on_focus(GLFWwindow*, int focused) {
+    g_had_input = true;
+    if (!focused) g_keys.window_unfocused();
+}
 void on_enter(GLFWwindow*, int) { g_had_input = true; }
 void on_resize(GLFWwindow*, int, int) { g_had_input = true; }
 // Files or folders dropped from the file manager.
@@ -125,11 +138,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessaron: %s\n", fonts.error().c_str());
 
     // Our callbacks go first; the toolkit's backend chains to them.
-    glfwSetKeyCallback(window, on_key);
     glfwSetMouseButtonCallback(window, on_mouse_button);
     glfwSetCursorPosCallback(window, on_cursor);
     glfwSetScrollCallback(window, on_scroll);
-    glfwSetCharCallback(window, on_char);
     glfwSetWindowFocusCallback(window, on_focus);
     glfwSetCursorEnterCallback(window, on_enter);
     glfwSetFramebufferSizeCallback(window, on_resize);
@@ -137,6 +148,10 @@ int main(int argc, char** argv) {
     glfwSetDropCallback(window, on_drop);
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 130");
+    // Keys and characters replace the backend's callbacks instead of chaining: they reach the
+    // toolkit only through the key queue, one frame's share at a time.
+    glfwSetKeyCallback(window, on_key);
+    glfwSetCharCallback(window, on_char);
 
     int exit_status = 0;
     {
@@ -155,14 +170,16 @@ int main(int argc, char** argv) {
             }
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
-            ImGui::NewFrame();
             tessaron::FrameInput input;
-            input.keys.swap(g_key_presses);
+            input.keys = g_keys.begin_frame(io);  // before NewFrame, which reads the keys
+            ImGui::NewFrame();
             input.dropped.swap(g_dropped);
             repaint = app.update(input);
-            // A close asked meanwhile is acted on at once: the keys that came with it have been
-            // handled, nothing more is drawn.
-            if (glfwWindowShouldClose(window) || g_quit_requested) break;
+            // Events still waiting get the next frame at once.
+            if (!g_keys.empty()) repaint = tessaron::Repaint{tessaron::Repaint::Kind::Now, {}};
+            // A close asked meanwhile is acted on once every key that came before it has been
+            // handled: nothing more is drawn.
+            if ((glfwWindowShouldClose(window) || g_quit_requested) && g_keys.empty()) break;
             ImGui::Render();
             int w = 0, h = 0;
             glfwGetFramebufferSize(window, &w, &h);

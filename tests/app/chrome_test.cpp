@@ -69,3 +69,29 @@ TEST(Chrome, ThumbnailPillCountsWhatArrived) {
     EXPECT_TRUE(h.drew("2 / 3"));
     EXPECT_TRUE(h.drew("b.jpg"));
 }
+
+TEST(Chrome, StatusBarNamesThePhotoOnScreenInABurst) {
+    // With grouping on, the grid shows the burst's first photo only; the loupe steps through all
+    // three, and the status bar names the one it shows.
+    Harness h;
+    const auto p = h.set_photos({"a.jpg", "b.jpg", "c.jpg", "z.jpg"});
+    ExifSummary s;
+    for (int i = 0; i < 3; ++i) {
+        s.capture_ms = 1'000'000 + i * 300;
+        h.app().store_exif_summary(p[static_cast<size_t>(i)], s);
+    }
+    s.capture_ms = 9'000'000;
+    h.app().store_exif_summary(p[3], s);
+    h.app().recompute_bursts();
+    h.app().filters.group_bursts = true;
+    h.app().refresh_visible();
+    h.app().open_burst(0);
+    h.frame();
+    EXPECT_TRUE(h.drew("a.jpg"));
+    h.press(keys::RIGHT);
+    h.press(keys::RIGHT);
+    ASSERT_EQ(h.app().current_photo(), p[2]);
+    EXPECT_TRUE(h.drew("c.jpg"));
+    EXPECT_FALSE(h.drew("a.jpg")) << "the grid's selection is not what the loupe shows";
+    EXPECT_TRUE(h.drew("1 / 2"));
+}

@@ -50,7 +50,7 @@ using Names = std::vector<std::string>;
 
 }  // namespace
 
-TEST(Filtering, SelectionStaysOnItsPhotoOrMovesToTheOneInItsPlace) {
+TEST(Filtering, SelectionStaysOnItsPhotoOrFallsBackToTheFirst) {
     FilterFixture f;
     auto& app = f.h.app();
     app.select(4);  // e.jpg
@@ -58,31 +58,28 @@ TEST(Filtering, SelectionStaysOnItsPhotoOrMovesToTheOneInItsPlace) {
     ASSERT_EQ(names_of(app.nav().visible), (Names{"a.jpg", "c.jpg", "e.jpg"}));
     EXPECT_EQ(app.nav().selection, std::optional<size_t>(2)) << "e.jpg is still visible and stays selected";
     f.visible_after([](PhotoApp& a) { a.filters.tagged_only = true; });
-    EXPECT_EQ(app.nav().selection, std::optional<size_t>(0)) << "e.jpg left the list: the only photo left is selected";
+    EXPECT_EQ(app.nav().selection, std::optional<size_t>(0)) << "e.jpg left the list: the one before it is selected";
     f.visible_after([](PhotoApp& a) { a.filters.search = "nothing matches"; });
     EXPECT_FALSE(app.nav().selection);
     f.visible_after([](PhotoApp& a) { a.filters.search.clear(); });
     EXPECT_EQ(app.nav().selection, std::optional<size_t>(0));
 }
 
-// A rejected photo leaves the grid while rejects are hidden: the photo that takes its place is
-// selected, so the next key acts where the user was looking.
-TEST(Filtering, RejectingTheSelectedPhotoWhileRejectsAreHiddenSelectsTheOneInItsPlace) {
+TEST(Filtering, APhotoThatLeavesTheListGivesTheSelectionToTheOneInItsPlace) {
     struct Case {
+        const char* what;
         Names photos;
         size_t selected;
-        Names after;
-        std::optional<size_t> selection;
+        std::optional<std::string> now_selected;
         const char* position;
     };
     const Case cases[] = {
-        {{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, 2, {"a.jpg", "b.jpg", "d.jpg"}, 2, "3 / 3"},  // the next one
-        {{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, 3, {"a.jpg", "b.jpg", "c.jpg"}, 2, "3 / 3"},  // the last: the one before
-        {{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, 0, {"b.jpg", "c.jpg", "d.jpg"}, 0, "1 / 3"},  // the first
-        {{"a.jpg"}, 0, {}, std::nullopt, "0 / 0"},                                          // the only one
+        {"in the middle: the next one", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, 2, "d.jpg", "3 / 3"},
+        {"the first: the next one", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, 0, "b.jpg", "1 / 3"},
+        {"the last: the one before", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, 3, "c.jpg", "3 / 3"},
+        {"the only one: nothing", {"a.jpg"}, 0, std::nullopt, "0 / 0"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.photos[c.selected]);
         Harness h;
         h.set_photos(c.photos);
         h.app().filters.reject_mode = RejectMode::HideRejected;
@@ -90,15 +87,28 @@ TEST(Filtering, RejectingTheSelectedPhotoWhileRejectsAreHiddenSelectsTheOneInIts
         h.frame();
         h.app().select(c.selected);
         h.press(keys::X);
-        EXPECT_EQ(names_of(h.app().nav().visible), c.after);
-        EXPECT_EQ(h.app().nav().selection, c.selection);
-        EXPECT_TRUE(h.drew(c.position));
-        // The next key acts on the photo now selected.
-        if (c.selection) {
-            h.press(keys::DIGIT_0 + 2);
-            EXPECT_EQ(h.app().edits().metas.at(h.app().nav().visible[*c.selection]).stars, 2);
-        }
+        std::optional<std::string> now;
+        if (h.app().nav().selection) now = std::string(file_name_of(h.app().nav().visible.at(*h.app().nav().selection)));
+        EXPECT_EQ(now, c.now_selected) << c.what;
+        EXPECT_TRUE(h.drew(c.position)) << c.what;
     }
+}
+
+TEST(Filtering, WhenSeveralPhotosLeaveTheNextOneStillShownIsSelected) {
+    FilterFixture f;
+    auto& app = f.h.app();
+    // By name: a.jpg, b.jpg (rejected), c.jpg, d.jpg (rejected), e.jpg.
+    app.select(3);  // d.jpg
+    f.visible_after([](PhotoApp& a) { a.filters.reject_mode = RejectMode::HideRejected; });
+    ASSERT_EQ(names_of(app.nav().visible), (Names{"a.jpg", "c.jpg", "e.jpg"}));
+    EXPECT_EQ(app.nav().selection, std::optional<size_t>(2)) << "e.jpg came after d.jpg";
+    // Sorted by rating, e.jpg (4 stars) comes first and a.jpg (3) second; tagged only keeps a.jpg.
+    f.visible_after([](PhotoApp& a) { a.filters.sort_by_rating = true; });
+    ASSERT_EQ(names_of(app.nav().visible), (Names{"e.jpg", "a.jpg", "c.jpg"}));
+    ASSERT_EQ(app.nav().selection, std::optional<size_t>(0));
+    f.visible_after([](PhotoApp& a) { a.filters.tagged_only = true; });
+    EXPECT_EQ(names_of(app.nav().visible), (Names{"a.jpg"}));
+    EXPECT_EQ(app.nav().selection, std::optional<size_t>(0));
 }
 
 TEST(Filtering, RefreshQueuesMissingThumbnailsInVisibleOrder) {

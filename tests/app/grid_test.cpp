@@ -118,6 +118,41 @@ TEST(Grid, CardsShowTheirPictureFailureAndRejectVeil) {
     EXPECT_GT(h.vertices_of_colour("##central", ui::rgb(0, 0, 0, 128)), 0u) << "the reject veil";
 }
 
+TEST(Grid, AFailedCardSaysWhyOnHover) {
+    Harness h;
+    const auto p = h.set_photos({"a.jpg", "b.jpg"});
+    h.deliver_thumbnails({{p[0], picture(300, 200)}, {p[1], make_error("not a JPEG file: starts with 89 50")}});
+    h.move_mouse(cell_centre(0));
+    EXPECT_FALSE(h.drew("not a JPEG file: starts with 89 50"));
+    h.move_mouse(cell_centre(1));
+    h.frame();
+    EXPECT_TRUE(h.drew("not a JPEG file: starts with 89 50"));
+}
+
+TEST(Grid, EmptyGridSaysWhy) {
+    struct Case {
+        const char* what;
+        std::optional<std::vector<std::string>> photos;  // none: no folder
+        bool exclude_all;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no folder", std::nullopt, false, "Ouvrez un dossier pour commencer."},
+        {"a folder without photos", std::vector<std::string>{}, false, "Ouvrez un dossier pour commencer."},
+        {"filters that hide every photo", std::vector<std::string>{"a.jpg", "b.jpg"}, true,
+         "Aucune photo ne correspond aux filtres."},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        if (c.photos) h.set_photos(*c.photos);
+        if (c.exclude_all) h.app().filters.tagged_only = true;
+        h.frame();
+        h.frame();
+        for (const char* text : {"Ouvrez un dossier pour commencer.", "Aucune photo ne correspond aux filtres."})
+            EXPECT_EQ(h.drew(text), text == std::string(c.text)) << c.what << ": " << text;
+    }
+}
+
 TEST(Grid, PictureIsCroppedToThePhotosCrop) {
     Harness h;
     const auto p = h.set_photos({"a.jpg"});

@@ -42,7 +42,8 @@ TEST(Keyboard, ArrowsWrapAroundAtBothEnds) {
     const Case cases[] = {
         {"Right from the tenth", 9, keys::RIGHT, 0}, {"Left from the first", 0, keys::LEFT, 9},
         {"Right in the middle", 4, keys::RIGHT, 5},  {"Left in the middle", 4, keys::LEFT, 3},
-        {"Down near the end", 7, keys::DOWN, 3},     {"Up near the start", 2, keys::UP, 6},
+        // Up and Down move by the 3 columns of the 1400-point window, wrapping too.
+        {"Down near the end", 8, keys::DOWN, 1},     {"Up near the start", 2, keys::UP, 9},
     };
     for (const Case& c : cases) {
         Harness h;
@@ -54,19 +55,66 @@ TEST(Keyboard, ArrowsWrapAroundAtBothEnds) {
     }
 }
 
-TEST(Keyboard, DownAndUpMoveSixWhateverTheColumns) {
-    // 1400 points of window show 3 columns in the central area, 2200 show 7: the step stays 6.
-    for (float width : {1400.0f, 2200.0f}) {
+TEST(Keyboard, DownAndUpMoveByTheColumnsDrawn) {
+    // The central area is the window minus 580 points; the grid keeps 8 points on each side and
+    // a 12-point scrollbar, and a column takes 208: 1400 points show 3 columns, 1700 show 5, 2300
+    // show 8.
+    struct Case {
+        float width;
+        size_t columns;
+    };
+    for (const Case c : {Case{1400, 3}, Case{1700, 5}, Case{2300, 8}}) {
         Harness h;
-        ImGui::GetIO().DisplaySize = ImVec2(width, 900);
-        h.set_photos(names(30, "P%d.jpg", 100));
+        ImGui::GetIO().DisplaySize = ImVec2(c.width, 900);
+        h.set_photos(names(40, "P%d.jpg", 100));
         h.frame();
         h.app().select(2);
         h.press(keys::DOWN);
-        EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(8)) << width;
+        EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(2 + c.columns)) << c.width;
+        // The card drawn right under the third one is the one Down went to.
+        h.app().select(0);
+        h.frame();
+        h.click(ImVec2(260 + 8 + 2 * 208 + 100, 84 + 8 + 234 + 100));
+        EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(2 + c.columns)) << c.width;
         h.press(keys::UP);
-        EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(2)) << width;
+        EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(2)) << c.width;
     }
+}
+
+TEST(Keyboard, PageKeysMoveAScreenfulAndHomeEndGoToTheEnds) {
+    // 300 photos in 3 columns; 664 points of height hold 2 whole rows: a page is 6 photos.
+    struct Case {
+        const char* what;
+        size_t from;
+        int key;
+        size_t to;
+    };
+    const Case cases[] = {
+        {"PageDown", 4, keys::PAGE_DOWN, 10},   {"PageUp", 10, keys::PAGE_UP, 4},
+        {"PageDown stops at the last", 297, keys::PAGE_DOWN, 299},
+        {"PageUp stops at the first", 3, keys::PAGE_UP, 0},
+        {"Home", 150, keys::HOME, 0},           {"End", 150, keys::END, 299},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.set_photos(names(300));
+        h.frame();
+        h.app().select(c.from);
+        h.press(c.key);
+        EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(c.to)) << c.what;
+    }
+    // In the loupe, Home and End still go to the ends; the page keys have no screenful to move by.
+    Harness h;
+    h.set_photos(names(30));
+    h.frame();
+    h.app().select(12);
+    h.press(keys::ENTER);
+    h.press(keys::PAGE_DOWN);
+    EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(12));
+    h.press(keys::END);
+    EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(29));
+    h.press(keys::HOME);
+    EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(0));
 }
 
 TEST(Keyboard, UpAndDownOnlyNavigateInTheGrid) {
@@ -81,7 +129,7 @@ TEST(Keyboard, UpAndDownOnlyNavigateInTheGrid) {
     EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(1));
 }
 
-TEST(Keyboard, OneActionPerKeyAndDigitsInAscendingOrder) {
+TEST(Keyboard, EveryPressActsInTheOrderTyped) {
     struct Case {
         const char* what;
         std::vector<KeyPress> keys;
@@ -92,13 +140,16 @@ TEST(Keyboard, OneActionPerKeyAndDigitsInAscendingOrder) {
     };
     const Case cases[] = {
         {"3 then 5 gives 5", {digit(3), digit(5)}, 5, std::nullopt, false, false},
-        {"5 then 3 also gives 5: digits go in ascending order", {digit(5), digit(3)}, 5, std::nullopt, false, false},
+        {"5 then 3 gives 3", {digit(5), digit(3)}, 3, std::nullopt, false, false},
         {"3 twice gives 3", {digit(3), digit(3)}, 3, std::nullopt, false, false},
-        {"X twice rejects once", {key(keys::X), key(keys::X)}, 0, std::nullopt, true, false},
-        {"T twice tags once", {key(keys::T), key(keys::T)}, 0, std::nullopt, false, true},
-        {"Shift+2 twice labels once", {digit(2, true), digit(2, true)}, 0, ColorLabel::Yellow, false, false},
-        {"rate, label, reject and tag in one frame", {key(keys::T), digit(4), key(keys::X), digit(1, true)}, 4,
-         ColorLabel::Red, true, true},
+        {"X twice rejects and takes it back", {key(keys::X), key(keys::X)}, 0, std::nullopt, false, false},
+        {"X three times rejects", {key(keys::X), key(keys::X), key(keys::X)}, 0, std::nullopt, true, false},
+        {"T twice tags and takes it back", {key(keys::T), key(keys::T)}, 0, std::nullopt, false, false},
+        {"Shift+2 twice labels and takes it back", {digit(2, true), digit(2, true)}, 0, std::nullopt, false, false},
+        {"rate, label, reject and tag", {key(keys::T), digit(4), key(keys::X), digit(1, true)}, 4, ColorLabel::Red, true, true},
+        {"the keypad's digits rate and label", {key(keys::KEYPAD_0 + 4), key(keys::KEYPAD_0 + 3, true)}, 4, ColorLabel::Green,
+         false, false},
+        {"keypad 9 is not a rating", {key(keys::KEYPAD_0 + 2), key(keys::KEYPAD_9)}, 2, std::nullopt, false, false},
     };
     for (const Case& c : cases) {
         Harness h;
@@ -110,6 +161,7 @@ TEST(Keyboard, OneActionPerKeyAndDigitsInAscendingOrder) {
         EXPECT_EQ(m.color, c.label) << c.what;
         EXPECT_EQ(m.reject, c.reject) << c.what;
         EXPECT_EQ(m.tagged, c.tagged) << c.what;
+        EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(0)) << c.what;
     }
 }
 

@@ -165,12 +165,13 @@ TEST(Toolbar, FiltersThatExcludeEverythingShowTheEmptyStateUntilCleared) {
     h.app().filters.tagged_only = true;
     h.app().refresh_visible();
     h.frame();
-    EXPECT_TRUE(h.drew("Ouvrez un dossier pour commencer."));
+    EXPECT_TRUE(h.drew("Aucune photo ne correspond aux filtres."));
+    EXPECT_FALSE(h.drew("Ouvrez un dossier pour commencer.")) << "a folder is open";
     EXPECT_TRUE(h.drew("0 / 0"));
     EXPECT_FALSE(h.drew("a.jpg"));
     h.click(first_chip_cross(h.app(), "= 5★"));
     h.frame();
-    EXPECT_FALSE(h.drew("Ouvrez un dossier pour commencer."));
+    EXPECT_FALSE(h.drew("Aucune photo ne correspond aux filtres."));
     EXPECT_TRUE(h.drew("c.jpg"));
     EXPECT_TRUE(h.drew("1 / 1"));
 }

@@ -12,10 +12,14 @@ void draw_loupe(PhotoApp& app, const Rect& r);
 
 void draw_central(PhotoApp& app, const Rect& r) {
     if (app.nav().visible.empty()) {
-        begin_panel("##central", r, color::DARKEST, ImVec2(0, 0));
-        const ImVec2 s = measure_text(text_size::BODY, txt::EMPTY_STATE);
+        // A window of its own, so that the grid keeps its scroll position underneath.
+        begin_panel("##empty", r, color::DARKEST, ImVec2(0, 0));
+        // With photos in the folder, the filters hid them all: saying "open a folder" then would
+        // be wrong.
+        const std::string_view text = app.folder().photos.empty() ? txt::EMPTY_STATE : txt::NO_MATCHING_PHOTO;
+        const ImVec2 s = measure_text(text_size::BODY, text);
         draw_text(ImGui::GetWindowDrawList(), ImVec2((r.min.x + r.max.x - s.x) / 2, (r.min.y + r.max.y - s.y) / 2),
-                  text_size::BODY, color::SECONDARY, txt::EMPTY_STATE);
+                  text_size::BODY, color::SECONDARY, text);
         end_panel();
         return;
     }

@@ -1,5 +1,7 @@
 // The thumbnail grid: one card per visible photo, only the rows on screen laid out; and the loupe's
 // plain picture.
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -15,6 +17,7 @@ namespace tessaron::ui {
 
 namespace {
 
+constexpr float GRID_MARGIN = 8.0f;    // around the cards
 constexpr float CELL_GAP = 8.0f;       // between columns; also part of the column pitch
 constexpr float CAPTION_STRIP = 26.0f; // below the picture square
 constexpr float ROW_EXTRA = 28.0f;     // row height = size + 28 + the toolkit's item spacing
@@ -172,26 +175,81 @@ CellResult draw_cell(PhotoApp& app, size_t index, ImVec2 p, float size) {
     dl->PushClipRect(ImVec2(p.x, q.y), ImVec2(caption_right, q.y + CAPTION_STRIP), true);
     draw_text_vcentered(dl, p.x + 2, strip_mid, CAPTION_SIZE, color::PRIMARY, caption_for(app, path, index));
     dl->PopClipRect();
+    // Why a dark red card has no picture.
+    if (failed && hit.hovered) {
+        ImGui::BeginTooltip();
+        text_item(text_size::SMALL, color::PRIMARY, utf8_lossy(app.caches().thumb_errors.at(path)));
+        ImGui::EndTooltip();
+    }
 
     return CellResult{hit.clicked, hit.double_clicked};
 }
 
 }  // namespace
 
+GridGeometry grid_geometry(const Rect& central, float size) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    GridGeometry g;
+    // The vertical scrollbar is always shown, so the columns do not change when the list grows
+    // past one screen.
+    const float avail = central.width() - 2 * GRID_MARGIN - style.ScrollbarSize;
+    g.columns = std::max<size_t>(1, static_cast<size_t>(std::floor(std::max(0.0f, avail) / (size + CELL_GAP))));
+    g.row_height = size + ROW_EXTRA + style.ItemSpacing.y;
+    g.card_height = size + CAPTION_STRIP;
+    g.view_height = std::max(0.0f, central.height() - 2 * GRID_MARGIN);
+    if (g.view_height >= g.card_height)
+        g.page_rows = 1 + static_cast<size_t>(std::floor((g.view_height - g.card_height) / g.row_height));
+    return g;
+}
+
+namespace {
+
+// The height the rows take: every row advances by the row height, the last one ends with its
+// own (the toolkit's item spacing after it does not count).
+float content_height(const GridGeometry& g, size_t rows) {
+    return rows ? static_cast<float>(rows - 1) * g.row_height + g.row_height - ImGui::GetStyle().ItemSpacing.y : 0.0f;
+}
+
+}  // namespace
+
+float scroll_to_show_row(const GridGeometry& g, size_t row, size_t rows, float scroll) {
+    const float top = static_cast<float>(row) * g.row_height;
+    float s = std::max(scroll, top + g.card_height - g.view_height);
+    s = std::min(s, top);
+    const float max_scroll = std::max(0.0f, content_height(g, rows) - g.view_height);
+    return std::clamp(s, 0.0f, max_scroll);
+}
+
 void draw_grid(PhotoApp& app, const Rect& r) {
-    begin_panel("##central", r, color::DARKEST, ImVec2(8, 8), /*scroll=*/true);
     const float size = app.view.thumb_size;
-    const float avail = ImGui::GetContentRegionAvail().x;
-    const size_t columns = std::max<size_t>(1, static_cast<size_t>(std::floor(avail / (size + CELL_GAP))));
+    const GridGeometry g = grid_geometry(r, size);
+    const size_t columns = g.columns;
     const size_t count = app.nav().visible.size();
     const size_t rows = (count + columns - 1) / columns;
-    const float row_h = size + ROW_EXTRA + ImGui::GetStyle().ItemSpacing.y;
     const float row_w = static_cast<float>(columns) * (size + CELL_GAP) - CELL_GAP;
+
+    // The selected card comes into view, with the least movement, when something other than the
+    // mouse wheel may have moved it away (see ViewState::reveal_selection). The scroll range is
+    // given too, so that a list that just grew can be scrolled to at once.
+    const std::optional<size_t> sel = app.nav().selection;
+    ViewState::GridShown shown{sel, sel && *sel < count ? app.nav().visible[*sel] : std::string(), count, columns};
+    if (app.view.reveal_selection || shown != app.view.grid_revealed) {
+        if (sel && *sel < count) {
+            const ImGuiWindow* w = ImGui::FindWindowByName("##central");
+            const float scroll = w ? w->Scroll.y : 0.0f;
+            ImGui::SetNextWindowScroll(ImVec2(-1.0f, scroll_to_show_row(g, *sel / columns, rows, scroll)));
+        }
+        app.view.reveal_selection = false;
+        app.view.grid_revealed = std::move(shown);
+    }
+    ImGui::SetNextWindowContentSize(ImVec2(0.0f, content_height(g, rows)));
+    begin_panel("##central", r, color::DARKEST, ImVec2(GRID_MARGIN, GRID_MARGIN), /*scroll=*/true,
+                /*always_scrollbar=*/true);
 
     std::optional<size_t> clicked, double_clicked;
     size_t first_on_screen = SIZE_MAX, end_on_screen = 0;
     ImGuiListClipper clipper;
-    clipper.Begin(static_cast<int>(rows), row_h);
+    clipper.Begin(static_cast<int>(rows), g.row_height);
     while (clipper.Step()) {
         for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
             const ImVec2 row_pos = ImGui::GetCursorScreenPos();
@@ -223,7 +281,8 @@ void draw_grid(PhotoApp& app, const Rect& r) {
 }
 
 void draw_loupe(PhotoApp& app, const Rect& r) {
-    begin_panel("##central", r, color::DARKEST, ImVec2(0, 0));
+    // A window of its own: the grid's keeps its scroll position while the loupe is shown.
+    begin_panel("##loupe", r, color::DARKEST, ImVec2(0, 0));
     if (auto p = app.current_photo()) {
         if (const Texture* t = app.preview_texture_for_drawing(*p); t && t->width && t->height) {
             const float s = std::min(r.width() / static_cast<float>(t->width), r.height() / static_cast<float>(t->height));

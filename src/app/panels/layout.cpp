@@ -7,7 +7,7 @@
 
 namespace tessaron::ui {
 
-PanelLayout compute_layout(ImVec2 d) {
+PanelLayout compute_layout(ImVec2 d, float toolbar_h) {
     PanelLayout l;
     float top = 0, bottom = d.y, left = 0, right = d.x;
     auto take_top = [&](float h) { Rect r{{left, top}, {right, std::min(bottom, top + h)}}; top = r.max.y; return r; };
@@ -19,12 +19,18 @@ PanelLayout compute_layout(ImVec2 d) {
     l.filmstrip = take_bottom(124);
     l.sidebar = take_left(260);
     l.inspector = take_right(320);
-    l.toolbar = take_top(40);
+    l.toolbar = take_top(toolbar_h);
     l.central = Rect{{left, top}, {right, bottom}};
     return l;
 }
 
-void begin_panel(const char* id, const Rect& r, ImU32 fill, ImVec2 margin, bool scroll) {
+PanelLayout panel_layout(const PhotoApp& app) {
+    const ImVec2 d = ImGui::GetIO().DisplaySize;
+    const PanelLayout first = compute_layout(d);
+    return compute_layout(d, toolbar_height(app, first.toolbar.width()));
+}
+
+void begin_panel(const char* id, const Rect& r, ImU32 fill, ImVec2 margin, bool scroll, bool always_scrollbar) {
     ImGui::SetNextWindowPos(r.min);
     ImGui::SetNextWindowSize(ImVec2(r.width(), r.height()));
     ImGui::PushStyleColor(ImGuiCol_WindowBg, fill);
@@ -34,7 +40,11 @@ void begin_panel(const char* id, const Rect& r, ImU32 fill, ImVec2 margin, bool 
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
                              ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                              ImGuiWindowFlags_NoFocusOnAppearing;
-    if (!scroll) flags |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+    // A scrolling panel shows its scrollbar when its content is taller than the panel (always, if
+    // asked, so that its width does not change with its content).
+    if (scroll) flags &= ~ImGuiWindowFlags_NoScrollbar;
+    else flags |= ImGuiWindowFlags_NoScrollWithMouse;
+    if (scroll && always_scrollbar) flags |= ImGuiWindowFlags_AlwaysVerticalScrollbar;
     ImGui::Begin(id, nullptr, flags);
 }
 
@@ -49,7 +59,7 @@ void end_panel() {
 namespace tessaron {
 
 void PhotoApp::draw_panels() {
-    const ui::PanelLayout l = ui::compute_layout(ImGui::GetIO().DisplaySize);
+    const ui::PanelLayout l = ui::panel_layout(*this);
     ui::draw_header(*this, l.header);
     ui::draw_status_bar(*this, l.status);
     ui::draw_filmstrip(*this, l.filmstrip);

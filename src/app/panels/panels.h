@@ -21,10 +21,31 @@ struct Rect {
 struct PanelLayout {
     Rect header, status, filmstrip, sidebar, inspector, toolbar, central;
 };
-PanelLayout compute_layout(ImVec2 display);
+// `toolbar_height` grows past 40 when the toolbar's controls wrap onto more lines.
+PanelLayout compute_layout(ImVec2 display, float toolbar_height = 40.0f);
+// The layout of this frame's window, the toolbar as high as its controls need.
+PanelLayout panel_layout(const PhotoApp& app);
+
+// The toolbar's height for this width: one 40-point line, and 32 more for each line its controls
+// wrap onto when they do not fit.
+float toolbar_height(const PhotoApp& app, float width);
+
+// How the grid lays its cards out in the central area `central`.
+struct GridGeometry {
+    size_t columns = 1;        // cards per row, at least 1
+    float row_height = 0;      // from one row's top to the next
+    float card_height = 0;     // the picture square and its caption strip
+    float view_height = 0;     // the height the rows scroll in
+    size_t page_rows = 1;      // rows wholly on screen at once, at least 1
+};
+GridGeometry grid_geometry(const Rect& central, float thumb_size);
+// The scroll position that shows the card of `row` whole with the least movement from `scroll`
+// (its top wins when the card is taller than the view), within the scroll range of `rows` rows.
+float scroll_to_show_row(const GridGeometry& g, size_t row, size_t rows, float scroll);
 
 // A borderless, fixed window covering `r`. Always pair with end_panel().
-void begin_panel(const char* id, const Rect& r, ImU32 fill, ImVec2 margin, bool scroll = false);
+void begin_panel(const char* id, const Rect& r, ImU32 fill, ImVec2 margin, bool scroll = false,
+                 bool always_scrollbar = false);
 void end_panel();
 
 void draw_header(PhotoApp& app, const Rect& r);

@@ -44,8 +44,10 @@ void draw_status_bar(PhotoApp& app, const Rect& r) {
         x += 1 + 10;
     };
     separator();
-    if (app.nav().selection && *app.nav().selection < app.nav().visible.size()) {
-        const std::string_view name = file_name_of(app.nav().visible[*app.nav().selection]);
+    // The photo on screen: in a burst opened in the loupe or in the comparison, that may not be
+    // the grid's selection.
+    if (const std::optional<std::string> shown = app.current_photo()) {
+        const std::string_view name = file_name_of(*shown);
         if (is_valid_utf8(name)) {
             draw_text_vcentered(dl, x, cy, size, color::SECONDARY, name);
             x += measure_text(size, name).x + 10;

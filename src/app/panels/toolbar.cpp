@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
@@ -54,60 +55,120 @@ bool display_options_button() {
     return hit.clicked;
 }
 
+// A filter chip: its text, optional colour dot, and what removing it does.
+struct Chip {
+    const char* id;
+    std::string text;
+    const ImU32* dot;
+    void (*remove)(FilterSettings&);
+};
+
+std::vector<Chip> active_chips(const FilterSettings& f) {
+    std::vector<Chip> chips;
+    if (f.min_rating_on)
+        chips.push_back({"##chip_rating", rating_chip_text(f.min_rating), nullptr, [](FilterSettings& s) { s.min_rating_on = false; }});
+    if (f.label_filter_on) {
+        const uint8_t v = f.label_filter;
+        const bool named = v >= 1 && v <= 5;
+        chips.push_back({"##chip_label",
+                         std::string(txt::CHIP_LABEL) + (named ? std::string(txt::LABEL_NAMES_FR[v - 1]) : std::to_string(v)),
+                         named ? &color::LABELS[v - 1] : nullptr, [](FilterSettings& s) { s.label_filter_on = false; }});
+    }
+    if (f.reject_mode == RejectMode::HideRejected)
+        chips.push_back({"##chip_hide_rejects", std::string(txt::CHIP_HIDE_REJECTS), nullptr,
+                         [](FilterSettings& s) { s.reject_mode = RejectMode::All; }});
+    if (f.reject_mode == RejectMode::OnlyRejected)
+        chips.push_back({"##chip_only_rejects", std::string(txt::CHIP_ONLY_REJECTS), nullptr,
+                         [](FilterSettings& s) { s.reject_mode = RejectMode::All; }});
+    if (f.tagged_only)
+        chips.push_back({"##chip_tagged", std::string(txt::CHIP_TAGGED), nullptr, [](FilterSettings& s) { s.tagged_only = false; }});
+    return chips;
+}
+
+// Where the toolbar's blocks go: the search field (with its clear pill), the separator, each chip,
+// then the view options, left to right; a block that does not fit in what is left of a line starts
+// the next one. The view options keep to the right end of their line.
+struct Flow {
+    struct Spot {
+        int line;
+        float x;  // from the toolbar's left edge
+    };
+    Spot search, separator, options;
+    std::vector<Spot> chips;
+    int lines = 1;
+};
+
+Flow flow(const FilterSettings& f, const std::vector<Chip>& chips, float width) {
+    Flow out;
+    const float right = width - MARGIN;
+    float x = MARGIN;
+    int line = 0;
+    auto place_block = [&](float w, float gap) {
+        if (x > MARGIN && x + w > right) {
+            ++line;
+            x = MARGIN;
+        }
+        const Flow::Spot spot{line, x};
+        x += w + gap;
+        return spot;
+    };
+    const float search_w = SEARCH_WIDTH + (f.search.empty() ? 0.0f : GAP + pill_width(txt::CLEAR_SEARCH));
+    out.search = place_block(search_w, 0.0f);
+    out.separator = place_block(GROUP_GAP + 1 + GROUP_GAP, 0.0f);
+    for (const Chip& c : chips)
+        out.chips.push_back(place_block(pill_width(c.text) + (c.dot ? 10.0f : 0.0f) + 14.0f, GAP));
+    const std::string_view sort_text = f.sort_by_rating ? txt::SORT_BY_RATING : txt::SORT_BY_NAME;
+    const float options_w = 26 + GAP + pill_width(sort_text) + GAP + pill_width(txt::GROUP_BURSTS);
+    out.options = place_block(options_w, 0.0f);
+    out.options.x = std::max(out.options.x, right - options_w);
+    out.lines = line + 1;
+    return out;
+}
+
+constexpr float FIRST_LINE = 40.0f;
+constexpr float MORE_LINE = 32.0f;
+
 }  // namespace
+
+float toolbar_height(const PhotoApp& app, float width) {
+    const Flow f = flow(app.filters, active_chips(app.filters), width);
+    return FIRST_LINE + MORE_LINE * static_cast<float>(f.lines - 1);
+}
 
 void draw_toolbar(PhotoApp& app, const Rect& r) {
     begin_panel("##toolbar", r, color::DARKEST, ImVec2(MARGIN, 8));
-    const float mid = (r.min.y + r.max.y) / 2;
-    float x = r.min.x + MARGIN;
+    const std::vector<Chip> chips = active_chips(app.filters);
+    const Flow f = flow(app.filters, chips, r.width());
+    auto mid = [&](const Flow::Spot& s) { return r.min.y + FIRST_LINE / 2 + MORE_LINE * static_cast<float>(s.line); };
+    auto at = [&](const Flow::Spot& s) { return r.min.x + s.x; };
 
     // Search: every edit reaches the grid in the same frame.
     const float field_h = ImGui::GetFrameHeight();
-    place(x, mid, field_h);
+    place(at(f.search), mid(f.search), field_h);
     ImGui::SetNextItemWidth(SEARCH_WIDTH);
     ImGui::InputTextWithHint("##search", std::string(txt::SEARCH_HINT).c_str(), &app.filters.search);
-    x = after_last_item();
     if (!app.filters.search.empty()) {
-        place(x + GAP, mid, PILL_HEIGHT);
+        place(after_last_item() + GAP, mid(f.search), PILL_HEIGHT);
         if (pill("##clear_search", txt::CLEAR_SEARCH, /*active=*/true)) app.filters.search.clear();
-        x = after_last_item();
     }
 
     // Separator.
-    place(x + GROUP_GAP, mid, 18);
+    place(at(f.separator) + GROUP_GAP, mid(f.separator), 18);
     vertical_separator(1, 18, color::OUTLINE);
-    x = after_last_item() + GROUP_GAP;
 
     // A chip per active filter; a click removes that filter.
-    auto chip = [&](const char* id, std::string_view text, const ImU32* dot) {
-        place(x, mid, PILL_HEIGHT);
-        const bool clicked = pill(id, text, /*active=*/true, dot, /*remove_cross=*/true);
-        x = after_last_item() + GAP;
-        return clicked;
-    };
-    if (app.filters.min_rating_on && chip("##chip_rating", rating_chip_text(app.filters.min_rating), nullptr)) app.filters.min_rating_on = false;
-    if (app.filters.label_filter_on) {
-        const uint8_t v = app.filters.label_filter;
-        const bool named = v >= 1 && v <= 5;
-        const std::string text =
-            std::string(txt::CHIP_LABEL) + (named ? std::string(txt::LABEL_NAMES_FR[v - 1]) : std::to_string(v));
-        if (chip("##chip_label", text, named ? &color::LABELS[v - 1] : nullptr)) app.filters.label_filter_on = false;
+    for (size_t i = 0; i < chips.size(); ++i) {
+        place(at(f.chips[i]), mid(f.chips[i]), PILL_HEIGHT);
+        if (pill(chips[i].id, chips[i].text, /*active=*/true, chips[i].dot, /*remove_cross=*/true)) chips[i].remove(app.filters);
     }
-    if (app.filters.reject_mode == RejectMode::HideRejected && chip("##chip_hide_rejects", txt::CHIP_HIDE_REJECTS, nullptr))
-        app.filters.reject_mode = RejectMode::All;
-    if (app.filters.reject_mode == RejectMode::OnlyRejected && chip("##chip_only_rejects", txt::CHIP_ONLY_REJECTS, nullptr))
-        app.filters.reject_mode = RejectMode::All;
-    if (app.filters.tagged_only && chip("##chip_tagged", txt::CHIP_TAGGED, nullptr)) app.filters.tagged_only = false;
 
-    // View options, at the right end unless the chips need the room.
+    // View options.
     const std::string_view sort_text = app.filters.sort_by_rating ? txt::SORT_BY_RATING : txt::SORT_BY_NAME;
-    const float options_w = 26 + GAP + pill_width(sort_text) + GAP + pill_width(txt::GROUP_BURSTS);
-    x = std::max(x, r.max.x - MARGIN - options_w);
-    place(x, mid, 26);
+    place(at(f.options), mid(f.options), 26);
     if (display_options_button()) app.dialogs.show_display_options = true;
-    place(after_last_item() + GAP, mid, PILL_HEIGHT);
+    place(after_last_item() + GAP, mid(f.options), PILL_HEIGHT);
     if (pill("##sort", sort_text, /*active=*/false)) app.filters.sort_by_rating = !app.filters.sort_by_rating;
-    place(after_last_item() + GAP, mid, PILL_HEIGHT);
+    place(after_last_item() + GAP, mid(f.options), PILL_HEIGHT);
     if (pill("##group_bursts", txt::GROUP_BURSTS, /*active=*/app.filters.group_bursts))
         app.filters.group_bursts = !app.filters.group_bursts;
     end_panel();

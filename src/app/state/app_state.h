@@ -106,6 +106,7 @@ struct ImageCaches {
 struct Navigation {
     std::vector<std::string> visible;  // filtered, sorted, grouped subset of the photos
     std::optional<size_t> selection;   // index into `visible`
+    std::vector<std::string> previous_visible;  // `visible` before the last refresh
     ViewMode mode = ViewMode::Grid;
     std::optional<std::vector<std::string>> open_burst;
     size_t burst_pos = 0;
@@ -130,6 +131,17 @@ struct ViewState {
     float thumb_size = DEFAULT_THUMB_SIZE;
     float loupe_zoom = 1.0f;
     CropRect crop_edit;
+    // The grid scrolls the selected card into view when this is set (a key acted, the grid came
+    // back from the loupe or the comparison) and whenever the selection, the list or the columns
+    // changed since it last did; the mouse wheel alone leaves the selection where it is.
+    bool reveal_selection = true;
+    struct GridShown {
+        std::optional<size_t> selection;
+        std::string path;
+        size_t count = 0;
+        size_t columns = 0;
+        bool operator==(const GridShown&) const = default;
+    } grid_revealed;
 };
 
 // Floating windows, their fields, and the sidebar's folded sections.

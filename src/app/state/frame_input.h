@@ -1,8 +1,12 @@
 #pragma once
 // What the window hands the frame loop, and what the frame loop asks of the window's event wait.
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
+
+struct ImGuiIO;
 
 namespace tessaron {
 
@@ -12,28 +16,97 @@ struct Repaint {
     std::chrono::milliseconds within{0};
 };
 
-// One key press, as the window reported it (GLFW key codes: letters and digits are their
-// upper-case ASCII codes). Collected from key events, so that a press and release that both happen
-// between two frames still count.
+// One key press for the key map (GLFW key codes: letters and digits are their upper-case ASCII
+// codes), with the Shift state it went down with. An auto-repeat of a held key is a press too.
 struct KeyPress {
     int key = 0;
     bool shift = false;
 };
 
+// The modifier keys held when a keyboard event happened.
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool super = false;
+};
+
+// One keyboard event as the window reported it.
+struct KeyEvent {
+    enum class Kind : uint8_t { Press, Release, Char };
+    Kind kind = Kind::Press;
+    int key = 0;             // Press (auto-repeats included) and Release: the GLFW key code
+    uint32_t codepoint = 0;  // Char: the character typed
+    Modifiers mods;
+
+    static KeyEvent press(int key, Modifiers mods = {}) { return KeyEvent{Kind::Press, key, 0, mods}; }
+    static KeyEvent release(int key, Modifiers mods = {}) { return KeyEvent{Kind::Release, key, 0, mods}; }
+    static KeyEvent character(uint32_t codepoint) { return KeyEvent{Kind::Char, 0, codepoint, {}}; }
+};
+
 struct FrameInput {
+    // This frame's key presses for the key map, in the order they happened.
     std::vector<KeyPress> keys;
     // Paths dropped on the window since the last frame (from the file manager).
     std::vector<std::string> dropped;
+};
+
+// The keyboard events of the window, in arrival order, handed to the frame loop frame by frame.
+//
+// The toolkit (1.86) has no input queue: it only sees, at each NewFrame, which keys are down and
+// the characters typed since the last frame, so two presses of one key between two frames count
+// once, a press and release between two frames not at all, and the order of keys and characters
+// within a frame is lost. Events therefore wait here and each frame takes its share:
+//  - while no text field has focus, every waiting event: the key map handles the presses one by
+//    one in arrival order, so a frame carrying many presses ends in the state that one press a
+//    frame would give;
+//  - while a text field has focus, the characters up to the next key the field acts on, and that
+//    key: the field takes the characters of a frame before its keys, and one press of a key per
+//    frame. The rest waits for the following frames, which the window runs at once while events
+//    wait (`empty()`), so a burst of BackSpaces or a Ctrl+A followed by typing arrives whole and
+//    in order, a few frames later.
+// A press reaches the toolkit as a key that is down for exactly one frame, so the toolkit never
+// repeats a key by itself; the window's own auto-repeat events are presses like any other.
+class KeyQueue {
+public:
+    void push(const KeyEvent& e) { events_.push_back(e); }
+    bool empty() const { return events_.empty(); }
+    size_t size() const { return events_.size(); }
+
+    // Call before the toolkit's NewFrame: takes this frame's share of the events, sets the
+    // toolkit's keys, modifiers and characters from it, and returns the presses for the key map
+    // (none while a text field has focus: no key culls then).
+    std::vector<KeyPress> begin_frame(ImGuiIO& io);
+
+    // The window lost the keyboard: the modifiers' releases go elsewhere, so none counts as down.
+    void window_unfocused();
+
+    // Whether a text field of the toolkit has the keyboard (as the last frame left it).
+    static bool text_field_active();
+
+private:
+    void take_for_text_field(ImGuiIO& io);
+    std::vector<KeyPress> take_for_key_map(ImGuiIO& io);
+    void press_for_one_frame(ImGuiIO& io, int key);
+    void note_modifier(const KeyEvent& e);
+
+    std::deque<KeyEvent> events_;
+    Modifiers held_;           // modifier keys down after the events taken so far
+    std::vector<int> pressed_; // keys set down for the last frame, released at the next
 };
 
 // Key codes the key map uses (the GLFW values).
 namespace keys {
 inline constexpr int SPACE = 32;
 inline constexpr int DIGIT_0 = 48;
-inline constexpr int C = 67, R = 82, T = 84, X = 88;
-inline constexpr int ESCAPE = 256, ENTER = 257, KEYPAD_ENTER = 335;
+inline constexpr int A = 65, C = 67, R = 82, T = 84, V = 86, X = 88, Y = 89, Z = 90;
+inline constexpr int ESCAPE = 256, ENTER = 257, TAB = 258, BACKSPACE = 259, INSERT = 260, DELETE = 261;
 inline constexpr int RIGHT = 262, LEFT = 263, DOWN = 264, UP = 265;
+inline constexpr int PAGE_UP = 266, PAGE_DOWN = 267, HOME = 268, END = 269;
 inline constexpr int F2 = 291;
+inline constexpr int KEYPAD_0 = 320, KEYPAD_9 = 329, KEYPAD_ENTER = 335;
+inline constexpr int LEFT_SHIFT = 340, LEFT_CONTROL = 341, LEFT_ALT = 342, LEFT_SUPER = 343;
+inline constexpr int RIGHT_SHIFT = 344, RIGHT_CONTROL = 345, RIGHT_ALT = 346, RIGHT_SUPER = 347;
 }  // namespace keys
 
 }  // namespace tessaron

@@ -12,21 +12,12 @@ constexpr std::chrono::nanoseconds BURST_THROTTLE{500'000'000};
 
 void PhotoApp::refresh_visible() {
     const std::optional<std::string> keep = current_photo();
-    const std::optional<size_t> old_index = nav_.selection;
+    // The list before the refresh stays at hand (the next refresh reuses its strings): a selected
+    // photo that leaves is replaced by the one that took its place.
+    nav_.previous_visible.swap(nav_.visible);
     build_visible_list(folder_.photos, edits_.metas, exif_.summaries, bursts_.groups, filters, nav_.visible);
     applied_filters_ = filters;
-    // The selected photo stays selected while it is visible. When it left, the photo that took
-    // its place is selected (the one after it, or the one before when it was the last), so the
-    // next key acts next to where the user was, not at the top of the list.
-    nav_.selection.reset();
-    if (keep) {
-        if (old_index && *old_index < nav_.visible.size() && nav_.visible[*old_index] == *keep)
-            nav_.selection = old_index;
-        else
-            nav_.selection = position_in(nav_.visible, *keep);
-    }
-    if (!nav_.selection && !nav_.visible.empty())
-        nav_.selection = old_index ? std::min(*old_index, nav_.visible.size() - 1) : 0;
+    reselect_after_refresh(keep);
     queue_missing_thumbnails();
 }
 

@@ -1,82 +1,96 @@
-// PhotoApp's key map: this frame's key presses become actions, at most one per key, in a fixed
-// order (navigation, views, then decisions with digits in ascending order).
-#include <imgui.h>
-
-#include <algorithm>
-#include <cmath>
-
+// PhotoApp's key map: each key press of the frame, in the order the keys went down, becomes its
+// action at once, so that "3" then "→" rates the photo the 3 was typed on and then moves.
+#include "app/panels/panels.h"
 #include "app/photo_app.h"
 
 namespace tessaron {
 
 namespace {
 
-enum class Action { Navigate, ToggleView, Leave, SetStars, ToggleLabel, ToggleReject, ToggleTag, Rename, Compare, Crop };
-
-struct KeyAction {
-    Action kind;
-    int arg = 0;
-};
+// The keypad's digits act like the digit row's.
+int digit_of(int key) {
+    if (key >= keys::DIGIT_0 && key <= keys::DIGIT_0 + 9) return key - keys::DIGIT_0;
+    if (key >= keys::KEYPAD_0 && key <= keys::KEYPAD_9) return key - keys::KEYPAD_0;
+    return -1;
+}
 
 }  // namespace
 
 void PhotoApp::handle_keys(const FrameInput& input) {
-    if (ImGui::GetIO().WantTextInput) return;  // typing in a text field never culls
-    auto pressed = [&](int key) {
-        return std::any_of(input.keys.begin(), input.keys.end(), [&](const KeyPress& k) { return k.key == key; });
-    };
-    auto pressed_shift = [&](int key) {
-        // The modifier as it was when the key went down; the first press of the key decides.
-        for (const auto& k : input.keys)
-            if (k.key == key) return k.shift;
-        return false;
-    };
+    // Typing in a text field never culls. The test is the key queue's own, made on the same
+    // state, so that a press it handed over for the key map is never dropped here (the toolkit's
+    // WantTextInput lags a frame behind a field that Enter just left).
+    if (KeyQueue::text_field_active()) return;
+    if (input.keys.empty()) return;
+    // The grid as this frame draws it: Up and Down move by its columns, PageUp and PageDown by
+    // the rows it shows.
+    const ui::GridGeometry grid = ui::grid_geometry(ui::panel_layout(*this).central, view.thumb_size);
+    for (const KeyPress& k : input.keys) handle_key(k, grid.columns, grid.page_rows);
+}
 
+void PhotoApp::handle_key(const KeyPress& k, size_t columns, size_t page_rows) {
     const ViewMode mode = nav_.mode;
-    // A row of the grid, as many cards as fit across the reference window width.
-    const long k = std::max(1L, static_cast<long>(std::floor(1400.0f / (view.thumb_size + 24.0f))));
-    std::vector<KeyAction> actions;
-    if (pressed(keys::RIGHT)) actions.push_back({Action::Navigate, 1});
-    if (pressed(keys::LEFT)) actions.push_back({Action::Navigate, -1});
-    if (mode == ViewMode::Grid && pressed(keys::DOWN)) actions.push_back({Action::Navigate, static_cast<int>(k)});
-    if (mode == ViewMode::Grid && pressed(keys::UP)) actions.push_back({Action::Navigate, -static_cast<int>(k)});
-    if (pressed(keys::ENTER) || pressed(keys::KEYPAD_ENTER) || pressed(keys::SPACE)) actions.push_back({Action::ToggleView});
-    if (mode != ViewMode::Grid && pressed(keys::ESCAPE)) actions.push_back({Action::Leave});
-    if (pressed(keys::C)) actions.push_back({Action::Compare});
-    if (mode == ViewMode::Loupe && pressed(keys::R)) actions.push_back({Action::Crop});
-    for (int d = 0; d <= 5; ++d)
-        if (pressed(keys::DIGIT_0 + d))
-            actions.push_back({pressed_shift(keys::DIGIT_0 + d) ? Action::ToggleLabel : Action::SetStars, d});
-    if (pressed(keys::X)) actions.push_back({Action::ToggleReject});
-    if (pressed(keys::T)) actions.push_back({Action::ToggleTag});
-    if (pressed(keys::F2)) actions.push_back({Action::Rename});
-
-    for (const KeyAction& a : actions) {
-        switch (a.kind) {
-            case Action::Navigate: step(a.arg); break;
-            case Action::ToggleView:
-                if (nav_.crop_mode) commit_crop();
-                else if (nav_.mode == ViewMode::Grid) open_loupe();
-                else if (nav_.mode == ViewMode::Loupe) leave_loupe();
-                else leave_compare();
-                break;
-            case Action::Leave:
-                if (nav_.crop_mode) cancel_crop();
-                else if (nav_.mode == ViewMode::Loupe) leave_loupe();
-                else if (nav_.mode == ViewMode::Compare) leave_compare();
-                break;
-            case Action::SetStars: set_stars(static_cast<uint8_t>(a.arg)); break;
-            case Action::ToggleLabel: toggle_label(static_cast<uint8_t>(a.arg)); break;
-            case Action::ToggleReject: toggle_reject(); break;
-            case Action::ToggleTag: toggle_tag(); break;
-            case Action::Rename: dialogs.show_rename = true; break;
-            case Action::Compare: toggle_compare(); break;
-            case Action::Crop:
-                if (nav_.crop_mode) commit_crop();
-                else enter_crop();
-                break;
+    const long row = static_cast<long>(columns);
+    const long page = static_cast<long>(columns * page_rows);
+    bool acted = true;
+    switch (k.key) {
+        case keys::RIGHT: step(1); break;
+        case keys::LEFT: step(-1); break;
+        case keys::DOWN:
+            if (mode == ViewMode::Grid) step(row);
+            else acted = false;
+            break;
+        case keys::UP:
+            if (mode == ViewMode::Grid) step(-row);
+            else acted = false;
+            break;
+        case keys::PAGE_DOWN:
+            if (mode == ViewMode::Grid) step_within(page);
+            else acted = false;
+            break;
+        case keys::PAGE_UP:
+            if (mode == ViewMode::Grid) step_within(-page);
+            else acted = false;
+            break;
+        case keys::HOME: step_to_end(/*last=*/false); break;
+        case keys::END: step_to_end(/*last=*/true); break;
+        case keys::ENTER:
+        case keys::KEYPAD_ENTER:
+        case keys::SPACE:
+            if (nav_.crop_mode) commit_crop();
+            else if (mode == ViewMode::Grid) open_loupe();
+            else if (mode == ViewMode::Loupe) leave_loupe();
+            else leave_compare();
+            break;
+        case keys::ESCAPE:
+            if (nav_.crop_mode) cancel_crop();
+            else if (mode == ViewMode::Loupe) leave_loupe();
+            else if (mode == ViewMode::Compare) leave_compare();
+            else acted = false;
+            break;
+        case keys::C: toggle_compare(); break;
+        case keys::R:
+            if (mode != ViewMode::Loupe) acted = false;
+            else if (nav_.crop_mode) commit_crop();
+            else enter_crop();
+            break;
+        case keys::X: toggle_reject(); break;
+        case keys::T: toggle_tag(); break;
+        case keys::F2: dialogs.show_rename = true; break;
+        default: {
+            const int d = digit_of(k.key);
+            if (d < 0 || d > 5) {
+                acted = false;
+            } else if (k.shift) {
+                toggle_label(static_cast<uint8_t>(d));
+            } else {
+                set_stars(static_cast<uint8_t>(d));
+            }
+            break;
         }
     }
+    // The photo a key acted on is brought into view, even when the user had scrolled it away.
+    if (acted) view.reveal_selection = true;
 }
 
 }  // namespace tessaron

@@ -1,6 +1,8 @@
 // PhotoApp's transitions: the selection, the view mode, the burst open in the loupe, the
 // comparison and the crop tool change only here.
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/photo_app.h"
 
@@ -11,6 +13,31 @@ namespace {
 size_t wrap(size_t index, long step, size_t len) {
     const long l = static_cast<long>(len);
     return static_cast<size_t>(((static_cast<long>(index) + step) % l + l) % l);
+}
+
+// Moves without wrapping: stops at the first or the last index.
+size_t clamp_step(size_t index, long step, size_t len) {
+    const long to = static_cast<long>(std::min(index, len - 1)) + step;
+    return static_cast<size_t>(std::clamp(to, 0L, static_cast<long>(len) - 1));
+}
+
+// Where the selection goes when the selected photo left the list: the photo that took its place,
+// which is the first photo after it in the old list that is still shown, or, when none is (it was
+// last), the nearest one before it.
+std::optional<size_t> successor(const std::vector<std::string>& before, size_t selected,
+                                const std::vector<std::string>& now) {
+    if (now.empty() || selected >= before.size()) return std::nullopt;
+    // Usually only the selected photo left, and its follower now stands at its index.
+    if (selected + 1 < before.size() && selected < now.size() && now[selected] == before[selected + 1]) return selected;
+    if (selected + 1 == before.size() && selected > 0 && now.back() == before[selected - 1]) return now.size() - 1;
+    std::unordered_map<std::string_view, size_t> index;
+    index.reserve(now.size());
+    for (size_t i = 0; i < now.size(); ++i) index.emplace(now[i], i);
+    for (size_t j = selected + 1; j < before.size(); ++j)
+        if (auto it = index.find(before[j]); it != index.end()) return it->second;
+    for (size_t j = selected; j-- > 0;)
+        if (auto it = index.find(before[j]); it != index.end()) return it->second;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -50,6 +77,37 @@ void PhotoApp::step(long by) {
     }
 }
 
+void PhotoApp::step_within(long by) {
+    if (nav_.mode == ViewMode::Compare) {
+        if (nav_.compare_list.empty()) return;
+        step(static_cast<long>(clamp_step(nav_.compare_index, by, nav_.compare_list.size())) -
+             static_cast<long>(nav_.compare_index));
+    } else if (nav_.open_burst) {
+        if (nav_.open_burst->empty()) return;
+        const size_t pos = std::min(nav_.burst_pos, nav_.open_burst->size() - 1);
+        step(static_cast<long>(clamp_step(pos, by, nav_.open_burst->size())) - static_cast<long>(pos));
+    } else {
+        if (nav_.visible.empty()) return;
+        nav_.selection = clamp_step(nav_.selection.value_or(0), by, nav_.visible.size());
+    }
+}
+
+void PhotoApp::step_to_end(bool last) {
+    // Further than any list is long: the move stops at the end.
+    const long far = static_cast<long>(std::max({nav_.visible.size(), nav_.compare_list.size(),
+                                                 nav_.open_burst ? nav_.open_burst->size() : size_t{0}})) + 1;
+    step_within(last ? far : -far);
+}
+
+void PhotoApp::reselect_after_refresh(const std::optional<std::string>& kept) {
+    const std::optional<size_t> before = nav_.selection;
+    nav_.selection.reset();
+    if (nav_.visible.empty()) return;
+    if (kept) nav_.selection = position_in(nav_.visible, *kept);
+    if (!nav_.selection && before) nav_.selection = successor(nav_.previous_visible, *before, nav_.visible);
+    if (!nav_.selection) nav_.selection = 0;
+}
+
 void PhotoApp::set_view(ViewMode mode) {
     if (mode == ViewMode::Compare) {
         toggle_compare();
@@ -69,6 +127,8 @@ void PhotoApp::leave_loupe() {
     nav_.crop_mode = false;
     close_burst();
     nav_.mode = ViewMode::Grid;
+    // The grid comes back on the photo last shown, wherever the loupe's moves left it.
+    view.reveal_selection = true;
 }
 
 void PhotoApp::open_burst(size_t visible_index) {
@@ -96,6 +156,7 @@ void PhotoApp::toggle_compare() {
 
 void PhotoApp::leave_compare() {
     nav_.mode = ViewMode::Grid;
+    view.reveal_selection = true;
     nav_.compare_list.clear();
     nav_.compare_index = 0;
     nav_.compare_first = 0;

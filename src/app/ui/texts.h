@@ -86,6 +86,8 @@ inline constexpr std::string_view LABEL_NAMES_FR[] = {"Rouge", "Jaune", "Vert", 
 
 // Grid and display options
 inline constexpr std::string_view EMPTY_STATE = "Ouvrez un dossier pour commencer.";
+// The empty grid of a folder whose photos the filters all hide.
+inline constexpr std::string_view NO_MATCHING_PHOTO = "Aucune photo ne correspond aux filtres.";
 inline constexpr std::string_view WINDOW_DISPLAY = "Affichage";
 inline constexpr std::string_view CAPTION_LABEL = "Libellé des vignettes :";
 inline constexpr std::string_view AVAILABLE_VARIABLES = VARIABLES_HELP_TITLE;

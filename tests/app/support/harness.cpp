@@ -79,19 +79,39 @@ void Harness::edit_record(const std::string& path, const std::function<void(Imag
 }
 
 Repaint Harness::frame(std::vector<KeyPress> keys) {
+    std::vector<KeyEvent> events;
+    for (const KeyPress& k : keys) {
+        Modifiers m;
+        m.shift = k.shift;
+        if (k.shift) events.push_back(KeyEvent::press(keys::LEFT_SHIFT));
+        events.push_back(KeyEvent::press(k.key, m));
+        events.push_back(KeyEvent::release(k.key, m));
+        if (k.shift) events.push_back(KeyEvent::release(keys::LEFT_SHIFT, m));
+    }
+    for (const KeyEvent& e : events) keys_.push(e);
+    Repaint r = run_frame();
+    while (!keys_.empty()) r = run_frame();
+    return r;
+}
+
+size_t Harness::send(const std::vector<KeyEvent>& events) {
+    for (const KeyEvent& e : events) keys_.push(e);
+    size_t frames = 0;
+    do {
+        run_frame();
+        ++frames;
+    } while (!keys_.empty());
+    return frames;
+}
+
+Repaint Harness::run_frame() {
     ImGuiIO& io = ImGui::GetIO();
-    // Key state for the toolkit (text fields), presses for the key map.
-    for (const auto& k : keys)
-        if (k.key >= 0 && k.key < 512) io.KeysDown[k.key] = true;
-    io.KeyShift = std::any_of(keys.begin(), keys.end(), [](const KeyPress& k) { return k.shift; });
+    FrameInput input;
+    input.keys = keys_.begin_frame(io);
     ui::text_log().texts.clear();
     ImGui::NewFrame();
-    FrameInput input;
-    input.keys = std::move(keys);
     const Repaint r = app_->update(input);
     ImGui::Render();
-    for (bool& down : io.KeysDown) down = false;
-    io.KeyShift = false;
     return r;
 }
 

@@ -50,8 +50,13 @@ public:
     void edit_record(const std::string& path, const std::function<void(ImageMeta&)>& edit);
     FakeClock clock;
 
-    // Runs one frame with these key presses; returns the frame's repaint request.
+    // These key presses arrive together between two frames, as the window would report them
+    // (each press followed by its release); runs frames until the key queue has handed all of them
+    // out, one frame when nothing waits. Returns the last frame's repaint request.
     Repaint frame(std::vector<KeyPress> keys = {});
+    // The same with any keyboard events (characters, modifiers, releases). Returns how many
+    // frames it took.
+    size_t send(const std::vector<KeyEvent>& events);
     Repaint press(int key, bool shift = false) { return frame({KeyPress{key, shift}}); }
     // Moves the pointer there, presses and releases the left button (three frames).
     void click(ImVec2 pos, bool right = false);
@@ -75,6 +80,8 @@ private:
     RecordingTextures* textures_ = nullptr;
     std::unique_ptr<PhotoApp> app_;
     Sender<DecodeResult> thumbs_;
+    KeyQueue keys_;
+    Repaint run_frame();
 };
 
 // A plain opaque picture of this size.

@@ -38,15 +38,28 @@ HeadlessContext::HeadlessContext(ImVec2 display) : fonts_(ok_status()) {
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
     // The native key indices are GLFW codes, as in the window.
-    io.KeyMap[ImGuiKey_Tab] = 258;
+    io.KeyMap[ImGuiKey_Tab] = keys::TAB;
     io.KeyMap[ImGuiKey_LeftArrow] = keys::LEFT;
     io.KeyMap[ImGuiKey_RightArrow] = keys::RIGHT;
     io.KeyMap[ImGuiKey_UpArrow] = keys::UP;
     io.KeyMap[ImGuiKey_DownArrow] = keys::DOWN;
-    io.KeyMap[ImGuiKey_Backspace] = 259;
+    io.KeyMap[ImGuiKey_Backspace] = keys::BACKSPACE;
     io.KeyMap[ImGuiKey_Enter] = keys::ENTER;
     io.KeyMap[ImGuiKey_Escape] = keys::ESCAPE;
     io.KeyMap[ImGuiKey_Space] = keys::SPACE;
+    io.KeyMap[ImGuiKey_PageUp] = keys::PAGE_UP;
+    io.KeyMap[ImGuiKey_PageDown] = keys::PAGE_DOWN;
+    io.KeyMap[ImGuiKey_Home] = keys::HOME;
+    io.KeyMap[ImGuiKey_End] = keys::END;
+    io.KeyMap[ImGuiKey_Insert] = keys::INSERT;
+    io.KeyMap[ImGuiKey_Delete] = keys::DELETE;
+    io.KeyMap[ImGuiKey_KeyPadEnter] = keys::KEYPAD_ENTER;
+    io.KeyMap[ImGuiKey_A] = keys::A;
+    io.KeyMap[ImGuiKey_C] = keys::C;
+    io.KeyMap[ImGuiKey_V] = keys::V;
+    io.KeyMap[ImGuiKey_X] = keys::X;
+    io.KeyMap[ImGuiKey_Y] = keys::Y;
+    io.KeyMap[ImGuiKey_Z] = keys::Z;
 }
 
 HeadlessContext::~HeadlessContext() { ImGui::DestroyContext(ctx_); }
