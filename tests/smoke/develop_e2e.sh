@@ -34,9 +34,10 @@ chmod u+w "$folder"/*
 photo="$folder/DSCN0010.jpg"
 sidecar="$folder/DSCN0010.xmp"
 
-# The inspector's slider rows with every section unfolded (the window is 1400 x 900): tracks run
-# from x 1162 to 1328; "Exposition" is centred on y 374, "Température" on y 567.
-TRACK_MIDDLE=1245
+# The inspector's slider rows with every section unfolded (the window is 1400 x 900; the panel
+# shows its scrollbar): tracks run from x 1162 to 1315; "Exposition" is centred on y 374,
+# "Température" on y 567.
+TRACK_MIDDLE=1238
 drag() {  # drag Y TO_X: from the knob at 0 to TO_X, then let go
   xdotool mousemove --window "$wid" "$TRACK_MIDDLE" "$1"
   sleep 0.3
@@ -61,8 +62,8 @@ start_program "$photo"
 sleep 1.5
 park_pointer
 shot start
-drag 374 1287   # Exposition: about +0.50
-drag 567 1295   # Température: +60
+drag 374 1277   # Exposition: about +0.50
+drag 567 1284   # Température: about +60
 park_pointer
 # The save pass follows on its own once the slider is let go; the full render and the grid's
 # adjusted thumbnail come without input too.
@@ -76,8 +77,9 @@ exposure=$(exiftool -s3 -XMP-crs:Exposure2012 "$sidecar")
 temperature=$(exiftool -s3 -XMP-crs:ColorTemperature "$sidecar")  # crs:Temperature
 echo "crs:Exposure2012 $exposure, crs:Temperature $temperature"
 awk -v e="$exposure" 'BEGIN { exit !(e + 0 >= 0.45 && e + 0 <= 0.55) }' || fail "crs:Exposure2012 is '$exposure'"
-# 5500 K + 20 K per step of the slider.
-[ "$temperature" = 6700 ] || fail "crs:Temperature is '$temperature'"
+# 5500 K + 20 K per step of the slider; a step is less than a point of the track.
+awk -v t="$temperature" 'BEGIN { exit !(t + 0 >= 6640 && t + 0 <= 6760 && t % 20 == 0) }' ||
+  fail "crs:Temperature is '$temperature'"
 
 # ---- Second run: the same photo, the same inspector.
 start_program "$photo"
