@@ -28,7 +28,19 @@ namespace tessaron {
 class PhotoApp {
 public:
     static constexpr size_t THUMBS_PER_FRAME = 32;
-    static constexpr size_t PREVIEW_TEXTURE_CAPACITY = 24;
+    // All textures together (thumbnails, previews, renders) stay within this many bytes. The
+    // thumbnails may take all but the reserve, which keeps the loupe's photo and its neighbours.
+    static constexpr size_t TEXTURE_BUDGET_BYTES = size_t{256} << 20;
+    static constexpr size_t PREVIEW_RESERVE_BYTES = size_t{64} << 20;
+    static constexpr size_t THUMB_TEXTURE_BYTES = TEXTURE_BUDGET_BYTES - PREVIEW_RESERVE_BYTES;
+    // Thumbnails kept as textures: the photos on screen and those around them, this many in all
+    // (at most 384 × 384 pixels each, so they fit THUMB_TEXTURE_BYTES).
+    static constexpr size_t THUMB_WINDOW = 320;
+    // The shown photo's preview is decoded once it has stayed shown this long, so that quick key
+    // presses cost thumbnail draws and not decodes; a failed preview is tried again at most this
+    // often.
+    static constexpr std::chrono::milliseconds PREVIEW_REST{150};
+    static constexpr std::chrono::milliseconds PREVIEW_RETRY{2000};
     static constexpr size_t PREVIEW_PIXEL_CAPACITY = 3;
     static constexpr uint32_t PREVIEW_SMALL_SIDE = 400;
 
@@ -110,6 +122,9 @@ public:
 
     // ---- Images ----
     void request_preview(const std::string& path);
+    // The preview of the photo shown (the grid's selection): requested once that photo has been
+    // the one shown for PREVIEW_REST; until then the caller draws its thumbnail.
+    void request_preview_once_rested(const std::string& path);
     void request_exif(const std::string& path);
     // Reports the grid rows on screen to the decode queue (called by the grid every frame).
     void set_visible_range(uint64_t start, uint64_t end);
@@ -156,6 +171,11 @@ private:
     void reset_folder_state();
     void queue_missing_thumbnails();
     void after_culling_edit(const std::string& path, const ImageMeta& before);
+    void renew_result_channels();
+    void release_thumbnails();
+    bool shown_photo_rested(const std::string& path);
+    void update_thumb_window(bool requeue);
+    void store_thumbnail(const std::string& path, const RgbaImage& image);
     void store_preview_pixels(const std::string& path, std::shared_ptr<const RgbaImage> full);
     void release_texture(Texture& t);
 

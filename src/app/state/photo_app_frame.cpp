@@ -1,6 +1,8 @@
 // PhotoApp's construction, its frame loop and its exit step.
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "app/photo_app.h"
 #include "app/ui/palette.h"
 #include "catalog/recent_folders.h"
@@ -10,14 +12,8 @@ namespace tessaron {
 PhotoApp::PhotoApp(std::unique_ptr<TextureRegistry> texture_registry, AppServices app_services)
     : services_(std::move(app_services)),
       textures_(std::move(texture_registry)),
-      previews_(*textures_, PREVIEW_TEXTURE_CAPACITY) {
-    // Channels that live for the whole run.
-    auto [ps, pr] = make_channel<DecodeResult>();
-    preview_sender_ = std::move(ps);
-    preview_receiver_ = std::move(pr);
-    auto [es, er] = make_channel<ExifMessage>();
-    exif_sender_ = std::move(es);
-    exif_receiver_ = std::move(er);
+      previews_(*textures_, TEXTURE_BUDGET_BYTES) {
+    renew_result_channels();
     // The recent folders list, read off the GUI thread; whether each still exists is checked there
     // too, once.
     if (services_.recent_folders_file) {
@@ -39,7 +35,7 @@ PhotoApp::PhotoApp(std::unique_ptr<TextureRegistry> texture_registry, AppService
 
 PhotoApp::~PhotoApp() {
     stop_background_work();
-    for (auto& [path, t] : caches_.thumb_textures) release_texture(t);
+    release_thumbnails();
     previews_.clear();
 }
 
@@ -77,13 +73,33 @@ void PhotoApp::on_exit() {
 
 Repaint PhotoApp::schedule_repaint() const {
     Repaint r;
-    if (caches_.thumbs_pending_count > 0 || !caches_.preview_pending.empty() || !exif_.pending.empty() ||
-        exif_.changed || caches_.thumb_arrived) {
+    // A preview that failed before is tried again only when frames come anyway: it must not keep
+    // the loop busy while its retry runs.
+    const bool preview_awaited =
+        std::any_of(caches_.preview_pending.begin(), caches_.preview_pending.end(),
+                    [this](const std::string& p) { return !caches_.preview_failures.count(p); });
+    if (caches_.thumbs_pending_count > 0 || !caches_.thumbs_redecoding.empty() || preview_awaited ||
+        !exif_.pending.empty() || exif_.changed || caches_.thumb_arrived) {
         r.kind = Repaint::Kind::Now;
-    } else if (picker_ || recent_receiver_.valid()) {
+        return r;
+    }
+    // The shown photo's preview is requested once it has rested: a frame must come then even
+    // without input.
+    if (!caches_.resting_photo.empty() && !previews_.contains(caches_.resting_photo)) {
+        const auto rested_for = services_.now() - caches_.resting_since;
+        if (rested_for < PREVIEW_REST) {
+            r.kind = Repaint::Kind::Within;
+            r.within = std::max(std::chrono::milliseconds(1),
+                                std::chrono::ceil<std::chrono::milliseconds>(PREVIEW_REST - rested_for));
+        }
+    }
+    if (picker_ || recent_receiver_.valid()) {
         // The folder picker's answer and the recent list only need noticing, not a busy loop.
-        r.kind = Repaint::Kind::Within;
-        r.within = std::chrono::milliseconds(100);
+        const auto noticed = std::chrono::milliseconds(100);
+        if (r.kind == Repaint::Kind::Idle || r.within > noticed) {
+            r.kind = Repaint::Kind::Within;
+            r.within = noticed;
+        }
     }
     return r;
 }
