@@ -27,15 +27,18 @@ namespace tessaron {
 
 class PhotoApp {
 public:
-    static constexpr size_t THUMBS_PER_FRAME = 32;
+    static constexpr size_t THUMBS_PER_FRAME = 32;         // thumbnail textures made a frame
+    static constexpr size_t THUMB_RESULTS_PER_FRAME = 4096; // thumbnail results taken in a frame
     // All textures together (thumbnails, previews, renders) stay within this many bytes. The
-    // thumbnails may take all but the reserve, which keeps the loupe's photo and its neighbours.
-    static constexpr size_t TEXTURE_BUDGET_BYTES = size_t{256} << 20;
-    static constexpr size_t PREVIEW_RESERVE_BYTES = size_t{64} << 20;
+    // thumbnails may take all but the reserve, which keeps the loupe's photo and its four
+    // neighbours (5 previews of 2400 × 1600). With a software renderer these are process memory.
+    static constexpr size_t TEXTURE_BUDGET_BYTES = size_t{176} << 20;
+    static constexpr size_t PREVIEW_RESERVE_BYTES = size_t{80} << 20;
     static constexpr size_t THUMB_TEXTURE_BYTES = TEXTURE_BUDGET_BYTES - PREVIEW_RESERVE_BYTES;
     // Thumbnails kept as textures: the photos on screen and those around them, this many in all
-    // (at most 384 × 384 pixels each, so they fit THUMB_TEXTURE_BYTES).
-    static constexpr size_t THUMB_WINDOW = 320;
+    // (3:2 thumbnails of 384 × 256 fill THUMB_TEXTURE_BYTES; square ones far from the screen may
+    // find no room).
+    static constexpr size_t THUMB_WINDOW = 240;
     // The shown photo's preview is decoded once it has stayed shown this long, so that quick key
     // presses cost thumbnail draws and not decodes; a failed preview is tried again at most this
     // often.

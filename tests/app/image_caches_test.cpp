@@ -127,7 +127,14 @@ TEST(ThumbnailWindow, OnlyPhotosNearTheScreenKeepTexturesAndReturningDecodesThem
     EXPECT_EQ(h.app().caches().thumbs_pending_count, 2000u);
     // The whole folder is decoded (into the disk cache) while the grid shows the top rows.
     workers.decode(workers.take_all());
-    while (h.app().caches().thumb_decoded.size() < paths.size()) h.frame();
+    size_t frames = 0;
+    while (h.app().caches().thumb_decoded.size() < paths.size() && frames < 100) {
+        h.frame();
+        ++frames;
+    }
+    // 32 textures a frame for the window; the rest, which make no texture, are taken in at once
+    // rather than left to pile up in the channel.
+    EXPECT_LE(frames, PhotoApp::THUMB_WINDOW / PhotoApp::THUMBS_PER_FRAME + 2);
     EXPECT_EQ(h.app().caches().thumbs_pending_count, 0u);
     EXPECT_EQ(h.app().caches().thumb_textures.size(), PhotoApp::THUMB_WINDOW);
     EXPECT_EQ(h.textures().live.size(), PhotoApp::THUMB_WINDOW) << "photos far below got no texture";
@@ -221,7 +228,7 @@ TEST_F(PreviewCache, PreviewsAndThumbnailsTogetherStayWithinTheBudget) {
     EXPECT_LE(h.textures().peak_bytes, PhotoApp::TEXTURE_BUDGET_BYTES) << "not even while a texture is created";
     // Every preview evicted was released, and nothing else was.
     const size_t kept = h.app().preview_textures().size();
-    EXPECT_GT(kept, 4u) << "room for the shown photo and its neighbours";
+    EXPECT_GE(kept, 5u) << "room for the shown photo and its four neighbours";
     EXPECT_LT(kept, 30u);
     EXPECT_EQ(count_prefixed(h.textures().released, "preview::"), 30 - kept);
     EXPECT_EQ(h.textures().live.size(), PhotoApp::THUMB_WINDOW + kept);

@@ -43,7 +43,7 @@ done
 
 start_program "$work/photos"
 for _ in $(seq 1200); do
-  n=$(find "$HOME/.cache/tessaron/v3" -type f -name '*.jpg' 2>/dev/null | wc -l)
+  n=$( (find "$HOME/.cache/tessaron/v3" -type f -name '*.jpg' 2>/dev/null || true) | wc -l)
   [ "$n" -ge "$COUNT" ] && break
   sleep 0.2
 done

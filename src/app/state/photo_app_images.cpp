@@ -1,5 +1,7 @@
 // PhotoApp: thumbnails from the decode workers, loupe previews from the thread pool, and the
 // bounded caches that hold them.
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "app/photo_app.h"
@@ -70,7 +72,11 @@ void PhotoApp::store_thumbnail(const std::string& path, const RgbaImage& image) 
 void PhotoApp::drain_thumbnails() {
     caches_.thumb_arrived = false;
     if (!thumb_receiver_.valid()) return;
-    for (size_t taken = 0; taken < THUMBS_PER_FRAME; ++taken) {
+    // At most THUMBS_PER_FRAME textures are made a frame; results that only mark a photo as
+    // decoded (far from the screen) cost next to nothing and are taken in by the thousand, so
+    // that the workers' pixels never pile up in the channel while a big folder decodes.
+    size_t uploads = 0;
+    for (size_t taken = 0; uploads < THUMBS_PER_FRAME && taken < THUMB_RESULTS_PER_FRAME; ++taken) {
         auto r = thumb_receiver_.try_recv();
         if (r.status == RecvStatus::Empty) break;
         if (r.status == RecvStatus::Disconnected) {
@@ -83,7 +89,10 @@ void PhotoApp::drain_thumbnails() {
         if (msg.image.ok()) {
             caches_.thumb_decoded.insert(msg.path);
             // Far from the screen only the disk cache keeps it; the window asks for it again.
-            store_thumbnail(msg.path, msg.image.value());
+            if (caches_.thumb_window.count(msg.path)) {
+                store_thumbnail(msg.path, msg.image.value());
+                ++uploads;
+            }
         } else {
             caches_.thumb_errors[msg.path] = msg.image.error();
         }
@@ -95,6 +104,9 @@ void PhotoApp::count_pending_thumbnails() {
     size_t pending = 0;
     for (const auto& p : nav_.visible)
         if (!caches_.thumb_decoded.count(p) && !caches_.thumb_errors.count(p)) ++pending;
+    // The folder's decoding is over: the workers' freed pixel buffers go back to the system
+    // rather than staying in their threads' allocation arenas.
+    if (caches_.thumbs_pending_count > 0 && pending == 0) malloc_trim(0);
     caches_.thumbs_pending_count = pending;
 }
 
