@@ -89,6 +89,7 @@ struct ImageCaches {
     // preview is decoded only once it has rested there.
     std::string resting_photo;
     Clock::time_point resting_since{};
+    Clock::time_point last_memory_trim{};  // when freed decode buffers were last given back
     std::unordered_map<std::string, PreviewPixels> preview_pixels;
     std::vector<std::string> preview_pixels_order;  // oldest first
     size_t thumbs_pending_count = 0;

@@ -217,9 +217,11 @@ void PhotoApp::store_preview_pixels(const std::string& path, std::shared_ptr<con
 }
 
 void PhotoApp::drain_previews() {
+    bool arrived = false;
     while (true) {
         auto r = preview_receiver_.try_recv();
-        if (r.status != RecvStatus::Value) return;
+        if (r.status != RecvStatus::Value) break;
+        arrived = true;
         DecodeResult& msg = *r.value;
         caches_.preview_pending.erase(msg.path);
         if (!msg.image.ok()) {
@@ -235,6 +237,14 @@ void PhotoApp::drain_previews() {
         // as its thumbnail.
         if (!previews_.make_room(texture_bytes(full->width, full->height))) continue;
         previews_.insert(msg.path, textures_->create("preview::" + msg.path, *full));
+    }
+    // Each preview decode goes through a full-size picture (up to 96 MB for 24 megapixels) on a
+    // pool thread; once freed it would stay in that thread's allocation arena. Given back to the
+    // system at most once a second while previews arrive.
+    const auto now = services_.now();
+    if (arrived && now - caches_.last_memory_trim >= std::chrono::seconds(1)) {
+        caches_.last_memory_trim = now;
+        malloc_trim(0);
     }
 }
 
