@@ -352,7 +352,7 @@ int run(const std::vector<std::string>& args) {
         app.attach_decode_queue(nullptr, std::move(rx));
         const tessaron::RgbaImage thumb{4, 3, std::vector<uint8_t>(48, 200)};
         for (const auto& p : app.folder().photos) tx.send(tessaron::DecodeResult{p, thumb});
-        while (app.caches().thumb_textures.size() < app.folder().photos.size()) run_frame(app);
+        while (app.caches().thumb_decoded.size() < app.folder().photos.size()) run_frame(app);
     }
     app.refresh_visible();
 

@@ -30,8 +30,23 @@ namespace tessaron {
 
 class PhotoApp {
 public:
-    static constexpr size_t THUMBS_PER_FRAME = 32;
-    static constexpr size_t PREVIEW_TEXTURE_CAPACITY = 24;
+    static constexpr size_t THUMBS_PER_FRAME = 32;         // thumbnail textures made a frame
+    static constexpr size_t THUMB_RESULTS_PER_FRAME = 4096; // thumbnail results taken in a frame
+    // All textures together (thumbnails, previews, renders) stay within this many bytes. The
+    // thumbnails may take all but the reserve, which keeps the loupe's photo and its four
+    // neighbours (5 previews of 2400 × 1600). With a software renderer these are process memory.
+    static constexpr size_t TEXTURE_BUDGET_BYTES = size_t{176} << 20;
+    static constexpr size_t PREVIEW_RESERVE_BYTES = size_t{80} << 20;
+    static constexpr size_t THUMB_TEXTURE_BYTES = TEXTURE_BUDGET_BYTES - PREVIEW_RESERVE_BYTES;
+    // Thumbnails kept as textures: the photos on screen and those around them, this many in all
+    // (3:2 thumbnails of 384 × 256 fill THUMB_TEXTURE_BYTES; square ones far from the screen may
+    // find no room).
+    static constexpr size_t THUMB_WINDOW = 240;
+    // The shown photo's preview is decoded once it has stayed shown this long, so that quick key
+    // presses cost thumbnail draws and not decodes; a failed preview is tried again at most this
+    // often.
+    static constexpr std::chrono::milliseconds PREVIEW_REST{150};
+    static constexpr std::chrono::milliseconds PREVIEW_RETRY{2000};
     static constexpr size_t PREVIEW_PIXEL_CAPACITY = 3;
     static constexpr uint32_t PREVIEW_SMALL_SIDE = 400;
     // How long the exit step waits for the open folder's sidecars when decisions made before
@@ -132,6 +147,9 @@ public:
 
     // ---- Images ----
     void request_preview(const std::string& path);
+    // The preview of the photo shown (the grid's selection): requested once that photo has been
+    // the one shown for PREVIEW_REST; until then the caller draws its thumbnail.
+    void request_preview_once_rested(const std::string& path);
     void request_exif(const std::string& path);
     // Reports the grid rows on screen to the decode queue (called by the grid every frame).
     void set_visible_range(uint64_t start, uint64_t end);
@@ -216,6 +234,11 @@ private:
     // Marks one photo's record, develop values or crop as changed for the sidecar writer.
     enum class Changed { record, adjust, crop };
     void mark_changed(const std::string& path, Changed what, const ImageMeta* before = nullptr);
+    void renew_result_channels();
+    void release_thumbnails();
+    bool shown_photo_rested(const std::string& path);
+    void update_thumb_window(bool requeue);
+    void store_thumbnail(const std::string& path, const RgbaImage& image);
     void store_preview_pixels(const std::string& path, std::shared_ptr<const RgbaImage> full);
     void release_texture(Texture& t);
 

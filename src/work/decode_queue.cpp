@@ -31,6 +31,24 @@ void DecodeQueue::replace_pending(std::vector<std::pair<std::string, uint64_t>> 
     // The previous entries are freed here, after the lock is released.
 }
 
+void DecodeQueue::add_pending(std::vector<std::pair<std::string, uint64_t>> entries) {
+    if (entries.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [path, index] : entries) {
+            auto it = pending_.find(path);
+            if (it != pending_.end()) {
+                by_index_.erase({it->second, path});
+                it->second = index;
+            } else {
+                pending_.emplace(path, index);
+            }
+            by_index_.emplace(index, std::move(path));
+        }
+    }
+    changed_.notify_all();
+}
+
 void DecodeQueue::set_visible(uint64_t start, uint64_t end) {
     bool wake = false;
     {

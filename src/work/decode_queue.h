@@ -26,6 +26,11 @@ public:
     // keeps its last index. Wakes all workers.
     void replace_pending(std::vector<std::pair<std::string, uint64_t>> entries);
 
+    // Queues these (path, list index) pairs beside the ones already pending; a path already
+    // pending takes the new index. Wakes all workers when anything was given. (Thumbnails whose
+    // textures were let go far from the screen come back this way when the grid returns to them.)
+    void add_pending(std::vector<std::pair<std::string, uint64_t>> entries);
+
     // Stores the list index range of the rows on screen (end exclusive). Wakes the workers only
     // when the range changed and photos are pending.
     void set_visible(uint64_t start, uint64_t end);

@@ -85,6 +85,8 @@ struct DevelopFixture {
     void loupe_on(size_t i) {
         h.app().select(i);
         h.app().set_view(ViewMode::Loupe);
+        h.frame();  // shows the photo: its preview is asked for once it has rested
+        h.clock.advance(PhotoApp::PREVIEW_REST);
         h.frame();  // asks for the preview (the job runs at once)
         h.frame();  // takes it in
     }
@@ -334,7 +336,9 @@ TEST(DevelopSaving, SliderEditsReachTheXmpSidecarOnceNoSliderIsHeld) {
 
 TEST(DevelopRenders, InspectorShowsTheAdjustedPreviewInGridMode) {
     DevelopFixture f;
-    f.h.frame();  // the grid asks for the selected photo's preview
+    f.h.frame();  // the grid shows the selected photo
+    f.h.clock.advance(PhotoApp::PREVIEW_REST);
+    f.h.frame();  // it has rested: its preview is asked for
     f.h.frame();  // it arrives
     const AdjustParams v = exposure(-0.5f);
     f.h.app().set_adjustments(f.photos[0], v);

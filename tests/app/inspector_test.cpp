@@ -454,7 +454,9 @@ TEST(InspectorHistogram, PlotStaysInsideItsAreaAndDrawsEveryChannel) {
     }, /*inline_jobs=*/true);
     const auto photo = h.set_photos({"a.jpg"})[0];
     h.frame();
-    h.frame();  // the preview asked for by the grid arrives and is analysed
+    h.clock.advance(PhotoApp::PREVIEW_REST);
+    h.frame();  // the selection has rested: the grid asks for its preview
+    h.frame();  // the preview arrives and is analysed
     ASSERT_TRUE(h.app().develop().analyses.count(photo));
     h.frame();
     EXPECT_FALSE(h.drew("R —"));

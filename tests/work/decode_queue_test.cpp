@@ -113,6 +113,18 @@ TEST(DecodeQueue, APathGivenTwiceIsPendingOnceAtItsLastIndex) {
     EXPECT_EQ(take_all(queue), (std::vector<std::string>{"/p/b.jpg", "/p/a.jpg"}));
 }
 
+TEST(DecodeQueue, AddingKeepsWhatIsPendingAndMovesARepeatedPath) {
+    // Far photos still wait for their first decode when the grid scrolls back to photos whose
+    // textures were let go: those are added, and the one already pending moves to its new index.
+    DecodeQueue queue;
+    queue.set_visible(0, 3);
+    queue.replace_pending(photos_at({10, 11, 12}));
+    queue.add_pending({{photo(1), 1}, {photo(12), 0}});
+    queue.add_pending({});
+    EXPECT_EQ(queue.pending_count(), 4u);
+    EXPECT_EQ(take_all(queue), (std::vector<std::string>{photo(12), photo(1), photo(10), photo(11)}));
+}
+
 TEST(DecodeQueue, PathsSharingAnIndexAreAllTaken) {
     DecodeQueue queue;
     queue.set_visible(5, 7);

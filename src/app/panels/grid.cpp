@@ -284,7 +284,14 @@ void draw_loupe(PhotoApp& app, const Rect& r) {
     // A window of its own: the grid's keeps its scroll position while the loupe is shown.
     begin_panel("##loupe", r, color::DARKEST, ImVec2(0, 0));
     if (auto p = app.current_photo()) {
-        if (const Texture* t = app.preview_texture_for_drawing(*p); t && t->width && t->height) {
+        // Until its preview is here, the photo's thumbnail enlarged: quick skipping shows every
+        // photo at once, and the preview replaces it when it arrives.
+        const Texture* t = app.preview_texture_for_drawing(*p);
+        if (!t) {
+            auto thumb = app.caches().thumb_textures.find(*p);
+            if (thumb != app.caches().thumb_textures.end()) t = &thumb->second;
+        }
+        if (t && t->width && t->height) {
             const float s = std::min(r.width() / static_cast<float>(t->width), r.height() / static_cast<float>(t->height));
             const float w = static_cast<float>(t->width) * s, h = static_cast<float>(t->height) * s;
             const ImVec2 a(r.min.x + (r.width() - w) / 2, r.min.y + (r.height() - h) / 2);

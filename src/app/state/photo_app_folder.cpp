@@ -33,9 +33,11 @@ void PhotoApp::detach_decode_queue() {
 }
 
 void PhotoApp::reset_folder_state() {
-    for (auto& [path, t] : caches_.thumb_textures) release_texture(t);
+    release_thumbnails();
     previews_.clear();
     reset_develop_state();
+    // Previews and EXIF summaries still on their way belong to the folder being left.
+    renew_result_channels();
     folder_ = {};
     edits_ = {};
     exif_ = {};

@@ -13,14 +13,8 @@ namespace tessaron {
 PhotoApp::PhotoApp(std::unique_ptr<TextureRegistry> texture_registry, AppServices app_services)
     : services_(std::move(app_services)),
       textures_(std::move(texture_registry)),
-      previews_(*textures_, PREVIEW_TEXTURE_CAPACITY) {
-    // Channels that live for the whole run.
-    auto [ps, pr] = make_channel<DecodeResult>();
-    preview_sender_ = std::move(ps);
-    preview_receiver_ = std::move(pr);
-    auto [es, er] = make_channel<ExifMessage>();
-    exif_sender_ = std::move(es);
-    exif_receiver_ = std::move(er);
+      previews_(*textures_, TEXTURE_BUDGET_BYTES) {
+    renew_result_channels();
     // The sidecar writer: its reports wake an idle window, so that a failed write shows at once.
     auto [ss, sr] = make_channel<SaverStatus>();
     save_status_receiver_ = std::move(sr);
@@ -50,7 +44,7 @@ PhotoApp::~PhotoApp() {
     hand_over_held_edits();
     submit_changes();
     saver_.reset();
-    for (auto& [path, t] : caches_.thumb_textures) release_texture(t);
+    release_thumbnails();
     previews_.clear();
 }
 
@@ -115,14 +109,34 @@ std::vector<PhotoApp::Unsaved> PhotoApp::on_exit() {
 
 Repaint PhotoApp::schedule_repaint() const {
     Repaint r;
-    if (caches_.thumbs_pending_count > 0 || !caches_.preview_pending.empty() || !exif_.pending.empty() ||
-        exif_.changed || caches_.thumb_arrived) {
+    // A preview that failed before is tried again only when frames come anyway: it must not keep
+    // the loop busy while its retry runs.
+    const bool preview_awaited =
+        std::any_of(caches_.preview_pending.begin(), caches_.preview_pending.end(),
+                    [this](const std::string& p) { return !caches_.preview_failures.count(p); });
+    if (caches_.thumbs_pending_count > 0 || !caches_.thumbs_redecoding.empty() || preview_awaited ||
+        !exif_.pending.empty() || exif_.changed || caches_.thumb_arrived) {
         r.kind = Repaint::Kind::Now;
-    } else if (folder_.sidecars_loading || picker_ || recent_receiver_.valid()) {
+        return r;
+    }
+    // The shown photo's preview is requested once it has rested: a frame must come then even
+    // without input.
+    if (!caches_.resting_photo.empty() && !previews_.contains(caches_.resting_photo)) {
+        const auto rested_for = services_.now() - caches_.resting_since;
+        if (rested_for < PREVIEW_REST) {
+            r.kind = Repaint::Kind::Within;
+            r.within = std::max(std::chrono::milliseconds(1),
+                                std::chrono::ceil<std::chrono::milliseconds>(PREVIEW_REST - rested_for));
+        }
+    }
+    if (folder_.sidecars_loading || picker_ || recent_receiver_.valid()) {
         // The folder's sidecars, the folder picker's answer and the recent list only need
         // noticing, not a busy loop.
-        r.kind = Repaint::Kind::Within;
-        r.within = std::chrono::milliseconds(100);
+        const auto noticed = std::chrono::milliseconds(100);
+        if (r.kind == Repaint::Kind::Idle || r.within > noticed) {
+            r.kind = Repaint::Kind::Within;
+            r.within = noticed;
+        }
     }
     develop_repaint(r);
     return r;

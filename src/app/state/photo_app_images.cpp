@@ -1,5 +1,7 @@
 // PhotoApp: thumbnails from the decode workers, loupe previews from the thread pool, and the
 // bounded caches that hold them.
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "app/photo_app.h"
@@ -33,54 +35,172 @@ std::shared_ptr<const RgbaImage> reduced_copy(const std::shared_ptr<const RgbaIm
 
 }  // namespace
 
+void PhotoApp::renew_result_channels() {
+    // A channel per folder: closing the old receiving end drops whatever the old folder's preview
+    // jobs and EXIF reads still send, so none of it lands in the new folder's caches.
+    auto [ps, pr] = make_channel<DecodeResult>();
+    preview_sender_ = std::move(ps);
+    preview_receiver_ = std::move(pr);
+    auto [es, er] = make_channel<ExifMessage>();
+    exif_sender_ = std::move(es);
+    exif_receiver_ = std::move(er);
+}
+
+void PhotoApp::release_thumbnails() {
+    for (auto& [path, t] : caches_.thumb_textures) release_texture(t);
+    caches_.thumb_textures.clear();
+    caches_.thumb_bytes = 0;
+}
+
+void PhotoApp::store_thumbnail(const std::string& path, const RgbaImage& image) {
+    auto old = caches_.thumb_textures.find(path);
+    const size_t old_bytes = old == caches_.thumb_textures.end() ? 0 : texture_bytes(old->second);
+    const size_t bytes = texture_bytes(image.width, image.height);
+    if (!caches_.thumb_window.count(path) || caches_.thumb_bytes - old_bytes + bytes > THUMB_TEXTURE_BYTES) return;
+    if (old != caches_.thumb_textures.end()) {
+        release_texture(old->second);
+        caches_.thumb_textures.erase(old);
+        caches_.thumb_bytes -= old_bytes;
+    }
+    // The previews make room first, so that the textures never exceed the budget, not even while
+    // this one is created.
+    previews_.set_budget(TEXTURE_BUDGET_BYTES - caches_.thumb_bytes - bytes);
+    caches_.thumb_textures[path] = textures_->create(path, image);
+    caches_.thumb_bytes += bytes;
+}
+
 void PhotoApp::drain_thumbnails() {
     caches_.thumb_arrived = false;
     if (!thumb_receiver_.valid()) return;
-    for (size_t taken = 0; taken < THUMBS_PER_FRAME; ++taken) {
+    // At most THUMBS_PER_FRAME textures are made a frame; results that only mark a photo as
+    // decoded (far from the screen) cost next to nothing and are taken in by the thousand, so
+    // that the workers' pixels never pile up in the channel while a big folder decodes.
+    size_t uploads = 0;
+    for (size_t taken = 0; uploads < THUMBS_PER_FRAME && taken < THUMB_RESULTS_PER_FRAME; ++taken) {
         auto r = thumb_receiver_.try_recv();
-        if (r.status == RecvStatus::Empty) return;
+        if (r.status == RecvStatus::Empty) break;
         if (r.status == RecvStatus::Disconnected) {
             thumb_receiver_.close();
-            return;
+            break;
         }
         DecodeResult& msg = *r.value;
         caches_.thumb_arrived = true;
+        caches_.thumbs_redecoding.erase(msg.path);
         if (msg.image.ok()) {
-            auto old = caches_.thumb_textures.find(msg.path);
-            if (old != caches_.thumb_textures.end()) release_texture(old->second);
-            caches_.thumb_textures[msg.path] = textures_->create(msg.path, msg.image.value());
+            caches_.thumb_decoded.insert(msg.path);
+            // Far from the screen only the disk cache keeps it; the window asks for it again.
+            if (caches_.thumb_window.count(msg.path)) {
+                store_thumbnail(msg.path, msg.image.value());
+                ++uploads;
+            }
         } else {
             caches_.thumb_errors[msg.path] = msg.image.error();
         }
     }
+    previews_.set_budget(TEXTURE_BUDGET_BYTES - caches_.thumb_bytes);
 }
 
 void PhotoApp::count_pending_thumbnails() {
     size_t pending = 0;
     for (const auto& p : nav_.visible)
-        if (!caches_.thumb_textures.count(p) && !caches_.thumb_errors.count(p)) ++pending;
+        if (!caches_.thumb_decoded.count(p) && !caches_.thumb_errors.count(p)) ++pending;
+    // The folder's decoding is over: the workers' freed pixel buffers go back to the system
+    // rather than staying in their threads' allocation arenas.
+    if (caches_.thumbs_pending_count > 0 && pending == 0) malloc_trim(0);
     caches_.thumbs_pending_count = pending;
 }
 
+// The window: THUMB_WINDOW photos (more only when more are on screen) centred on the rows on
+// screen, shifted inward at either end of the list. Before the grid reported anything, the top.
+void PhotoApp::update_thumb_window(bool requeue) {
+    const uint64_t count = nav_.visible.size();
+    uint64_t s = std::min<uint64_t>(caches_.visible_range.first, count);
+    uint64_t e = std::min<uint64_t>(caches_.visible_range.second, count);
+    if (e < s) e = s;
+    const uint64_t on_screen = e - s;
+    const uint64_t total = std::min<uint64_t>(count, std::max<uint64_t>(THUMB_WINDOW, on_screen));
+    uint64_t ws = s - std::min<uint64_t>(s, (total - std::min(total, on_screen)) / 2);
+    if (ws + total > count) ws = count - total;
+    const uint64_t we = ws + total;
+
+    caches_.thumb_window_range = {ws, we};
+    caches_.thumb_window.clear();
+    for (uint64_t i = ws; i < we; ++i) caches_.thumb_window.insert(nav_.visible[i]);
+
+    // Textures that left the window are let go at once.
+    for (auto it = caches_.thumb_textures.begin(); it != caches_.thumb_textures.end();) {
+        if (caches_.thumb_window.count(it->first)) {
+            ++it;
+            continue;
+        }
+        caches_.thumb_bytes -= texture_bytes(it->second);
+        release_texture(it->second);
+        it = caches_.thumb_textures.erase(it);
+    }
+    previews_.set_budget(TEXTURE_BUDGET_BYTES - caches_.thumb_bytes);
+
+    // Photos of the window decoded before but without a texture now: again, from the disk cache.
+    if (!requeue || !decode_queue_) return;
+    std::vector<std::pair<std::string, uint64_t>> again;
+    for (uint64_t i = ws; i < we; ++i) {
+        const std::string& p = nav_.visible[i];
+        if (caches_.thumb_textures.count(p) || !caches_.thumb_decoded.count(p) || caches_.thumb_errors.count(p)) continue;
+        if (caches_.thumbs_redecoding.insert(p).second) again.emplace_back(p, i);
+    }
+    decode_queue_->add_pending(std::move(again));
+}
+
 void PhotoApp::queue_missing_thumbnails() {
+    update_thumb_window(/*requeue=*/false);
     if (!decode_queue_) return;
+    // Every visible photo not decoded yet, and those of the window whose texture was let go.
     std::vector<std::pair<std::string, uint64_t>> missing;
+    size_t never_decoded = 0;
+    caches_.thumbs_redecoding.clear();
     for (size_t i = 0; i < nav_.visible.size(); ++i) {
         const std::string& p = nav_.visible[i];
-        if (!caches_.thumb_textures.count(p) && !caches_.thumb_errors.count(p)) missing.emplace_back(p, i);
+        if (caches_.thumb_textures.count(p) || caches_.thumb_errors.count(p)) continue;
+        if (!caches_.thumb_decoded.count(p)) {
+            ++never_decoded;
+        } else if (caches_.thumb_window.count(p)) {
+            caches_.thumbs_redecoding.insert(p);
+        } else {
+            continue;
+        }
+        missing.emplace_back(p, i);
     }
+    // Queued work keeps the frames coming until it arrives, whether or not an input event follows.
+    caches_.thumbs_pending_count = never_decoded;
     decode_queue_->replace_pending(std::move(missing));
 }
 
 void PhotoApp::set_visible_range(uint64_t start, uint64_t end) {
+    if (caches_.visible_range == std::pair<uint64_t, uint64_t>{start, end}) return;
     caches_.visible_range = {start, end};
     if (decode_queue_) decode_queue_->set_visible(start, end);
+    update_thumb_window(/*requeue=*/true);
 }
 
 void PhotoApp::request_preview(const std::string& path) {
     if (previews_.contains(path) || caches_.preview_pending.count(path)) return;
+    if (auto failed = caches_.preview_failures.find(path); failed != caches_.preview_failures.end()) {
+        if (services_.now() - failed->second < PREVIEW_RETRY) return;
+    }
     caches_.preview_pending.insert(path);
     submit_preview_job(services_.run_in_pool, path, preview_sender_, services_.load_preview);
+}
+
+bool PhotoApp::shown_photo_rested(const std::string& path) {
+    const auto now = services_.now();
+    if (caches_.resting_photo != path) {
+        caches_.resting_photo = path;
+        caches_.resting_since = now;
+    }
+    return now - caches_.resting_since >= PREVIEW_REST;
+}
+
+void PhotoApp::request_preview_once_rested(const std::string& path) {
+    if (shown_photo_rested(path)) request_preview(path);
 }
 
 void PhotoApp::store_preview_pixels(const std::string& path, std::shared_ptr<const RgbaImage> full) {
@@ -97,18 +217,35 @@ void PhotoApp::store_preview_pixels(const std::string& path, std::shared_ptr<con
 }
 
 void PhotoApp::drain_previews() {
+    bool arrived = false;
     while (true) {
         auto r = preview_receiver_.try_recv();
-        if (r.status != RecvStatus::Value) return;
+        if (r.status != RecvStatus::Value) break;
+        arrived = true;
         DecodeResult& msg = *r.value;
         caches_.preview_pending.erase(msg.path);
-        // A failed preview is forgotten: the next request tries again.
-        if (!msg.image.ok()) continue;
+        if (!msg.image.ok()) {
+            // Remembered for the folder's life: a photo without a usable preview (a corrupt file,
+            // a RAW without an embedded JPEG) is not decoded again every frame while it is shown.
+            caches_.preview_failures[msg.path] = services_.now();
+            continue;
+        }
+        caches_.preview_failures.erase(msg.path);
         auto full = std::make_shared<const RgbaImage>(std::move(msg.image.value()));
-        Texture tex = textures_->create("preview::" + msg.path, *full);
         analyse_preview(msg.path, *full);
-        store_preview_pixels(msg.path, std::move(full));
-        previews_.insert(msg.path, tex);
+        store_preview_pixels(msg.path, full);
+        // Room is made before the texture exists; a preview larger than the whole budget is shown
+        // as its thumbnail.
+        if (!previews_.make_room(texture_bytes(full->width, full->height))) continue;
+        previews_.insert(msg.path, textures_->create("preview::" + msg.path, *full));
+    }
+    // Each preview decode goes through a full-size picture (up to 96 MB for 24 megapixels) on a
+    // pool thread; once freed it would stay in that thread's allocation arena. Given back to the
+    // system at most once a second while previews arrive.
+    const auto now = services_.now();
+    if (arrived && now - caches_.last_memory_trim >= std::chrono::seconds(1)) {
+        caches_.last_memory_trim = now;
+        malloc_trim(0);
     }
 }
 
@@ -123,12 +260,19 @@ void PhotoApp::prefetch_loupe() {
         if (!nav_.open_burst->empty()) pos = std::min(nav_.burst_pos, nav_.open_burst->size() - 1);
     } else if (nav_.selection && *nav_.selection < nav_.visible.size()) {
         pos = *nav_.selection;
+        // The grid is not drawn: the thumbnails kept follow the selection, so that the loupe has
+        // the enlarged thumbnail to show at once.
+        const auto [ws, we] = caches_.thumb_window_range;
+        if (*pos < ws || *pos >= we) set_visible_range(*pos, *pos + 1);
     }
     if (!pos) return;
     const std::string& shown = list[*pos];
-    request_preview(shown);
     request_exif(shown);
-    // The neighbours only once the shown photo is there: it comes first.
+    // Skipping quickly through the loupe decodes nothing: the preview is asked for once the photo
+    // has rested, and the neighbours only once it is there, so a pause costs five decodes and
+    // fast keys none.
+    if (!shown_photo_rested(shown)) return;
+    request_preview(shown);
     if (!previews_.contains(shown)) return;
     for (long off : {1L, -1L, 2L, -2L}) {
         const long i = static_cast<long>(*pos) + off;

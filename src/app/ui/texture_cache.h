@@ -1,6 +1,9 @@
 #pragma once
-// A bounded set of textures kept by recency of use: inserting past the capacity releases the
-// least recently used one. Loupe previews live here, and so will develop renders.
+// A set of textures bounded by the bytes they hold, kept by recency of use: making room releases
+// the least recently used ones. Loupe previews live here, and so will develop renders; the
+// thumbnails of the grid are bounded apart (they follow the rows on screen, not recency) and
+// lower this cache's budget by what they take, so that all textures together stay within one
+// figure.
 #include <cstddef>
 #include <list>
 #include <string>
@@ -10,10 +13,15 @@
 
 namespace tessaron {
 
+// What a texture takes in the GPU's (or, with a software renderer, the process's) memory: four
+// bytes a pixel.
+size_t texture_bytes(const Texture& texture);
+size_t texture_bytes(uint32_t width, uint32_t height);
+
 class TextureCache {
 public:
     // `registry` must outlive the cache.
-    TextureCache(TextureRegistry& registry, size_t capacity);
+    TextureCache(TextureRegistry& registry, size_t byte_budget);
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
@@ -24,23 +32,35 @@ public:
     const Texture* use(const std::string& key);
     bool contains(const std::string& key) const { return index_.count(key) != 0; }
 
-    // Stores `texture` under `key` as the most recently used, releasing a texture it replaces and,
-    // past the capacity, the least recently used one.
-    void insert(const std::string& key, Texture texture);
+    // Releases least recently used textures until `bytes` more fit within the budget. Called
+    // before a texture is created, so that the old ones are gone before the new one exists.
+    // False when `bytes` alone exceed the budget (nothing is released then).
+    bool make_room(size_t bytes);
+    // Stores `texture` under `key` as the most recently used, releasing a texture it replaces and
+    // as many least recently used ones as needed to stay within the budget. A texture larger than
+    // the whole budget is released at once and not kept: false.
+    bool insert(const std::string& key, Texture texture);
     // Releases and forgets one texture, or all of them.
     void erase(const std::string& key);
     void clear();
 
+    // Changes the budget; a smaller one releases least recently used textures until they fit.
+    void set_budget(size_t byte_budget);
+
     size_t size() const { return index_.size(); }
-    size_t capacity() const { return capacity_; }
+    size_t bytes() const { return bytes_; }
+    size_t budget() const { return budget_; }
 
 private:
     struct Entry {
         std::string key;
         Texture texture;
     };
+    void evict_oldest();
+
     TextureRegistry* registry_;
-    size_t capacity_;
+    size_t budget_;
+    size_t bytes_ = 0;
     std::list<Entry> order_;  // most recently used first
     std::unordered_map<std::string, std::list<Entry>::iterator> index_;
 };

@@ -1,5 +1,6 @@
 #include "headless_context.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "app/ui/fonts.h"
@@ -15,11 +16,13 @@ Texture RecordingTextures::create(const std::string& name, const RgbaImage& imag
     t.name = name;
     live[t.id] = name;
     created.push_back(name);
+    live_bytes += static_cast<size_t>(t.width) * t.height * 4;
+    peak_bytes = std::max(peak_bytes, live_bytes);
     return t;
 }
 
 void RecordingTextures::release(const Texture& texture) {
-    live.erase(texture.id);
+    if (live.erase(texture.id)) live_bytes -= static_cast<size_t>(texture.width) * texture.height * 4;
     released.push_back(texture.name);
 }
 

@@ -22,6 +22,9 @@ public:
     std::vector<std::string> created;
     std::vector<std::string> released;
     size_t next_id = 1000;  // clear of the font atlas, which is texture 1
+    // Bytes of the live textures (four a pixel), and the most they ever were.
+    size_t live_bytes = 0;
+    size_t peak_bytes = 0;
 };
 
 namespace ui {
