@@ -38,6 +38,10 @@ public:
     static constexpr size_t TEXTURE_BUDGET_BYTES = size_t{176} << 20;
     static constexpr size_t PREVIEW_RESERVE_BYTES = size_t{80} << 20;
     static constexpr size_t THUMB_TEXTURE_BYTES = TEXTURE_BUDGET_BYTES - PREVIEW_RESERVE_BYTES;
+    // Develop renders (full, quick, automatic and adjusted thumbnails) take at most this much of
+    // the previews' share; the oldest full renders go first, then adjusted thumbnails, then quick
+    // renders.
+    static constexpr size_t RENDER_TEXTURE_BYTES = size_t{64} << 20;
     // Thumbnails kept as textures: the photos on screen and those around them, this many in all
     // (3:2 thumbnails of 384 × 256 fill THUMB_TEXTURE_BYTES; square ones far from the screen may
     // find no room).
@@ -252,6 +256,14 @@ private:
     void develop_loupe_step();
     void develop_repaint(Repaint& r) const;
     void reset_develop_state();
+    // What the render textures hold now.
+    size_t render_bytes() const;
+    // Makes room for a new render texture of `bytes`: older renders go while the renders would
+    // pass their share, and previews while all textures would pass the budget. Called before the
+    // texture is created.
+    void make_render_room(size_t bytes);
+    // The previews' budget: what the thumbnails and the renders leave.
+    size_t preview_budget(size_t more = 0) const;
     DevelopState develop_;
     RenderScheduler scheduler_;
     std::optional<Clock::time_point> full_render_due_;

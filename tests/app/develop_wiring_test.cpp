@@ -355,3 +355,36 @@ TEST(DevelopRenders, InspectorShowsTheAdjustedPreviewInGridMode) {
     f.h.frame();
     EXPECT_EQ(f.h.textures().created.size(), made);
 }
+
+// Full-size renders count against the one texture budget with the previews: stepping through
+// adjusted photos with 2400 × 1600 previews, the render textures never pass their share and all
+// textures together never pass the budget, not even while a new one is made.
+TEST(DevelopRenders, LargeRendersStayWithinTheTextureBudget) {
+    Harness h(
+        [](AppServices& s) {
+            s.load_preview = [](const std::string&) -> Result<RgbaImage> { return picture(2400, 1600); };
+            s.read_exif = [](const std::string&) { return ExifSummary{}; };
+        },
+        /*inline_jobs=*/true);
+    std::vector<std::string> names;
+    for (int i = 0; i < 7; ++i) names.push_back("big" + std::to_string(i) + ".jpg");
+    const auto photos = h.set_photos(names);
+    h.app().set_view(ViewMode::Loupe);
+    const size_t one_render = size_t{2400} * 1600 * 4;
+    for (size_t i = 0; i < photos.size(); ++i) {
+        h.app().select(i);
+        h.app().set_adjustments(photos[i], exposure(0.3f));
+        h.frame();
+        h.clock.advance(PhotoApp::PREVIEW_REST);
+        h.frame();  // the preview is asked for
+        h.frame();  // and taken in
+        h.clock.advance(41ms);
+        h.frame();  // the full render falls due
+        h.frame();  // and is taken in
+        ASSERT_EQ(h.app().develop().full_renders.count(photos[i]), 1u) << i;
+        EXPECT_LE(h.app().develop().full_renders.size() * one_render, PhotoApp::RENDER_TEXTURE_BYTES) << i;
+        EXPECT_LE(h.textures().live_bytes, PhotoApp::TEXTURE_BUDGET_BYTES) << i;
+    }
+    EXPECT_LT(h.app().develop().full_renders.size(), photos.size()) << "the oldest full renders were let go";
+    EXPECT_LE(h.textures().peak_bytes, PhotoApp::TEXTURE_BUDGET_BYTES);
+}

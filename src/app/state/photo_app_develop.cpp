@@ -95,6 +95,8 @@ const Texture* PhotoApp::quick_render(const std::string& path, bool trust_full) 
     if (pixels == caches_.preview_pixels.end() || !pixels->second.small) return nullptr;
     RgbaImage image = apply_adjustments(*pixels->second.small, values);
     if (image.pixels.empty()) return nullptr;
+    drop_render(*textures_, develop_.quick_renders, develop_.quick_order, path);
+    make_render_room(texture_bytes(image.width, image.height));
     Texture t = textures_->create(quick_render_name(path, values), image);
     store_render(*textures_, develop_.quick_renders, develop_.quick_order, path, RenderedImage{values, t});
     return &develop_.quick_renders[path].texture;
@@ -154,6 +156,8 @@ void PhotoApp::drain_develop() {
         FullRenderResult& msg = *r.value;
         // False for a failure (the scheduler remembers it) and for a job of an earlier folder.
         if (!scheduler_.full_render_finished(msg.path, msg.values, msg.ticket, msg.image.ok())) continue;
+        drop_render(*textures_, develop_.full_renders, develop_.full_order, msg.path);
+        make_render_room(texture_bytes(msg.image.value().width, msg.image.value().height));
         Texture t = textures_->create(full_render_name(msg.path, msg.values), msg.image.value());
         store_render(*textures_, develop_.full_renders, develop_.full_order, msg.path, RenderedImage{msg.values, t});
     }
@@ -172,6 +176,7 @@ void PhotoApp::drain_develop() {
         const AutoRender& render = msg.render.value();
         Texture& slot = develop_.auto_renders[msg.path];
         release(*textures_, slot);
+        make_render_room(texture_bytes(render.image.width, render.image.height));
         slot = textures_->create(auto_render_name(msg.path), render.image);
         // "Auto" replaces what the user had set; the values reach the XMP sidecar like an edit.
         drop_render(*textures_, develop_.quick_renders, develop_.quick_order, msg.path);
@@ -191,6 +196,8 @@ void PhotoApp::drain_develop() {
             continue;
         }
         develop_.grid_failed.erase(msg.path);
+        drop_render(*textures_, develop_.grid_renders, develop_.grid_order, msg.path);
+        make_render_room(texture_bytes(msg.image.value().width, msg.image.value().height));
         Texture t = textures_->create("manual::grid::" + msg.path + "::" + adjust_values_text(msg.values),
                                       msg.image.value());
         store_render(*textures_, develop_.grid_renders, develop_.grid_order, msg.path, RenderedImage{msg.values, t});
@@ -266,6 +273,38 @@ void PhotoApp::develop_repaint(Repaint& r) const {
     if (r.kind == Repaint::Kind::Within && r.within <= within) return;
     r.kind = Repaint::Kind::Within;
     r.within = within;
+}
+
+size_t PhotoApp::render_bytes() const {
+    size_t bytes = 0;
+    for (const auto* renders : {&develop_.quick_renders, &develop_.full_renders, &develop_.grid_renders})
+        for (const auto& [path, render] : *renders) bytes += texture_bytes(render.texture);
+    for (const auto& [path, t] : develop_.auto_renders) bytes += texture_bytes(t);
+    return bytes;
+}
+
+size_t PhotoApp::preview_budget(size_t more) const {
+    const size_t taken = caches_.thumb_bytes + render_bytes() + more;
+    return taken >= TEXTURE_BUDGET_BYTES ? 0 : TEXTURE_BUDGET_BYTES - taken;
+}
+
+void PhotoApp::make_render_room(size_t bytes) {
+    // The automatic renders are few (the scheduler keeps four) and are not let go here.
+    auto oldest = [](RecencyList& order) {
+        const auto keys = order.keys();
+        return keys.empty() ? std::optional<std::string>() : std::optional<std::string>(keys.front());
+    };
+    while (render_bytes() + bytes > RENDER_TEXTURE_BYTES) {
+        if (auto p = oldest(develop_.full_order))
+            drop_render(*textures_, develop_.full_renders, develop_.full_order, *p);
+        else if (auto g = oldest(develop_.grid_order))
+            drop_render(*textures_, develop_.grid_renders, develop_.grid_order, *g);
+        else if (auto q = oldest(develop_.quick_order))
+            drop_render(*textures_, develop_.quick_renders, develop_.quick_order, *q);
+        else
+            break;
+    }
+    previews_.set_budget(preview_budget(bytes));
 }
 
 void PhotoApp::reset_develop_state() {

@@ -1,9 +1,9 @@
 #pragma once
 // A set of textures bounded by the bytes they hold, kept by recency of use: making room releases
-// the least recently used ones. Loupe previews live here, and so will develop renders; the
-// thumbnails of the grid are bounded apart (they follow the rows on screen, not recency) and
-// lower this cache's budget by what they take, so that all textures together stay within one
-// figure.
+// the least recently used ones. Loupe previews live here; the thumbnails of the grid (which follow
+// the rows on screen, not recency) and the develop renders (kept by their own recency lists and
+// byte share) are bounded apart and lower this cache's budget by what they take, so that all
+// textures together stay within one figure.
 #include <cstddef>
 #include <list>
 #include <string>
