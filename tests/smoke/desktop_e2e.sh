@@ -9,18 +9,10 @@ CLOSE_WINDOW=$2
 SHARED=${TESSARON_SHARED_DIR:-$3}
 
 work=$(mktemp -d)
+shots_prefix=desktop
 # shellcheck source=tests/smoke/xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/app.log" ] && cat "$work/app.log" >&2
-  exit 1
-}
 require_samples "$SHARED/samples/jpeg"
-shot() {
-  import -window "$wid" "$work/$1.png"
-  if [ -n "${TESSARON_SMOKE_SHOTS:-}" ]; then cp "$work/$1.png" "$TESSARON_SMOKE_SHOTS/desktop_$1.png"; fi
-}
 
 start_xvfb
 export XDG_STATE_HOME="$work/state"

@@ -9,13 +9,9 @@ CLOSE_WINDOW=$2
 SHARED=${TESSARON_SHARED_DIR:-$3}
 
 work=$(mktemp -d)
+shots_prefix=fast_keys
 # shellcheck source=tests/smoke/xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/app.log" ] && cat "$work/app.log" >&2
-  exit 1
-}
 require_samples "$SHARED/samples/jpeg"
 
 start_xvfb

@@ -15,18 +15,10 @@ PACE=${5:-0.4}
 LIMIT_MB=${TESSARON_MEMORY_LIMIT_MB:-600}
 
 work=$(mktemp -d)
+shots_prefix=memory
 # shellcheck source=tests/smoke/xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/app.log" ] && cat "$work/app.log" >&2
-  exit 1
-}
 require_samples "$SHARED/corpus/make_corpus.py"
-shot() {
-  import -window "$wid" "$work/$1.png"
-  if [ -n "${TESSARON_SMOKE_SHOTS:-}" ]; then cp "$work/$1.png" "$TESSARON_SMOKE_SHOTS/memory_$1.png"; fi
-}
 status_kb() {  # status_kb FIELD: that line of the program's /proc status, in kB
   awk -v f="$1:" '$1 == f { print $2 }' "/proc/$app_pid/status"
 }

@@ -12,21 +12,13 @@ CLOSE_WINDOW=$2
 SHARED=${TESSARON_SHARED_DIR:-$3}
 
 work=$(mktemp -d)
+shots_prefix=saving
 ro_mounted=""
 # shellcheck source=tests/smoke/xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/app.log" ] && cat "$work/app.log" >&2
-  exit 1
-}
 # The read-only mount goes before the scratch folder that holds it.
 trap '[ -n "$ro_mounted" ] && umount "$ro_mounted" 2>/dev/null; cleanup' EXIT
 require_samples "$SHARED/samples/jpeg/Canon_40D.jpg"
-shot() {
-  import -window "$wid" "$work/$1.png"
-  if [ -n "${TESSARON_SMOKE_SHOTS:-}" ]; then cp "$work/$1.png" "$TESSARON_SMOKE_SHOTS/saving_$1.png"; fi
-}
 
 # Stars of a photo in .tessaron.json and in its XMP sidecar, as "json xmp" (- when absent); with
 # a number of seconds, polls until they read EXPECTED, prints how long that took, and fails
@@ -84,13 +76,7 @@ sleep 0.3
 xdotool key --clearmodifiers 5
 sleep 0.2
 kill -TERM "$app_pid"
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after SIGTERM"
-set +e
-wait "$app_pid"
-status=$?
-set -e
-app_pid=""
+wait_for_exit SIGTERM
 [ "$status" = 0 ] || fail "exit status $status after SIGTERM"
 [ "$(stars_on_disk "$folder" DSCN0010.jpg)" = "5 5" ] || fail "after SIGTERM: $(stars_on_disk "$folder" DSCN0010.jpg)"
 [ "$(stars_on_disk "$folder" Canon_40D.jpg)" = "4 4" ] || fail "the first run's decision changed"
@@ -121,13 +107,7 @@ convert "$work/read_only.png" -crop 1400x24+0+876 +repage -fuzz 12% -fill black 
 red=$(cut -d. -f1 <"$work/red_pixels")
 [ "${red:-0}" -gt 20 ] || fail "no red line in the status bar ($red red pixels)"
 "$CLOSE_WINDOW" "$wid"
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after WM_DELETE_WINDOW"
-set +e
-wait "$app_pid"
-status=$?
-set -e
-app_pid=""
+wait_for_exit WM_DELETE_WINDOW
 [ "$status" != 0 ] || fail "unsaved decisions, yet the exit status is 0"
 grep -qF "decisions not saved in $ro" "$work/app.log" || fail "stderr does not name the folder"
 grep -qxF "  $ro/Canon_40D.jpg" "$work/app.log" || fail "stderr does not list the photo"

@@ -8,9 +8,9 @@ CLOSE_WINDOW=$2
 SHARED=${TESSARON_SHARED_DIR:-$3}
 
 work=$(mktemp -d)
+shots_prefix=window
 # shellcheck source=tests/smoke/xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
-fail() { echo "FAIL: $*" >&2; exit 1; }
 require_samples "$SHARED/samples/jpeg"
 
 # Without a display the program says so on standard error and fails.

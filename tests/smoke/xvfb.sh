@@ -1,8 +1,22 @@
 # Shared by the scripts that run the real program under a virtual X server. Source it after
-# setting `work` (a scratch folder the cleanup removes) and defining `fail MESSAGE`; the program
-# helpers also need PROGRAM and CLOSE_WINDOW.
+# setting `work` (a scratch folder the cleanup removes) and `shots_prefix` (the screenshots'
+# names under TESSARON_SMOKE_SHOTS); the program helpers also need PROGRAM and CLOSE_WINDOW.
 xvfb_pid=""
 app_pid=""
+
+# Fails the test, with what the program said.
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/app.log" ] && cat "$work/app.log" >&2
+  exit 1
+}
+
+# Takes a screenshot of the program's window as $work/NAME.png, kept under TESSARON_SMOKE_SHOTS
+# when that is set.
+shot() {  # shot NAME
+  import -window "$wid" "$work/$1.png"
+  if [ -n "${TESSARON_SMOKE_SHOTS:-}" ]; then cp "$work/$1.png" "$TESSARON_SMOKE_SHOTS/${shots_prefix}_$1.png"; fi
+}
 
 # Everything the program and the tools write under the user's home (thumbnail cache, crash
 # report, the OpenGL shader and font caches) goes to the scratch folder, never to the real home.
@@ -39,6 +53,10 @@ start_xvfb() {
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || fail "Xvfb did not start"
   export DISPLAY=":$(cat "$work/display")"
+  # The server names its display before it takes connections on a busy machine: wait until a
+  # client gets an answer, so that the program does not start into a refused connection.
+  for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "Xvfb on $DISPLAY does not answer"
 }
 
 # Starts $PROGRAM with these arguments, its output in $work/app.log, and waits for its window
@@ -60,17 +78,22 @@ start_program() {
 # requires a prompt exit with status 0.
 close_program() {
   "$CLOSE_WINDOW" "$wid"
+  wait_for_exit "WM_DELETE_WINDOW"
+  [ "$status" = 0 ] || fail "exit status $status"
+}
+
+# Waits at most 10 s for the program to end (after WHAT) and sets `status` to its exit status.
+wait_for_exit() {  # wait_for_exit WHAT
   for _ in $(seq 100); do
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after WM_DELETE_WINDOW"
+  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after $1"
   set +e
   wait "$app_pid"
   status=$?
   set -e
   app_pid=""
-  [ "$status" = 0 ] || fail "exit status $status"
 }
 
 key() {
