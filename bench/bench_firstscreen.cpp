@@ -99,20 +99,10 @@ int run(const std::vector<std::string>& args) {
         std::fprintf(stderr, "no photos in %s\n", args[0].c_str());
         return 1;
     }
-    char tmpl[] = "/tmp/tessaron-firstscreen-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    const fs::path work = tmpl;
-    const fs::path folder = work / "folder";
-    fs::create_directories(folder);
-    fs::create_directories(work / "cache");
-    setenv("XDG_CACHE_HOME", (work / "cache").c_str(), 1);
     // Links named so that path order cycles through the source photos.
-    for (size_t i = 0; i < entries; ++i) {
-        const std::string& src = sources[i % sources.size()];
-        char name[64];
-        std::snprintf(name, sizeof name, "IMG_%05zu.%s", i + 1, fs::path(src).extension().c_str() + 1);
-        fs::create_symlink(fs::absolute(src), folder / name);
-    }
+    const fs::path work = bench::make_linked_folder("tessaron-firstscreen", sources, entries);
+    if (work.empty()) return 1;
+    const fs::path folder = work / "folder";
     size_t errors = 0;
     const size_t baseline_threads = thread_count();
     const double cold = first_screen_ms(folder, errors);

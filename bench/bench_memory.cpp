@@ -74,19 +74,9 @@ int run(const std::vector<std::string>& args) {
         std::fprintf(stderr, "no photos in %s\n", args[1].c_str());
         return 1;
     }
-    char tmpl[] = "/tmp/tessaron-memory-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    const fs::path work = tmpl;
+    const fs::path work = bench::make_linked_folder("tessaron-memory", sources, entries);
+    if (work.empty()) return 1;
     const fs::path folder = work / "folder";
-    fs::create_directories(folder);
-    fs::create_directories(work / "cache");
-    setenv("XDG_CACHE_HOME", (work / "cache").c_str(), 1);
-    for (size_t i = 0; i < entries; ++i) {
-        const std::string& src = sources[i % sources.size()];
-        char name[64];
-        std::snprintf(name, sizeof name, "IMG_%05zu%s", i + 1, fs::path(src).extension().c_str());
-        fs::create_symlink(fs::absolute(src), folder / name);
-    }
 
     nlohmann::json out;
     int status = 0;

@@ -1,11 +1,32 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "bench.h"
 
 namespace bench {
+
+std::filesystem::path make_linked_folder(const char* prefix, const std::vector<std::string>& sources, size_t entries) {
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (sources.empty() || !mkdtemp(tmpl.data())) return {};
+    const fs::path work = tmpl;
+    const fs::path folder = work / "folder";
+    fs::create_directories(folder);
+    fs::create_directories(work / "cache");
+    setenv("XDG_CACHE_HOME", (work / "cache").c_str(), 1);
+    for (size_t i = 0; i < entries; ++i) {
+        const std::string& src = sources[i % sources.size()];
+        char name[64];
+        std::snprintf(name, sizeof name, "IMG_%05zu%s", i + 1, fs::path(src).extension().c_str());
+        fs::create_symlink(fs::absolute(src), folder / name);
+    }
+    return work;
+}
 
 double peak_rss_mb() {
     std::ifstream in("/proc/self/status");
