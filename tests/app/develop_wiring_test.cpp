@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/panels/inspector.h"
+#include "app/panels/details_sections.h"
 #include "app/ui/draw.h"
 #include "app/ui/texts.h"
 #include "develop/auto_params.h"

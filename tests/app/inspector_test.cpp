@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/panels/inspector.h"
+#include "app/panels/details_sections.h"
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
 #include "app/ui/target_scope.h"

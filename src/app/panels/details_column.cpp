@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/panels/inspector.h"
+#include "app/panels/details_sections.h"
 #include "app/panels/panels.h"
 #include "app/photo_app.h"
 #include "app/ui/draw.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/panels/inspector.h"
+#include "app/panels/details_sections.h"
 #include "app/photo_app.h"
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
