@@ -2,6 +2,8 @@
 // The window's fixed panels. Each panel's drawing lives in the file named after it.
 #include <imgui.h>
 
+#include <string>
+
 namespace tessaron {
 class PhotoApp;
 }
@@ -55,5 +57,10 @@ void draw_sidebar(PhotoApp& app, const Rect& r);
 void draw_inspector(PhotoApp& app, const Rect& r);
 void draw_toolbar(PhotoApp& app, const Rect& r);
 void draw_central(PhotoApp& app, const Rect& r);
+
+// The photo menu of the card of `path` (its secondary-click menu): the file actions, then the
+// local-AI actions (`photo_menu_ai_half`, panels/photo_menu_ai.cpp). Drawn inside the open popup.
+void photo_menu(PhotoApp& app, const std::string& path);
+void photo_menu_ai_half(PhotoApp& app, const std::string& path);
 
 }  // namespace tessaron::ui
