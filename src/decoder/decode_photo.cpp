@@ -15,11 +15,12 @@ namespace tessaron::decoder {
 
 namespace {
 
-// What the caller wants: the long side to fit in (0: full size) and whether the pixels should
-// come out as RGBA.
+// What the caller wants: the long side to fit in (0: full size), whether the pixels should
+// come out as RGBA, and whether a second thread may resample while the first decodes.
 struct Fit {
     uint32_t max_side = 0;
     bool rgba = false;
+    bool resample_helper = false;
 };
 
 // The decoder fits the stored picture to fit_within(stored size), which is the size that fitting
@@ -29,6 +30,7 @@ JpegDecodeOptions decode_options(const Fit& fit) {
     JpegDecodeOptions options;
     options.fit_max_side = fit.max_side;
     options.rgba = fit.rgba;
+    options.resample_helper = fit.resample_helper;
     return options;
 }
 
@@ -182,7 +184,8 @@ Result<DecodedImage> decode_photo(const std::filesystem::path& path, bool want_l
 }
 
 Result<RgbaImage> load_preview(const std::filesystem::path& path) {
-    auto image = decode_guarded(path, true, Fit{PREVIEW_MAX_SIDE, true});
+    // One preview at a time is wanted, and the user waits for it: worth a second core.
+    auto image = decode_guarded(path, true, Fit{PREVIEW_MAX_SIDE, true, true});
     if (!image) return make_error(image.error());
     return into_rgba(std::move(*image));
 }

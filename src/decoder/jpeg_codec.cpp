@@ -150,6 +150,7 @@ struct DecodeJob {
     std::unique_ptr<FileSource> file_source;
     uint32_t fit_max_side = 0;
     bool rgba = false;
+    bool resample_helper = false;
     // filled by run_decode
     DecodedImage image;
     std::unique_ptr<RowResampler> resampler;  // when the decoded size is not the fitted one
@@ -270,7 +271,8 @@ bool run_decode(DecodeJob& job) {
     // Allocations may throw bad_alloc: they happen here, never inside a libjpeg call.
     if (resample) {
         job.resampler = std::make_unique<RowResampler>(width, height, static_cast<uint8_t>(row_channels), target.width,
-                                                       target.height, ResampleFilter::Triangle, job.rgba);
+                                                       target.height, ResampleFilter::Triangle, job.rgba,
+                                                       job.resample_helper);
     } else {
         job.image.width = width;
         job.image.height = height;
@@ -389,6 +391,7 @@ Result<JpegPicture> decode_jpeg_memory(std::span<const uint8_t> bytes, const Jpe
     job.memory = bytes;
     job.fit_max_side = options.fit_max_side;
     job.rgba = options.rgba;
+    job.resample_helper = options.resample_helper;
     return finish_decode(job);
 }
 
@@ -398,6 +401,7 @@ Result<JpegPicture> decode_jpeg_file(const std::filesystem::path& path, const Jp
     DecodeJob job;
     job.fit_max_side = options.fit_max_side;
     job.rgba = options.rgba;
+    job.resample_helper = options.resample_helper;
     // Default-initialised: the 64 KiB read buffer needs no zeroing before the first read fills it.
     job.file_source.reset(new FileSource);
     FileSource& src = *job.file_source;

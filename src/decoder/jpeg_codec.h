@@ -29,6 +29,9 @@ struct JpegDecodeOptions {
     bool count_photo_bytes = true;
     // Produce RGBA (alpha 255) straight from the decoder instead of grey or RGB.
     bool rgba = false;
+    // Resample on a helper thread while decoding (see RowResampler): for a single large picture
+    // someone waits for, not for the many small ones that already keep every core busy.
+    bool resample_helper = false;
 };
 
 struct JpegPicture {

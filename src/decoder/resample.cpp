@@ -2,16 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <numbers>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/check.h"
+#include "common/thread_priority.h"
 
 namespace tessaron::decoder {
 
 namespace {
+
+// Spare source rows in the ring when a helper thread computes the output rows.
+constexpr uint32_t HELPER_SPARE_ROWS = 32;
 
 // Arithmetic is single-precision float: ample for 8-bit values, and it maps onto the vector
 // units of every target (the horizontal pass handles one pixel's channels as one 4-lane vector).
@@ -129,6 +137,10 @@ void horizontal_row(const float* row, const AxisWeights& aw, uint32_t out_w, uin
 // Vertical first: its inner loop runs along whole contiguous rows (and vectorises), and the
 // slower horizontal pass then only sees as many rows as the output has. Source rows wait in a
 // ring just long enough for the output rows whose windows they fall in.
+//
+// With a helper thread, the output rows are computed there while the caller goes on decoding:
+// the caller waits only when the ring is full, the helper only when the rows it needs have not
+// arrived. Each output row is computed by the same code either way, so both give the same bytes.
 struct RowResampler::Impl {
     uint32_t src_w, src_h;
     uint8_t channels;
@@ -138,13 +150,27 @@ struct RowResampler::Impl {
     uint32_t ring_rows;
     std::vector<uint8_t> ring;  // ring_rows source rows
     std::vector<float> row;  // vertically filtered, plus one float of padding
+    // The first source row that output row y or any later one reads: the rows before it may be
+    // overwritten once y is the next row to emit.
+    std::vector<uint32_t> first_from;
     uint32_t next_in = 0;   // index of the next source row
     uint32_t next_out = 0;  // index of the next output row
     DecodedImage out;
 
-    void emit_row(uint32_t y) {
+    // Helper thread; next_in, next_out and the flags are shared under `mutex` while it runs.
+    std::thread helper;
+    std::mutex mutex;
+    std::condition_variable rows_came;   // the helper waits on it for source rows
+    std::condition_variable rows_freed;  // the caller waits on it for a free ring slot
+    bool helper_waiting = false;
+    bool caller_waiting = false;
+    bool stopping = false;
+
+    uint32_t last_row_of(uint32_t y) const { return wy.first[y] + wy.count[y] - 1; }
+
+    void emit_row(uint32_t y, std::vector<float>& buffer) {
         const float* w = wy.weights.data() + wy.offset[y];
-        float* a = row.data();
+        float* a = buffer.data();
         // The first tap sets the row, the others add to it (no separate clearing pass).
         const uint8_t* s0 = ring.data() + (wy.first[y] % ring_rows) * in_row;
         for (size_t i = 0; i < in_row; ++i) a[i] = s0[i] * w[0];
@@ -155,20 +181,45 @@ struct RowResampler::Impl {
         }
         uint8_t* dst = out.pixels.data() + static_cast<size_t>(y) * out.row_bytes();
         switch (channels) {
-            case 1: horizontal_row<1, 1>(row.data(), wx, out.width, dst); break;
+            case 1: horizontal_row<1, 1>(a, wx, out.width, dst); break;
             case 3:
                 if (add_alpha)
-                    horizontal_row<3, 4>(row.data(), wx, out.width, dst);
+                    horizontal_row<3, 4>(a, wx, out.width, dst);
                 else
-                    horizontal_row<3, 3>(row.data(), wx, out.width, dst);
+                    horizontal_row<3, 3>(a, wx, out.width, dst);
                 break;
-            default: horizontal_row<4, 4>(row.data(), wx, out.width, dst); break;
+            default: horizontal_row<4, 4>(a, wx, out.width, dst); break;
+        }
+    }
+
+    // Whether source row r may be written now: the slot it takes held row r - ring_rows, which
+    // no output row still to be emitted may need.
+    bool slot_free(uint32_t r) const { return next_out == out.height || r < first_from[next_out] + ring_rows; }
+
+    void run_helper() {
+        lower_this_thread_priority(Background::shown);
+        std::vector<float> buffer(row.size());
+        for (uint32_t y = 0; y < out.height; ++y) {
+            {
+                std::unique_lock lock(mutex);
+                while (!stopping && next_in <= last_row_of(y)) {
+                    helper_waiting = true;
+                    rows_came.wait(lock);
+                    helper_waiting = false;
+                }
+                if (stopping) return;
+            }
+            // Rows first_from[y] .. last_row_of(y) stay in the ring until next_out passes y.
+            emit_row(y, buffer);
+            std::lock_guard lock(mutex);
+            next_out = y + 1;
+            if (caller_waiting) rows_freed.notify_one();
         }
     }
 };
 
 RowResampler::RowResampler(uint32_t src_width, uint32_t src_height, uint8_t channels, uint32_t width, uint32_t height,
-                           ResampleFilter filter, bool add_alpha)
+                           ResampleFilter filter, bool add_alpha, bool helper_thread)
     : impl_(std::make_unique<Impl>()) {
     check(width > 0 && height > 0 && src_width > 0 && src_height > 0, "resize to or from an empty image");
     check(channels == 1 || channels == 3 || channels == 4, "resize of an image with an unsupported channel count");
@@ -180,37 +231,74 @@ RowResampler::RowResampler(uint32_t src_width, uint32_t src_height, uint8_t chan
     m.wx = axis_weights(src_width, width, filter);
     m.wy = axis_weights(src_height, height, filter);
     m.in_row = static_cast<size_t>(src_width) * channels;
+    m.first_from.resize(height);
+    uint32_t lowest = std::numeric_limits<uint32_t>::max();
+    for (uint32_t y = height; y-- > 0;) m.first_from[y] = lowest = std::min(lowest, m.wy.first[y]);
     // An output row is emitted once the last source row of its window (and of every window
-    // before it) has arrived; the ring must still hold its first source row then. Windows do not
-    // always move monotonically (a Lanczos window that lands exactly on the grid is trimmed to a
-    // single row), so the depth is measured rather than taken as the widest window.
+    // before it) has arrived; the ring must still hold the first source row of it and of every
+    // later window then. Windows do not always move monotonically (a Lanczos window that lands
+    // exactly on the grid is trimmed to a single row), so the depth is measured rather than
+    // taken as the widest window.
     m.ring_rows = 1;
     uint32_t last_needed = 0;
     for (uint32_t y = 0; y < height; ++y) {
-        last_needed = std::max(last_needed, m.wy.first[y] + m.wy.count[y] - 1);
-        m.ring_rows = std::max(m.ring_rows, last_needed - m.wy.first[y] + 1);
+        last_needed = std::max(last_needed, m.last_row_of(y));
+        m.ring_rows = std::max(m.ring_rows, last_needed - m.first_from[y] + 1);
     }
+    // With a helper, spare rows let the decoder run ahead while an output row is computed (a
+    // JPEG decoder hands over its rows in bursts of up to 16).
+    if (helper_thread) m.ring_rows = std::min(m.ring_rows + HELPER_SPARE_ROWS, src_height);
     m.ring.resize(m.ring_rows * m.in_row);
     m.row.resize(m.in_row + 1);
     m.out.width = width;
     m.out.height = height;
     m.out.channels = m.add_alpha ? 4 : channels;
     m.out.pixels.resize(m.out.row_bytes() * height);
+    if (helper_thread) {
+        try {
+            m.helper = std::thread([&m] { m.run_helper(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the rows are resampled on the caller's thread as they come.
+        }
+    }
 }
 
-RowResampler::~RowResampler() = default;
+RowResampler::~RowResampler() {
+    Impl& m = *impl_;
+    if (!m.helper.joinable()) return;
+    {
+        std::lock_guard lock(m.mutex);
+        m.stopping = true;
+    }
+    m.rows_came.notify_one();
+    m.helper.join();
+}
 
 uint8_t* RowResampler::next_row() {
     Impl& m = *impl_;
     check(m.next_in < m.src_h, "more source rows than the image has");
+    if (m.helper.joinable()) {
+        std::unique_lock lock(m.mutex);
+        while (!m.slot_free(m.next_in)) {
+            m.caller_waiting = true;
+            m.rows_freed.wait(lock);
+            m.caller_waiting = false;
+        }
+    }
     return m.ring.data() + (m.next_in % m.ring_rows) * m.in_row;
 }
 
 void RowResampler::commit_row() {
     Impl& m = *impl_;
+    if (m.helper.joinable()) {
+        std::lock_guard lock(m.mutex);
+        ++m.next_in;
+        if (m.helper_waiting) m.rows_came.notify_one();
+        return;
+    }
     const uint32_t r = m.next_in++;
     // Every output row whose window ends with this source row is complete now.
-    while (m.next_out < m.out.height && m.wy.first[m.next_out] + m.wy.count[m.next_out] - 1 <= r) m.emit_row(m.next_out++);
+    while (m.next_out < m.out.height && m.last_row_of(m.next_out) <= r) m.emit_row(m.next_out++, m.row);
 }
 
 void RowResampler::push_row(const uint8_t* row) {
@@ -220,7 +308,9 @@ void RowResampler::push_row(const uint8_t* row) {
 
 DecodedImage RowResampler::finish() {
     Impl& m = *impl_;
-    check(m.next_in == m.src_h && m.next_out == m.out.height, "resampling finished before the last source row");
+    check(m.next_in == m.src_h, "resampling finished before the last source row");
+    if (m.helper.joinable()) m.helper.join();  // it ends after the last output row
+    check(m.next_out == m.out.height, "resampling finished before the last output row");
     return std::move(m.out);
 }
 

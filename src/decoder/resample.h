@@ -35,10 +35,15 @@ DecodedImage resize(const DecodedImage& src, uint32_t width, uint32_t height, Re
 // The same resampling fed one source row at a time, top to bottom, so that a decoder can hand
 // over its rows as it produces them: only the few source rows that the filter window spans are
 // held, never the whole source picture.
+//
+// With `helper_thread`, the output rows are computed on a thread of its own (at the priority of
+// shown background work) while the caller produces the next source rows, so that resampling
+// overlaps decoding on a second core; the output is byte for byte the same. Where no thread can be
+// started the rows are computed on the caller's thread. Rows are still given by one thread only.
 class RowResampler {
 public:
     RowResampler(uint32_t src_width, uint32_t src_height, uint8_t channels, uint32_t width, uint32_t height,
-                 ResampleFilter filter, bool add_alpha = false);
+                 ResampleFilter filter, bool add_alpha = false, bool helper_thread = false);
     ~RowResampler();
     RowResampler(const RowResampler&) = delete;
     RowResampler& operator=(const RowResampler&) = delete;

@@ -14,6 +14,7 @@ using tessaron::decoder::fit_within;
 using tessaron::decoder::ImageSize;
 using tessaron::decoder::resize;
 using tessaron::decoder::ResampleFilter;
+using tessaron::decoder::RowResampler;
 
 TEST(FitWithin, FollowsTheRoundingRule) {
     struct Case {
@@ -149,6 +150,53 @@ TEST(Resize, FlatImagesStayExactlyFlat) {
             ASSERT_EQ(got.pixels[i + 1], 128);
             ASSERT_EQ(got.pixels[i + 2], 254);
         }
+    }
+}
+
+// Feeds every row of src to a row resampler, with or without its helper thread.
+DecodedImage resample_by_rows(const DecodedImage& src, uint32_t w, uint32_t h, ResampleFilter f, bool add_alpha,
+                              bool helper) {
+    RowResampler r(src.width, src.height, src.channels, w, h, f, add_alpha, helper);
+    for (uint32_t y = 0; y < src.height; ++y) r.push_row(src.pixels.data() + size_t{y} * src.row_bytes());
+    return r.finish();
+}
+
+TEST(RowResampler, HelperThreadGivesTheSameBytes) {
+    struct Case {
+        uint32_t sw, sh, dw, dh;
+    };
+    const Case sizes[] = {
+        {90, 700, 40, 123},  // many more source rows than the ring holds: slots are reused
+        {60, 45, 48, 36},    // the preview's 5/4 shrink
+        {7, 5, 17, 40},      // enlarge: several output rows per source row
+        {13, 1, 4, 1},       // a single row
+        {4, 5, 12, 15},      // Lanczos windows on the grid shrink to one row
+        {40, 300, 40, 1},    // every source row into one output row
+    };
+    unsigned seed = 100;
+    for (ResampleFilter f : {ResampleFilter::Triangle, ResampleFilter::Lanczos3})
+        for (uint8_t channels : {uint8_t{1}, uint8_t{3}, uint8_t{4}})
+            for (bool add_alpha : {false, true})
+                for (const Case& s : sizes) {
+                    const DecodedImage src = random_image(s.sw, s.sh, channels, seed++);
+                    const DecodedImage alone = resample_by_rows(src, s.dw, s.dh, f, add_alpha, false);
+                    const DecodedImage helped = resample_by_rows(src, s.dw, s.dh, f, add_alpha, true);
+                    ASSERT_EQ(helped.width, s.dw);
+                    ASSERT_EQ(helped.height, s.dh);
+                    ASSERT_EQ(helped.channels, alone.channels);
+                    EXPECT_TRUE(helped.pixels == alone.pixels)
+                        << s.sw << "x" << s.sh << " -> " << s.dw << "x" << s.dh << " channels " << int(channels)
+                        << (add_alpha ? " +alpha" : "");
+                }
+}
+
+TEST(RowResampler, AbandonedMidwayStopsItsHelper) {
+    // A decode that fails part-way drops the resampler with rows missing: the helper waiting for
+    // them must end, not hang the destructor, and nothing may be touched after.
+    const DecodedImage src = random_image(50, 400, 3, 7);
+    for (uint32_t given : {0u, 1u, 37u, 399u}) {
+        RowResampler r(src.width, src.height, 3, 20, 160, ResampleFilter::Triangle, true, true);
+        for (uint32_t y = 0; y < given; ++y) r.push_row(src.pixels.data() + size_t{y} * src.row_bytes());
     }
 }
 

@@ -9,6 +9,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tessaron::decoder::decode_photo;
+using tessaron::decoder::decode_photo_fitted;
 using tessaron::decoder::load_preview;
 using tessaron::decoder::load_thumbnail;
 
@@ -91,6 +92,27 @@ TEST_F(Samples, BadFilesFailCleanlyOrDecode) {
         auto preview = load_preview(p);
         EXPECT_EQ(preview.ok(), it == failures.end()) << p;
     }
+}
+
+TEST_F(Samples, PreviewMatchesTheSingleThreadedDecode) {
+    // 3264 x 2448: decoded at 6/8 scale, 2448 x 1836, then resampled to 2400 x 1800, the path
+    // where the preview resamples on a second thread. The reference does the same on one thread.
+    testkit::TempDir dir;
+    const fs::path photo = dir.path() / "jolla_8mp.jpg";
+    fs::copy_file(testkit::samples_dir() / "jpeg" / "jolla_8mp.jpg", photo);
+    const auto preview = load_preview(photo);
+    ASSERT_TRUE(preview.ok()) << preview.error();
+    const auto single = decode_photo_fitted(photo, true, tessaron::decoder::PREVIEW_MAX_SIDE);
+    ASSERT_TRUE(single.ok()) << single.error();
+    const tessaron::RgbaImage want = tessaron::decoder::to_rgba(*single);
+    ASSERT_EQ(preview->width, 2400u);
+    ASSERT_EQ(preview->height, 1800u);
+    ASSERT_EQ(want.width, preview->width);
+    ASSERT_EQ(want.height, preview->height);
+    int worst = 0;
+    for (size_t i = 0; i < want.pixels.size(); ++i)
+        worst = std::max(worst, std::abs(int(preview->pixels[i]) - int(want.pixels[i])));
+    EXPECT_EQ(worst, 0);
 }
 
 }  // namespace
