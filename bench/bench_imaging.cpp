@@ -2,13 +2,16 @@
 // eight workers, as the grid gets them: once with an empty thumbnail cache (its own temporary
 // cache folder), then warm from that cache (five passes).
 // tessaron-bench previews DIR [COUNT]: loupe previews one after the other, each a job on the
-// process-wide thread pool as the loupe submits it; COUNT photos at most (all by default).
+// process-wide thread pool as the loupe submits it; COUNT photos at most (all by default). Then,
+// for JPEG files, the two halves of that work timed apart on one thread: the decode at the
+// decoder's own reduced scale, and the resampling of that picture to the preview size.
 // Each prints a summary, then one JSON object as its last line. The reference tools and the
 // ratios to them are in run_imaging.sh.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -21,7 +24,9 @@
 #include "bench.h"
 #include "catalog/photo_list.h"
 #include "decoder/decoder.h"
+#include "decoder/jpeg_codec.h"
 #include "decoder/photo_file.h"
+#include "decoder/resample.h"
 #include "work/channel.h"
 #include "work/decode_queue.h"
 #include "work/decode_result.h"
@@ -147,6 +152,54 @@ Pass preview_pass(const std::vector<std::string>& photos) {
     // Per-photo time as the loupe sees it: from submission to the result's arrival.
     for (size_t i = 0; i < pass.samples.size() && i < latencies.size(); ++i) pass.samples[i].ms = latencies[i];
     return pass;
+}
+
+// Decode and resample of each JPEG file timed apart, each on the calling thread: the decode at
+// the DCT scale the preview decode picks (found by a first, untimed decode), then the resampling
+// of that picture to the preview size as a whole image.
+// Wall times, and the calling thread's CPU times, which other programs' load changes much less.
+struct Split {
+    std::vector<double> decode_ms;
+    std::vector<double> resample_ms;
+    std::vector<double> decode_cpu_ms;
+    std::vector<double> resample_cpu_ms;
+};
+
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+Split split_pass(const std::vector<std::string>& photos) {
+    namespace dec = tessaron::decoder;
+    Split split;
+    for (const std::string& p : photos) {
+        if (is_raw(p)) continue;
+        dec::JpegDecodeOptions fitted;
+        fitted.fit_max_side = dec::PREVIEW_MAX_SIDE;
+        const auto probe = dec::decode_jpeg_file(p, fitted);
+        if (!probe) continue;
+        dec::JpegDecodeOptions scaled;
+        // fit_within of the scaled size is that size itself: no resampling.
+        scaled.fit_max_side = std::max(probe->decoded_width, probe->decoded_height);
+        const double c0 = thread_cpu_ms();
+        const auto t0 = Clock::now();
+        const auto decoded = dec::decode_jpeg_file(p, scaled);
+        const auto t1 = Clock::now();
+        const double c1 = thread_cpu_ms();
+        if (!decoded) continue;
+        const auto resized = dec::resize(decoded->image, probe->image.width, probe->image.height,
+                                         dec::ResampleFilter::Triangle, true);
+        const auto t2 = Clock::now();
+        const double c2 = thread_cpu_ms();
+        if (resized.width != probe->image.width) continue;
+        split.decode_ms.push_back(ms_between(t0, t1));
+        split.resample_ms.push_back(ms_between(t1, t2));
+        split.decode_cpu_ms.push_back(c1 - c0);
+        split.resample_cpu_ms.push_back(c2 - c1);
+    }
+    return split;
 }
 
 json kind_stats(const std::vector<Sample>& samples, bool raw) {
@@ -282,9 +335,21 @@ int run_previews(const std::vector<std::string>& args) {
                 args[0].c_str(), tessaron::ThreadPool::global().size(), load_average());
     print_pass("loupe", j);
     print_errors(pass);
+    const Split split = split_pass(photos);
+    const double decode_ms = bench::median(split.decode_ms);
+    const double resample_ms = bench::median(split.resample_ms);
+    const double decode_cpu = bench::median(split.decode_cpu_ms);
+    const double resample_cpu = bench::median(split.resample_cpu_ms);
+    std::printf("JPEG split on one thread (%zu photos): decode at the reduced scale median %.1f ms (CPU %.1f ms), "
+                "resampling to the preview size median %.1f ms (CPU %.1f ms)\n",
+                split.decode_ms.size(), decode_ms, decode_cpu, resample_ms, resample_cpu);
     std::printf("peak RSS %.0f MB (compared with djpeg -scale 1/2 by run_imaging.sh)\n", rss);
     json out = j;
     out["command"] = "previews";
+    out["split_decode_median_ms"] = decode_ms;
+    out["split_resample_median_ms"] = resample_ms;
+    out["split_decode_cpu_median_ms"] = decode_cpu;
+    out["split_resample_cpu_median_ms"] = resample_cpu;
     out["peak_rss_mb"] = rss;
     out["load_average"] = load_average();
     std::printf("%s\n", out.dump().c_str());
