@@ -11,7 +11,8 @@
 # cache already holds (each folder is read once beforehand).
 #
 #   bench/run_imaging.sh [BUILD_DIR]      (default: build)
-# Environment: JPEGS (48), RAWS (24), PREVIEWS (12: how many JPEGs get a preview timed), ROUNDS (3).
+# Environment: JPEGS (48), RAWS (24), PREVIEWS (12: how many JPEGs get a preview timed), ROUNDS (3),
+# ONLY=previews to run the preview comparison alone (no RAW files, no thumbnails, no vipsthumbnail).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -20,7 +21,13 @@ JPEGS=${JPEGS:-48}
 RAWS=${RAWS:-24}
 PREVIEWS=${PREVIEWS:-12}
 ROUNDS=${ROUNDS:-3}
-for tool in python3 djpeg vipsthumbnail; do
+ONLY=${ONLY:-}
+case "$ONLY" in
+  ''|previews) ;;
+  *) echo "ONLY must be empty or 'previews'" >&2; exit 2 ;;
+esac
+if [ "$ONLY" = previews ]; then RAWS=0; JPEGS=$PREVIEWS; fi
+for tool in python3 djpeg $([ "$ONLY" = previews ] || echo vipsthumbnail); do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
 done
 [ -x "$BENCH" ] || { echo "build tessaron-bench first ($BENCH)" >&2; exit 1; }
@@ -29,7 +36,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo "== corpus: $JPEGS JPEG and $RAWS RAW-like files in $work"
 python3 ../shared/corpus/make_corpus.py "$work/jpeg" --jpeg "$JPEGS" --raw 0
-python3 ../shared/corpus/make_corpus.py "$work/raw" --jpeg 0 --raw "$RAWS"
+[ "$ONLY" = previews ] || python3 ../shared/corpus/make_corpus.py "$work/raw" --jpeg 0 --raw "$RAWS"
 
 now() { date +%s.%N; }
 preload() { cat "$1"/* >/dev/null; }
@@ -42,6 +49,7 @@ median() { python3 -c "import statistics,sys; print(statistics.median(float(x) f
 cpu_of() { local out=$1; shift; /usr/bin/time -f '%U %S' -o "$out.rusage" "$@"; awk '{print $1 + $2}' "$out.rusage" >"$out"; }
 
 cold_s=(); cold_cpu=(); warm_rate=(); djpeg8=(); djpeg8_cpu=(); rss=()
+if [ "$ONLY" != previews ]; then
 for round in $(seq 1 "$ROUNDS"); do
   echo
   echo "== round $round/$ROUNDS: tessaron-bench thumbs (JPEG)"
@@ -76,8 +84,10 @@ t0=$(now)
 find "$work/jpeg" -name '*.JPG' -print0 | xargs -0 -P 2 -n 1 vipsthumbnail --size 384 -o "$work/vips/%s.jpg"
 vips=$(python3 -c "print($(now) - $t0)")
 echo "$JPEGS files in ${vips} s"
+fi
 
-preview_median=(); djpeg2_median=(); preview_rss=()
+preview_median=(); djpeg2_median=(); preview_rss=(); preview_ratio=(); split_decode=(); split_resample=()
+preload "$work/jpeg"
 for round in $(seq 1 "$ROUNDS"); do
   echo
   echo "== round $round/$ROUNDS: tessaron-bench previews ($PREVIEWS JPEG files)"
@@ -85,6 +95,8 @@ for round in $(seq 1 "$ROUNDS"); do
   p=$(tail -n1 "$work/previews.txt")
   preview_median+=("$(json_field "$p" median_ms)")
   preview_rss+=("$(json_field "$p" peak_rss_mb)")
+  split_decode+=("$(json_field "$p" split_decode_cpu_median_ms)")
+  split_resample+=("$(json_field "$p" split_resample_cpu_median_ms)")
 
   echo
   echo "== round $round/$ROUNDS: djpeg -scale 1/2, one file at a time ($PREVIEWS JPEG files)"
@@ -95,11 +107,29 @@ for round in $(seq 1 "$ROUNDS"); do
     times+=("$(python3 -c "print(($(now) - $t0) * 1000)")")
   done
   djpeg2_median+=("$(median "${times[@]}")")
-  echo "median ${djpeg2_median[-1]} ms"
+  preview_ratio+=("$(ratio "${preview_median[-1]}" "${djpeg2_median[-1]}")")
+  echo "median ${djpeg2_median[-1]} ms; this round's ratio ${preview_ratio[-1]} (load average $(cut -d' ' -f1 /proc/loadavg))"
 done
 
+pm=$(median "${preview_median[@]}"); d2=$(median "${djpeg2_median[@]}")
+preview_line() {
+  printf 'preview of a 24 MP JPEG: median %.1f ms vs djpeg 1/2 %.1f ms -> ratio %s (target <= 1.10)\n' \
+    "$pm" "$d2" "$(ratio "$pm" "$d2")"
+  printf '  rounds, ms: %s vs %s; ratios per round: %s\n' "${preview_median[*]}" "${djpeg2_median[*]}" "${preview_ratio[*]}"
+  printf '  one thread, CPU ms (median of rounds): decode %.1f, resampling %.1f\n' \
+    "$(median "${split_decode[@]}")" "$(median "${split_resample[@]}")"
+}
+if [ "$ONLY" = previews ]; then
+  echo
+  echo "== results, medians of $ROUNDS rounds (load average now: $(cut -d' ' -f1-3 /proc/loadavg); shared machine, 2 cores)"
+  preview_line
+  python3 -c "import json; print(json.dumps({'rounds': $ROUNDS, 'preview_median_ms': $pm, 'djpeg_scale_1_2_median_ms': $d2,
+    'preview_ratio': $pm / $d2, 'preview_rounds_ms': [$(IFS=,; echo "${preview_median[*]}")], 'djpeg_rounds_ms': [$(IFS=,; echo "${djpeg2_median[*]}")]}))"
+  exit 0
+fi
+
 c_s=$(median "${cold_s[@]}"); c_cpu=$(median "${cold_cpu[@]}"); d8=$(median "${djpeg8[@]}"); d8_cpu=$(median "${djpeg8_cpu[@]}")
-w=$(median "${warm_rate[@]}"); pm=$(median "${preview_median[@]}"); d2=$(median "${djpeg2_median[@]}")
+w=$(median "${warm_rate[@]}")
 raw_median=$(json_field "$thumbs_raw" cold.raw.median_ms)
 raw_bytes=$(json_field "$thumbs_raw" cold.raw.max_bytes_read)
 rss_max=$(python3 -c "print(max(float(x) for x in '${rss[*]} ${preview_rss[*]} $(json_field "$thumbs_raw" peak_rss_mb)'.split()))")
@@ -114,8 +144,7 @@ printf '  CPU time: tessaron-bench %.2f s vs djpeg %.2f s -> ratio %s\n' "$c_cpu
 printf 'warm thumbnails: %.0f photos/s (target >= 1500); rounds: %s\n' "$w" "${warm_rate[*]}"
 printf 'RAW-like thumbnails: median %.2f ms (target <= 15), at most %.2f MiB read per file (limit 9)\n' \
   "$raw_median" "$(python3 -c "print($raw_bytes / 1048576)")"
-printf 'preview of a 24 MP JPEG: median %.1f ms vs djpeg 1/2 %.1f ms -> ratio %s (target <= 1.3); rounds: %s vs %s\n' \
-  "$pm" "$d2" "$(ratio "$pm" "$d2")" "${preview_median[*]}" "${djpeg2_median[*]}"
+preview_line
 printf 'peak RSS: %.0f MB at most (target <= 300, eight workers)\n' "$rss_max"
 python3 -c "import json; print(json.dumps({'rounds': $ROUNDS, 'cold_jpeg_s': $c_s, 'djpeg_scale_1_8_s': $d8, 'cold_ratio': $c_s / $d8,
   'cold_cpu_s': $c_cpu, 'djpeg_scale_1_8_cpu_s': $d8_cpu, 'cold_cpu_ratio': $c_cpu / $d8_cpu, 'vipsthumbnail_s': $vips,
