@@ -20,6 +20,11 @@ namespace {
 
 // Spare source rows in the ring when a helper thread computes the output rows.
 constexpr uint32_t HELPER_SPARE_ROWS = 32;
+// The helper, once it has caught up, sleeps until this many rows beyond the ones it needs have
+// come: it computes faster than a decoder produces, and waking it for every row would cost more
+// than the rows themselves. Below HELPER_SPARE_ROWS, so the caller never waits for it meanwhile.
+constexpr uint32_t HELPER_BATCH_ROWS = 16;
+static_assert(HELPER_BATCH_ROWS < HELPER_SPARE_ROWS);
 
 // Arithmetic is single-precision float: ample for 8-bit values, and it maps onto the vector
 // units of every target (the horizontal pass handles one pixel's channels as one 4-lane vector).
@@ -163,6 +168,7 @@ struct RowResampler::Impl {
     std::condition_variable rows_came;   // the helper waits on it for source rows
     std::condition_variable rows_freed;  // the caller waits on it for a free ring slot
     bool helper_waiting = false;
+    uint32_t helper_wants = 0;  // while waiting: the source row it waits for
     bool caller_waiting = false;
     bool stopping = false;
 
@@ -202,9 +208,10 @@ struct RowResampler::Impl {
         for (uint32_t y = 0; y < out.height; ++y) {
             {
                 std::unique_lock lock(mutex);
-                while (!stopping && next_in <= last_row_of(y)) {
+                if (!stopping && next_in <= last_row_of(y)) {
+                    helper_wants = std::min(last_row_of(y) + HELPER_BATCH_ROWS, src_h - 1);
                     helper_waiting = true;
-                    rows_came.wait(lock);
+                    while (!stopping && next_in <= helper_wants) rows_came.wait(lock);
                     helper_waiting = false;
                 }
                 if (stopping) return;
@@ -293,7 +300,7 @@ void RowResampler::commit_row() {
     if (m.helper.joinable()) {
         std::lock_guard lock(m.mutex);
         ++m.next_in;
-        if (m.helper_waiting) m.rows_came.notify_one();
+        if (m.helper_waiting && m.next_in > m.helper_wants) m.rows_came.notify_one();
         return;
     }
     const uint32_t r = m.next_in++;
