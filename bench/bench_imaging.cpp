@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -164,6 +165,13 @@ struct Split {
     std::vector<double> decode_cpu_ms;
     std::vector<double> resample_cpu_ms;
 };
+
+// CPU time of the whole process (every thread), user and system.
+double process_cpu_ms() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000.0 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1000.0;
+}
 
 double thread_cpu_ms() {
     timespec ts{};
@@ -328,13 +336,17 @@ int run_previews(const std::vector<std::string>& args) {
     auto photos = folder_photos(args[0]);
     if (photos.empty()) return 1;
     if (args.size() == 2) photos.resize(std::min<size_t>(photos.size(), std::strtoul(args[1].c_str(), nullptr, 10)));
+    const double cpu_before = process_cpu_ms();
     const Pass pass = preview_pass(photos);
+    // Includes the 1 ms polls of the waiting thread, which are a small part.
+    const double cpu_per_photo = (process_cpu_ms() - cpu_before) / static_cast<double>(photos.size());
     const json j = pass_json(pass);
     const double rss = bench::peak_rss_mb();
     std::printf("previews of %s, one at a time on the thread pool (%zu threads; load average %.2f)\n",
                 args[0].c_str(), tessaron::ThreadPool::global().size(), load_average());
     print_pass("loupe", j);
     print_errors(pass);
+    std::printf("       CPU time of all threads: %.1f ms per photo\n", cpu_per_photo);
     const Split split = split_pass(photos);
     const double decode_ms = bench::median(split.decode_ms);
     const double resample_ms = bench::median(split.resample_ms);
@@ -346,6 +358,7 @@ int run_previews(const std::vector<std::string>& args) {
     std::printf("peak RSS %.0f MB (compared with djpeg -scale 1/2 by run_imaging.sh)\n", rss);
     json out = j;
     out["command"] = "previews";
+    out["cpu_ms_per_photo"] = cpu_per_photo;
     out["split_decode_median_ms"] = decode_ms;
     out["split_resample_median_ms"] = resample_ms;
     out["split_decode_cpu_median_ms"] = decode_cpu;

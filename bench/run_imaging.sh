@@ -87,6 +87,7 @@ echo "$JPEGS files in ${vips} s"
 fi
 
 preview_median=(); djpeg2_median=(); preview_rss=(); preview_ratio=(); split_decode=(); split_resample=()
+preview_cpu=(); djpeg2_cpu=()
 preload "$work/jpeg"
 for round in $(seq 1 "$ROUNDS"); do
   echo
@@ -97,15 +98,18 @@ for round in $(seq 1 "$ROUNDS"); do
   preview_rss+=("$(json_field "$p" peak_rss_mb)")
   split_decode+=("$(json_field "$p" split_decode_cpu_median_ms)")
   split_resample+=("$(json_field "$p" split_resample_cpu_median_ms)")
+  preview_cpu+=("$(json_field "$p" cpu_ms_per_photo)")
 
   echo
   echo "== round $round/$ROUNDS: djpeg -scale 1/2, one file at a time ($PREVIEWS JPEG files)"
-  times=()
+  times=(); cpus=()
   for f in $(find "$work/jpeg" -name '*.JPG' | sort | head -n "$PREVIEWS"); do
     t0=$(now)
-    djpeg -scale 1/2 -outfile /dev/null "$f"
+    cpu_of "$work/cpu_djpeg2" djpeg -scale 1/2 -outfile /dev/null "$f"
     times+=("$(python3 -c "print(($(now) - $t0) * 1000)")")
+    cpus+=("$(python3 -c "print($(cat "$work/cpu_djpeg2") * 1000)")")
   done
+  djpeg2_cpu+=("$(median "${cpus[@]}")")
   djpeg2_median+=("$(median "${times[@]}")")
   preview_ratio+=("$(ratio "${preview_median[-1]}" "${djpeg2_median[-1]}")")
   echo "median ${djpeg2_median[-1]} ms; this round's ratio ${preview_ratio[-1]} (load average $(cut -d' ' -f1 /proc/loadavg))"
@@ -116,6 +120,9 @@ preview_line() {
   printf 'preview of a 24 MP JPEG: median %.1f ms vs djpeg 1/2 %.1f ms -> ratio %s (target <= 1.10)\n' \
     "$pm" "$d2" "$(ratio "$pm" "$d2")"
   printf '  rounds, ms: %s vs %s; ratios per round: %s\n' "${preview_median[*]}" "${djpeg2_median[*]}" "${preview_ratio[*]}"
+  # Two threads do the work: the CPU time is higher than the decode alone, the wait shorter.
+  printf '  CPU ms per photo (median of rounds): %.1f (all threads) vs djpeg %.1f (10 ms resolution)\n' \
+    "$(median "${preview_cpu[@]}")" "$(median "${djpeg2_cpu[@]}")"
   printf '  one thread, CPU ms (median of rounds): decode %.1f, resampling %.1f\n' \
     "$(median "${split_decode[@]}")" "$(median "${split_resample[@]}")"
 }
