@@ -1,6 +1,7 @@
 // tessaron-bench viewing [N]: whole-window frames, headless, on a folder of N photos (10,000 by
 // default), CPU time of the GUI thread per frame (the machine is shared):
 //   loupe_frame_ms           the loupe at fit, with its information box;
+//   loupe_overlays_fit_frame_ms  the same at fit, every overlay cell on screen;
 //   loupe_overlays_frame_ms  the loupe at 8× with "Flou", "Hautes" and "Basses" on, over a preview
 //                            of 2400 × 1600 whose 16-pixel cells are white and black in turn, so
 //                            that no two neighbouring overlay cells are alike;
@@ -126,8 +127,12 @@ int run(const std::vector<std::string>& args) {
     if (!app.preview_textures().contains(photos[mid])) std::fprintf(stderr, "warning: the preview did not arrive\n");
     record("loupe_frame_ms", measure("loupe at fit", {}));
 
-    app.loupe.zoom = 8.0f;
+    if (!app.develop().analyses.count(photos[mid])) std::fprintf(stderr, "warning: no analyses\n");
+    // The overlays' worst case too: every cell of the maps on screen.
     app.loupe.show_blur = app.loupe.show_highlights = app.loupe.show_shadows = true;
+    settle();
+    record("loupe_overlays_fit_frame_ms", measure("loupe at fit, overlays", {}));
+    app.loupe.zoom = 8.0f;
     settle();
     record("loupe_overlays_frame_ms", measure("loupe 8x, overlays", {}));
     app.loupe.show_blur = app.loupe.show_highlights = app.loupe.show_shadows = false;
