@@ -189,6 +189,20 @@ public:
     InspectorState inspector;
     // ---- end of develop and inspector ----
 
+    // ---- Loupe, crop tool and comparison ----
+    // The comparison view's Left and Right: moves the compared photo by `by`, wrapping, and keeps
+    // it inside the slots shown.
+    void compare_step(long by);
+    // A filmstrip item of the open burst clicked: the burst position moves there, and the
+    // selection to that photo when it is visible.
+    void select_burst_position(size_t pos);
+    // "✓ Garder cette photo": every other photo of the open burst is rejected. Nothing happens
+    // without an open burst, or when the current photo is not one of its photos.
+    void keep_current_photo();
+    // The loupe's zoom, pan, crop ratio and overlay toggles; the panels write it directly.
+    LoupeView loupe;
+    // ---- end of loupe, crop tool and comparison ----
+
     // ---- Read access to the state groups ----
     const FolderState& folder() const { return folder_; }
     const CatalogEdits& edits() const { return edits_; }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "app/panels/panels.h"
+#include "app/ui/draw.h"
 #include "app/ui/palette.h"
 #include "harness.h"
 
@@ -128,8 +130,17 @@ TEST(Bursts, GroupedCardsShowThePileAndTheCount) {
         if (with_lone_photo) shots.push_back({"z.jpg", 90'000});
         shoot(h, shots);
         h.frame();
-        // "5" is also a count of the sidebar; the badge adds one more.
-        const auto fives = [&] { return std::count(h.texts().begin(), h.texts().end(), "5"); };
+        // "5" is also a count of the sidebar and a filmstrip number; the badge adds one more in
+        // the grid.
+        const auto fives = [&] {
+            const ui::Rect grid = ui::panel_layout(h.app()).central;
+            const auto& log = ui::text_log();
+            size_t n = 0;
+            for (size_t i = 0; i < log.texts.size() && i < log.placements.size(); ++i)
+                n += log.texts[i] == "5" && log.placements[i].min.y >= grid.min.y && log.placements[i].max.y <= grid.max.y &&
+                     log.placements[i].min.x >= grid.min.x && log.placements[i].max.x <= grid.max.x;
+            return n;
+        };
         const auto fives_off = fives();
         EXPECT_EQ(h.vertices_of_colour("##central", badge), 0u) << "grouping off: no badge";
         const size_t pile_off = h.vertices_of_colour("##central", pile_back);

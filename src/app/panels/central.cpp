@@ -9,6 +9,7 @@ namespace tessaron::ui {
 
 void draw_grid(PhotoApp& app, const Rect& r);
 void draw_loupe(PhotoApp& app, const Rect& r);
+void draw_compare(PhotoApp& app, const Rect& r);
 
 void draw_central(PhotoApp& app, const Rect& r) {
     if (app.nav().visible.empty()) {
@@ -31,6 +32,8 @@ void draw_central(PhotoApp& app, const Rect& r) {
             app.request_preview_once_rested(path);
             app.request_exif(path);
         }
+    } else if (app.nav().mode == ViewMode::Compare) {
+        draw_compare(app, r);
     } else {
         draw_loupe(app, r);
     }

@@ -1,5 +1,4 @@
-// The thumbnail grid: one card per visible photo, only the rows on screen laid out; and the loupe's
-// plain picture.
+// The thumbnail grid: one card per visible photo, only the rows on screen laid out.
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -278,27 +277,6 @@ void draw_grid(PhotoApp& app, const Rect& r) {
     if (clicked && *clicked < count) app.select(*clicked);
     if (double_clicked && *double_clicked < count) app.open_burst(*double_clicked);
     if (first_on_screen != SIZE_MAX) app.set_visible_range(first_on_screen, end_on_screen);
-}
-
-void draw_loupe(PhotoApp& app, const Rect& r) {
-    // A window of its own: the grid's keeps its scroll position while the loupe is shown.
-    begin_panel("##loupe", r, color::DARKEST, ImVec2(0, 0));
-    if (auto p = app.current_photo()) {
-        // Until its preview is here, the photo's thumbnail enlarged: quick skipping shows every
-        // photo at once, and the preview replaces it when it arrives.
-        const Texture* t = app.preview_texture_for_drawing(*p);
-        if (!t) {
-            auto thumb = app.caches().thumb_textures.find(*p);
-            if (thumb != app.caches().thumb_textures.end()) t = &thumb->second;
-        }
-        if (t && t->width && t->height) {
-            const float s = std::min(r.width() / static_cast<float>(t->width), r.height() / static_cast<float>(t->height));
-            const float w = static_cast<float>(t->width) * s, h = static_cast<float>(t->height) * s;
-            const ImVec2 a(r.min.x + (r.width() - w) / 2, r.min.y + (r.height() - h) / 2);
-            ImGui::GetWindowDrawList()->AddImage(t->id, a, ImVec2(a.x + w, a.y + h));
-        }
-    }
-    end_panel();
 }
 
 }  // namespace tessaron::ui

@@ -24,6 +24,7 @@
 #include "develop/adjust_params.h"
 #include "develop/blur_map.h"
 #include "develop/clip_maps.h"
+#include "develop/crop_geometry.h"
 #include "develop/histogram.h"
 #include "develop/recency_list.h"
 #include "develop/render_scheduler.h"
@@ -237,6 +238,27 @@ struct InspectorState {
     std::map<std::string, bool> collapsed_sections;
     IptcForm iptc_form;
     TargetScope iptc_target = TargetScope::Displayed;
+};
+
+// ---- Loupe and comparison ----
+
+// How the loupe shows its photo; the comparison view shares the zoom and the pan, so that the
+// same detail is compared. Panels write it directly; the transitions reset it.
+struct LoupeView {
+    // The photo drawn last frame: another photo starts again at fit.
+    std::optional<std::string> photo;
+    float zoom = 1.0f;  // 1 shows the whole (cropped) picture, up to MAX_ZOOM
+    Point2 pan;         // the picture's centre from the area's centre, in points
+    // The crop tool's aspect ratio (width over height, as displayed); none for "Libre".
+    std::optional<float> crop_ratio;
+    CropDrag crop_drag = CropDrag::none;
+    // The overlay toggles; they stay as set from photo to photo ("Auto" is DevelopState's).
+    bool show_blur = false;
+    bool show_highlights = false;
+    bool show_shadows = false;
+    // The filmstrip's scroll, and the photo it last brought into view.
+    float filmstrip_scroll = 0.0f;
+    std::string filmstrip_revealed;
 };
 
 }  // namespace tessaron

@@ -46,6 +46,9 @@ void PhotoApp::reset_folder_state() {
     nav_ = {};
     counts_ = {};
     view.crop_edit = {};
+    // The overlay toggles stay; the view of the folder's photo does not.
+    loupe.photo.reset();
+    loupe.crop_drag = CropDrag::none;
 }
 
 void PhotoApp::open_folder(const std::string& new_folder) {

@@ -148,13 +148,42 @@ void PhotoApp::close_burst() {
     nav_.burst_pos = 0;
 }
 
-// C leaves the comparison view when it is shown; with no comparison list it has nothing to
-// compare, and the other views stay as they are.
 void PhotoApp::toggle_compare() {
-    if (nav_.mode == ViewMode::Compare) leave_compare();
+    if (nav_.mode == ViewMode::Compare) {
+        leave_compare();
+        return;
+    }
+    const std::optional<std::string> photo = current_photo();
+    if (!photo) return;
+    std::vector<std::string> list;
+    size_t columns = 2, index = 0;
+    const std::vector<std::string>* burst = bursts_.groups.burst_of(*photo);
+    if (burst && burst->size() > 1) {
+        list = *burst;
+        columns = std::min<size_t>(list.size(), 4);
+        index = position_in(list, *photo).value_or(0);
+    } else {
+        list = nav_.visible;
+        index = nav_.selection.value_or(0);
+    }
+    if (list.size() < 2) return;
+    nav_.compare_columns = columns;
+    nav_.compare_index = std::min(list.size() - 1, index);
+    nav_.compare_first = std::min(list.size() - columns, nav_.compare_index);
+    nav_.compare_list = std::move(list);
+    loupe.zoom = 1.0f;
+    loupe.pan = {};
+    loupe.crop_drag = CropDrag::none;
+    nav_.crop_mode = false;
+    nav_.mode = ViewMode::Compare;
 }
 
 void PhotoApp::leave_compare() {
+    if (nav_.compare_index < nav_.compare_list.size())
+        if (auto i = position_in(nav_.visible, nav_.compare_list[nav_.compare_index])) nav_.selection = *i;
+    // Back in the grid, the highlighted card is the current photo: a burst left open would keep
+    // the keys acting on one of its frames instead.
+    close_burst();
     nav_.mode = ViewMode::Grid;
     view.reveal_selection = true;
     nav_.compare_list.clear();
@@ -162,11 +191,41 @@ void PhotoApp::leave_compare() {
     nav_.compare_first = 0;
 }
 
-// R in the loupe: without a crop tool to open, the view stays as it is.
-void PhotoApp::enter_crop() {}
+void PhotoApp::compare_step(long by) {
+    if (nav_.mode == ViewMode::Compare) step(by);
+}
 
-void PhotoApp::commit_crop() { nav_.crop_mode = false; }
+void PhotoApp::select_burst_position(size_t pos) {
+    if (!nav_.open_burst || pos >= nav_.open_burst->size()) return;
+    nav_.burst_pos = pos;
+    if (auto i = position_in(nav_.visible, (*nav_.open_burst)[pos])) nav_.selection = *i;
+}
 
-void PhotoApp::cancel_crop() { nav_.crop_mode = false; }
+void PhotoApp::enter_crop() {
+    if (nav_.mode != ViewMode::Loupe) return;
+    const std::optional<std::string> photo = current_photo();
+    if (!photo) return;
+    auto it = edits_.crops.find(*photo);
+    view.crop_edit = CropRect{};
+    if (it != edits_.crops.end())
+        if (auto usable = usable_crop(it->second)) view.crop_edit = *usable;
+    loupe.crop_drag = CropDrag::none;
+    loupe.zoom = 1.0f;
+    loupe.pan = {};
+    loupe.crop_ratio.reset();
+    nav_.crop_mode = true;
+}
+
+void PhotoApp::commit_crop() {
+    if (!nav_.crop_mode) return;
+    if (const std::optional<std::string> photo = current_photo()) set_crop(*photo, view.crop_edit);
+    nav_.crop_mode = false;
+    loupe.crop_drag = CropDrag::none;
+}
+
+void PhotoApp::cancel_crop() {
+    nav_.crop_mode = false;
+    loupe.crop_drag = CropDrag::none;
+}
 
 }  // namespace tessaron

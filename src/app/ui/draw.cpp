@@ -1,5 +1,6 @@
 #include "app/ui/draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -113,6 +114,31 @@ void vertical_separator(float width, float height, ImU32 col) {
     const ImVec2 p = ImGui::GetCursorScreenPos();
     ImGui::GetWindowDrawList()->AddRectFilled(p, ImVec2(p.x + width, p.y + height), col);
     ImGui::Dummy(ImVec2(width, height));
+}
+
+void draw_window_shadow() {
+    constexpr float OFFSET = 8.0f, BLUR = 24.0f, ALPHA = 160.0f / 255.0f;
+    constexpr int LAYERS = 8;
+    const ImVec2 a = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    const ImVec2 b(a.x + size.x, a.y + size.y);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 d = ImGui::GetIO().DisplaySize;
+    // Layers stacked from the widest to the narrowest; each lets this much through, so that the
+    // middle, where all of them overlap, ends at ALPHA.
+    const float layer_alpha = 1.0f - std::pow(1.0f - ALPHA, 1.0f / LAYERS);
+    const ImU32 colour = IM_COL32(0, 0, 0, static_cast<int>(layer_alpha * 255.0f + 0.5f));
+    // The four regions around the window.
+    const ImVec4 outside[] = {{0, 0, d.x, a.y}, {0, b.y, d.x, d.y}, {0, a.y, a.x, b.y}, {b.x, a.y, d.x, b.y}};
+    for (const ImVec4& o : outside) {
+        if (o.z <= o.x || o.w <= o.y) continue;
+        dl->PushClipRect(ImVec2(o.x, o.y), ImVec2(o.z, o.w), false);
+        for (int i = 0; i < LAYERS; ++i) {
+            const float grow = BLUR / 2 * (1.0f - 2.0f * static_cast<float>(i) / LAYERS);
+            dl->AddRectFilled(ImVec2(a.x - grow, a.y + OFFSET - grow), ImVec2(b.x + grow, b.y + OFFSET + grow), colour,
+                              std::max(0.0f, grow) + 4.0f);
+        }
+        dl->PopClipRect();
+    }
 }
 
 }  // namespace tessaron::ui

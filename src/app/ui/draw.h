@@ -56,4 +56,9 @@ bool pill(const char* id, std::string_view text, bool active, const ImU32* dot =
 // A vertical separator line of the given size at the cursor.
 void vertical_separator(float width, float height, ImU32 col);
 
+// The theme's shadow under the current floating window (call right after its Begin): 8 points
+// down, blurred over 24 points, black at alpha 160 under its middle. Drawn only outside the
+// window, in its own draw list, so that it falls on the panels below and not on its content.
+void draw_window_shadow();
+
 }  // namespace tessaron::ui

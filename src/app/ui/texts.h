@@ -174,6 +174,30 @@ inline constexpr std::string_view LATER_SYMBOLS[] = {
     TESSARON_EMOJI_FLOPPY " " TESSARON_EMOJI_PALETTE " " TESSARON_EMOJI_TROPHY,
 };
 
+// ---- Loupe, crop tool, comparison and filmstrip ----
+inline constexpr std::string_view LOADING = "Chargement...";
+inline constexpr std::string_view LOADING_PREVIEW = "Chargement du preview...";
+// Shown in its place while a preview that could not be read waits for its next try.
+inline constexpr std::string_view PREVIEW_UNREADABLE = "Preview illisible, nouvel essai bientôt";
+// The overlay toggles, top to bottom: blur, highlights, shadows, automatic correction.
+inline constexpr std::string_view LOUPE_TOGGLES[] = {"Flou", "Hautes", "Basses", "Auto"};
+inline constexpr std::string_view ZOOM_PERCENT = "%";
+// The crop tool's ratio buttons, "Libre" first (no ratio).
+inline constexpr std::string_view CROP_RATIOS[] = {"Libre", "1:1", "3:2", "2:3", "4:3", "16:9"};
+inline constexpr std::string_view CROP_CLEAR = "Effacer";
+inline constexpr std::string_view CROP_OK = "OK";
+inline constexpr std::string_view CROP_CANCEL = "Annuler";
+inline constexpr std::string_view CROP_HINT = "Glisser les angles ou l'intérieur · R/Entrée valider · Échap annuler";
+inline constexpr std::string_view FILMSTRIP_LIST = "PELLICULE";
+inline constexpr std::string_view FILMSTRIP_BURST = "RAFALE";
+inline constexpr std::string_view FILMSTRIP_COUNT_END = " photos";
+inline constexpr std::string_view KEEP_THIS_PHOTO = "✓ Garder cette photo";
+// A comparison caption: "2 / 5  IMG_0002.JPG  3★  ✓  ✗".
+inline constexpr std::string_view COMPARE_OF = " / ";
+inline constexpr std::string_view COMPARE_GAP = "  ";
+inline constexpr std::string_view COMPARE_TAGGED = "✓";
+inline constexpr std::string_view COMPARE_REJECTED = "✗";
+
 // Every text above, for the font atlas and for the test that each character has a glyph.
 std::vector<std::string_view> all_texts();
 

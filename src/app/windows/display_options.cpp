@@ -19,6 +19,7 @@ void draw_display_options_window(PhotoApp& app) {
     const std::string title(txt::WINDOW_DISPLAY);
     if (ImGui::Begin(title.c_str(), &app.dialogs.show_display_options,
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize)) {
+        draw_window_shadow();
         text_item(text_size::BODY, color::PRIMARY, txt::CAPTION_LABEL);
         ImGui::SetNextItemWidth(440);
         // Bound to the template itself: the grid reads it on the next frame.

@@ -1,0 +1,55 @@
+#pragma once
+// What the loupe, the comparison view and the filmstrip share: which picture of a photo to draw,
+// which part of it (its crop), the analysis overlays and the crop tool.
+#include <imgui.h>
+
+#include <string>
+
+#include "app/panels/panels.h"
+#include "app/ui/textures.h"
+
+namespace tessaron {
+class PhotoApp;
+}
+
+namespace tessaron::ui {
+
+// The picture the loupe draws for a photo, best first: its adjusted render (full with the current
+// values, else quick, else an older full one) when it has adjustments, the automatic correction
+// while "Auto" is on, the preview, the thumbnail; null when none is there yet.
+struct ShownPicture {
+    const Texture* texture = nullptr;
+    bool rendered = false;  // an adjusted or automatic render
+};
+ShownPicture loupe_picture(PhotoApp& app, const std::string& path);
+// The picture a comparison slot (`use_preview`) or a filmstrip item draws: adjusted photos
+// adjusted (their render, else their adjusted thumbnail), others their preview or thumbnail.
+const Texture* small_picture(PhotoApp& app, const std::string& path, bool use_preview);
+
+// The part of the picture shown: the photo's crop, or all of it when `whole` or without a usable
+// crop.
+struct ShownRegion {
+    ImVec2 uv0{0, 0}, uv1{1, 1};
+    bool cropped = false;
+};
+ShownRegion shown_region(const PhotoApp& app, const std::string& path, bool whole);
+
+// The blur and clipping overlays that are on, laid over the unclipped image rectangle
+// [`image_min`, `image_max`] and clipped to `area`. Equal neighbouring cells of a row are drawn as
+// one rectangle.
+void draw_overlays(ImDrawList* dl, const PhotoApp& app, const std::string& path, ImVec2 image_min, ImVec2 image_max,
+                   const Rect& area);
+
+// The crop tool over the whole image [`image_min`, `image_max`] in `area`: the veil, the frame,
+// the thirds, the handles, then the ratio row, "Effacer", "OK", "Annuler" and the hint (items).
+void draw_crop_tool(PhotoApp& app, ImVec2 image_min, ImVec2 image_max, const Rect& area);
+// The pointer over the crop tool: `pressed` takes a grip, `active` drags it by `delta` points,
+// release lets it go.
+void crop_pointer(PhotoApp& app, ImVec2 image_min, ImVec2 image_max, bool pressed, bool active, ImVec2 delta);
+
+// A rounded button drawn by hand: `fill` while not hovered, `hover_fill` while hovered; the label
+// centred. Returns whether it was clicked.
+bool flat_button(const char* id, ImVec2 pos, ImVec2 size, std::string_view label, ImU32 fill, ImU32 hover_fill,
+                 ImU32 outline, float rounding, ImU32 text, ImU32 hover_text, float text_size);
+
+}  // namespace tessaron::ui

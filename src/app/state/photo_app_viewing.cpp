@@ -1,0 +1,31 @@
+// PhotoApp: keeping one frame of a burst.
+#include <algorithm>
+
+#include "app/photo_app.h"
+
+namespace tessaron {
+
+void PhotoApp::keep_current_photo() {
+    const std::optional<std::string> kept = current_photo();
+    if (!kept || !nav_.open_burst) return;
+    const std::vector<std::string> burst = *nav_.open_burst;
+    // Keeping a photo that is not one of the burst's frames would reject every frame and keep
+    // none: nothing is decided then.
+    if (std::find(burst.begin(), burst.end(), *kept) == burst.end()) return;
+    bool changed = false;
+    for (const std::string& path : burst) {
+        if (path == *kept) continue;
+        ImageMeta& m = edits_.metas[path];
+        if (m.reject) continue;
+        const ImageMeta before = m;
+        m.reject = true;
+        counts_.remove(&before);
+        counts_.add(&m);
+        mark_changed(path, Changed::record, &before);
+        changed = true;
+    }
+    // One pass over the list for the whole burst; the current photo stays current.
+    if (changed) refresh_visible();
+}
+
+}  // namespace tessaron
