@@ -368,6 +368,8 @@ private:
     FolderPickPoll transfer_picker_;
     TransferFolder transfer_picker_for_ = TransferFolder::Destination;
     RenamePlanner rename_planner_;
+    // Frames still drawn after a job ended, so that the windows settle to their new size.
+    int transfer_settle_frames_ = 0;
     std::unique_ptr<CardWatcher> card_watcher_;
 };
 

@@ -132,6 +132,7 @@ void PhotoApp::cancel_transfer() {
 
 void PhotoApp::drain_transfer_progress() {
     drain_transfer_picker();
+    if (transfer_settle_frames_ > 0) --transfer_settle_frames_;
     if (!transfer_.running) return;
     std::vector<std::string> moved, sidecars;
     bool finished = false;
@@ -166,6 +167,7 @@ void PhotoApp::drain_transfer_progress() {
     transfer_job_.join();
     transfer_job_ = TransferHandle();
     transfer_.running.reset();
+    transfer_settle_frames_ = 2;
     if (kind == TransferKind::Ingest && transfers.ingest_open_after && transfer_.errors.empty() &&
         transfer_.last_ingest_folder) {
         const std::string folder = std::move(*transfer_.last_ingest_folder);
@@ -174,8 +176,17 @@ void PhotoApp::drain_transfer_progress() {
     }
 }
 
-void PhotoApp::take_moved_photos(const std::vector<std::string>& moved, const std::vector<std::string>& sidecars) {
-    const std::unordered_set<std::string> gone(moved.begin(), moved.end());
+void PhotoApp::take_moved_photos(const std::vector<std::string>& moved, const std::vector<std::string>& all_sidecars) {
+    // Only what belongs to the open folder: another folder may have been opened since the job
+    // started, and the writer holds that one now.
+    const std::unordered_set<std::string> listed(folder_.photos.begin(), folder_.photos.end());
+    std::unordered_set<std::string> gone;
+    for (const auto& p : moved)
+        if (listed.count(p)) gone.insert(p);
+    std::vector<std::string> sidecars;
+    for (const auto& p : all_sidecars)
+        if (listed.count(p)) sidecars.push_back(p);
+    if (gone.empty() && sidecars.empty()) return;
     if (!gone.empty()) {
         std::erase_if(folder_.photos, [&](const std::string& p) { return gone.count(p) > 0; });
         for (const auto& p : gone) {
@@ -331,6 +342,7 @@ void PhotoApp::drain_source_scan() {
         for (const auto& f : files) transfer_.ingest_files.push_back(f.string());
     }
     transfer_.ingest_scanning = false;
+    transfer_settle_frames_ = 2;
     source_scan_ = SourceScan();
 }
 
@@ -364,6 +376,10 @@ void PhotoApp::transfer_repaint(Repaint& r) const {
             r.within = d;
         }
     };
+    if (transfer_settle_frames_ > 0) {
+        r.kind = Repaint::Kind::Now;
+        return;
+    }
     if (transfer_.running || transfer_.ingest_scanning || transfer_picker_) within(TRANSFER_REPAINT);
     if (dialogs.show_ingest && card_receiver_.valid()) within(INGEST_WINDOW_REPAINT);
 }
