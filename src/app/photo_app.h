@@ -22,6 +22,8 @@
 #include "info/exif_reader_thread.h"
 #include "store/folder_loader.h"
 #include "store/sidecar_saver.h"
+#include "transfer/ingest.h"
+#include "transfer/rename.h"
 #include "work/channel.h"
 #include "work/decode_queue.h"
 #include "work/decode_result.h"
@@ -202,6 +204,40 @@ public:
     // The loupe's zoom, pan, crop ratio and overlay toggles; the panels write it directly.
     LoupeView loupe;
     // ---- end of loupe, crop tool and comparison ----
+    // ---- Transfers: copy, move, export, batch rename, ingest (photo_app_transfers.cpp) ----
+    // The transfer windows' settings; the windows write them directly.
+    TransferSettings transfers;
+    const TransferStatus& transfer() const { return transfer_; }
+    // Copies or moves (transfers.move) the targets of transfers.target into transfers.destination
+    // on the job thread, once the sidecar writer has put every decision on disk; nothing while a
+    // job runs, without a destination, or when copy_move_blocked() says why not.
+    void start_copy_move();
+    // Exports the targets of transfers.export_target into transfers.export_destination.
+    void start_export();
+    // Ingests the last scan's photos into transfers.ingest_destination (and the backup).
+    void start_ingest();
+    // Asks the running job to stop after its current photo.
+    void cancel_transfer();
+    // The batch rename's targets, and the plan of the current template (recomputed only when its
+    // inputs change).
+    std::vector<RenameTarget> rename_targets() const;
+    const RenamePlan& rename_plan();
+    // Renames the targets now, on this thread, once the writer is idle; records, caches and the
+    // photo list follow each photo to where it really is.
+    void run_batch_rename();
+    // The grey line that disables copy and move, or ingest; none when they may start.
+    std::optional<std::string> copy_move_blocked() const;
+    std::optional<std::string> ingest_blocked() const;
+    // Opens the folder picker for one of the windows' folders; its answer goes there.
+    void pick_transfer_folder(TransferFolder which);
+    bool transfer_picker_open() const { return static_cast<bool>(transfer_picker_); }
+    // Makes `folder` the ingest source and scans it; a scan still running is dropped.
+    void select_ingest_source(const std::string& folder);
+    // Watches for memory cards under `media_roots` (the platform's mount roots when none) until
+    // this object is destroyed.
+    void watch_memory_cards(std::optional<std::vector<std::filesystem::path>> media_roots = std::nullopt,
+                            std::chrono::milliseconds interval = CARD_POLL_INTERVAL);
+    // ---- end of transfers ----
 
     // ---- Read access to the state groups ----
     const FolderState& folder() const { return folder_; }
@@ -326,6 +362,28 @@ private:
     struct RecentWrites;
     std::shared_ptr<RecentWrites> recent_writes_;
     std::string open_error_;
+    // ---- Transfers (photo_app_transfers.cpp) ----
+    void drain_transfer_progress();
+    void drain_card_lists();
+    void drain_source_scan();
+    void drain_transfer_picker();
+    void transfer_repaint(Repaint& r) const;
+    // Cancels a running job, waits for its end and takes in its last messages (closing).
+    void finish_transfers();
+    void start_transfer_job(TransferJob job, bool save_first);
+    void take_moved_photos(const std::vector<std::string>& moved, const std::vector<std::string>& sidecars);
+    void follow_renames(const RenameResult& result);
+    TransferStatus transfer_;
+    TransferHandle transfer_job_;
+    Receiver<std::vector<CardEntry>> card_receiver_;
+    CardTracker card_tracker_;
+    SourceScan source_scan_;
+    FolderPickPoll transfer_picker_;
+    TransferFolder transfer_picker_for_ = TransferFolder::Destination;
+    RenamePlanner rename_planner_;
+    // Frames still drawn after a job ended, so that the windows settle to their new size.
+    int transfer_settle_frames_ = 0;
+    std::unique_ptr<CardWatcher> card_watcher_;
 };
 
 }  // namespace tessaron

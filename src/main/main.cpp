@@ -4,9 +4,12 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +96,21 @@ void wait_for_events(const tessaron::Repaint& r, int& extra_frames) {
 
 // Usage: tessaron [FOLDER | PHOTO]: opens that folder, or the photo's folder with it selected.
 // Says which decisions are not on disk, per folder, on standard error.
+// Where memory cards are looked for: TESSARON_MEDIA_ROOTS, folders separated by ":", replaces the
+// system's mount roots (tests make cards in a temporary folder); unset or empty, the system's.
+std::optional<std::vector<std::filesystem::path>> media_roots_override() {
+    const char* value = std::getenv("TESSARON_MEDIA_ROOTS");
+    if (!value || !*value) return std::nullopt;
+    std::vector<std::filesystem::path> roots;
+    std::string rest(value);
+    for (size_t start = 0; start <= rest.size();) {
+        const size_t end = std::min(rest.find(':', start), rest.size());
+        if (end > start) roots.emplace_back(rest.substr(start, end - start));
+        start = end + 1;
+    }
+    return roots;
+}
+
 void report_unsaved(const std::vector<tessaron::PhotoApp::Unsaved>& unsaved) {
     for (const auto& u : unsaved) {
         std::fprintf(stderr, "tessaron: decisions not saved in %s%s%s\n", u.folder.c_str(), u.error.empty() ? "" : ": ",
@@ -159,6 +177,7 @@ int main(int argc, char** argv) {
         services.wake = wake_frame_loop;
         tessaron::PhotoApp app(std::make_unique<tessaron::GlTextureRegistry>(), std::move(services));
         if (argc > 1) app.open_path(argv[1]);
+        app.watch_memory_cards(media_roots_override());
         tessaron::Repaint repaint{tessaron::Repaint::Kind::Now, {}};
         // The toolkit settles hover and click states over a couple of frames after each input.
         int extra_frames = 2;

@@ -15,12 +15,13 @@ std::vector<CardEntry> list_cards(const std::optional<std::vector<fs::path>>& me
 
 void watch_cards(const Sender<std::vector<CardEntry>>& sender, const std::optional<std::vector<fs::path>>& media_roots,
                  std::chrono::milliseconds interval, const std::atomic<bool>& stop, std::condition_variable& wake,
-                 std::mutex& wake_mutex) {
+                 std::mutex& wake_mutex, const std::function<void()>& sent) {
     std::optional<std::vector<CardEntry>> last_sent;
     while (!stop.load()) {
         std::vector<CardEntry> cards = list_cards(media_roots);
         if (!last_sent || cards != *last_sent) {
             if (!sender.send(cards)) return;
+            if (sent) sent();
             last_sent = std::move(cards);
         }
         std::unique_lock lock(wake_mutex);
@@ -29,9 +30,9 @@ void watch_cards(const Sender<std::vector<CardEntry>>& sender, const std::option
 }
 
 CardWatcher::CardWatcher(Sender<std::vector<CardEntry>> sender, std::optional<std::vector<fs::path>> media_roots,
-                         std::chrono::milliseconds interval)
-    : thread_([this, sender = std::move(sender), roots = std::move(media_roots), interval] {
-          watch_cards(sender, roots, interval, stop_, wake_, mutex_);
+                         std::chrono::milliseconds interval, std::function<void()> sent)
+    : thread_([this, sender = std::move(sender), roots = std::move(media_roots), interval, sent = std::move(sent)] {
+          watch_cards(sender, roots, interval, stop_, wake_, mutex_, sent);
       }) {}
 
 CardWatcher::~CardWatcher() {

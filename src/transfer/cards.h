@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,17 +34,18 @@ std::vector<CardEntry> list_cards(const std::optional<std::vector<fs::path>>& me
 
 // The watcher body: sends the first list always (even empty), then a list each time it differs
 // from the last one sent; polls every `interval`; ends when a send fails (the receiver is gone)
-// or `stop` is set.
+// or `stop` is set. `sent`, when given, runs after each list sent (it wakes an idle frame loop,
+// which would otherwise notice a new card only at the next input).
 void watch_cards(const Sender<std::vector<CardEntry>>& sender, const std::optional<std::vector<fs::path>>& media_roots,
                  std::chrono::milliseconds interval, const std::atomic<bool>& stop,
-                 std::condition_variable& wake, std::mutex& wake_mutex);
+                 std::condition_variable& wake, std::mutex& wake_mutex, const std::function<void()>& sent = {});
 
 // Runs watch_cards on its own thread for the life of the object: destroying it (with the
 // application state that owns it) stops and joins the thread without waiting out the interval.
 class CardWatcher {
 public:
     CardWatcher(Sender<std::vector<CardEntry>> sender, std::optional<std::vector<fs::path>> media_roots = std::nullopt,
-                std::chrono::milliseconds interval = CARD_POLL_INTERVAL);
+                std::chrono::milliseconds interval = CARD_POLL_INTERVAL, std::function<void()> sent = {});
     ~CardWatcher();
     CardWatcher(const CardWatcher&) = delete;
     CardWatcher& operator=(const CardWatcher&) = delete;

@@ -114,6 +114,12 @@ CellResult draw_cell(PhotoApp& app, size_t index, ImVec2 p, float size) {
     ImGui::SetCursorScreenPos(p);
     ImGui::PushID(static_cast<int>(index));
     const Hit hit = hit_area("##cell", ImVec2(size, size + CAPTION_STRIP));
+    // The photo menu: a secondary click on the card opens it.
+    if (hit.right_clicked) ImGui::OpenPopup("##photo_menu");
+    if (ImGui::BeginPopup("##photo_menu")) {
+        photo_menu(app, path);
+        ImGui::EndPopup();
+    }
     ImGui::PopID();
 
     ImDrawList* dl = ImGui::GetWindowDrawList();

@@ -64,6 +64,16 @@ void draw_status_bar(PhotoApp& app, const Rect& r) {
         x += 180.0f + 10;
     }
 
+    // The running transfer job: its kind and how far it got.
+    if (const auto kind = app.transfer().running) {
+        const std::string_view names[] = {txt::JOB_COPY, txt::JOB_MOVE, txt::JOB_EXPORT, txt::JOB_INGEST};
+        const auto& t = app.transfer();
+        const std::string text = std::string(names[static_cast<size_t>(*kind)]) + " " + std::to_string(t.done) +
+                                 std::string(txt::POSITION_SEPARATOR) + std::to_string(t.total);
+        progress_pill(dl, ImVec2(x, cy - 10), 180.0f, text, t.done, t.total);
+        x += 180.0f + 10;
+    }
+
     auto line = [&](ImU32 colour, const std::string& text) {
         const std::string shown = utf8_lossy(text);
         draw_text_vcentered(dl, x, cy, size, colour, shown);

@@ -39,6 +39,7 @@ PhotoApp::PhotoApp(std::unique_ptr<TextureRegistry> texture_registry, AppService
 }
 
 PhotoApp::~PhotoApp() {
+    finish_transfers();
     stop_background_work();
     // The writer's destructor writes whatever was handed over; changes of the last frame too.
     hand_over_held_edits();
@@ -63,6 +64,10 @@ Repaint PhotoApp::update(const FrameInput& input) {
     drain_recent_folders();
     drain_loaded_sidecars();
     drain_save_status();
+    // Transfer jobs, then the card watcher's lists, then the ingest source's scan.
+    drain_transfer_progress();
+    drain_card_lists();
+    drain_source_scan();
     if (!input.dropped.empty()) open_path(input.dropped.front());
     maybe_recompute_bursts();
     handle_keys(input);
@@ -90,6 +95,7 @@ std::vector<PhotoApp::Unsaved> PhotoApp::on_exit() {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         drain_loaded_sidecars();
     }
+    finish_transfers();
     stop_background_work();
     picker_ = nullptr;
     std::vector<Unsaved> unsaved;
@@ -139,6 +145,7 @@ Repaint PhotoApp::schedule_repaint() const {
         }
     }
     develop_repaint(r);
+    transfer_repaint(r);
     return r;
 }
 

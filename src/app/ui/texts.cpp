@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "transfer/folder_checks.h"
+
 namespace tessaron::txt {
 
 std::vector<std::string_view> all_texts() {
@@ -40,6 +42,15 @@ std::vector<std::string_view> all_texts() {
                        COMPARE_GAP, COMPARE_TAGGED, COMPARE_REJECTED});
     t.insert(t.end(), std::begin(LOUPE_TOGGLES), std::end(LOUPE_TOGGLES));
     t.insert(t.end(), std::begin(CROP_RATIOS), std::end(CROP_RATIOS));
+    // Transfers.
+    t.insert(t.end(), {WINDOW_INGEST, MODE_COPY, MODE_MOVE, PICK_DESTINATION, NO_DESTINATION, INCLUDE_XMP, ACTION_COPY,
+                       ACTION_MOVE, ACTION_EXPORT, ACTION_RENAME, ACTION_INGEST, PHOTOS_END, CANCEL, ERRORS_END,
+                       DECISIONS_LOADING, LONG_SIDE, LONG_SIDE_ORIGINAL, QUALITY, EXPORT_NOTE, RENAME_TEMPLATE,
+                       SEQ_START, EMPTY_NAME, RENAME_ARROW, AND_MORE, AND_MORE_END, EXIF_PENDING, EXIF_PENDING_END,
+                       CONFLICTS_END, INGEST_SOURCE, NO_CARD, OTHER_SOURCE, SCANNING_SOURCE, FOUND_END,
+                       INGEST_DESTINATION, INGEST_SUBFOLDER, INGEST_NAME, INGEST_BACKUP, INGEST_OPEN_AFTER, MENU_FILE,
+                       MENU_COPY_MOVE, MENU_EXPORT, MENU_RENAME, MENU_AI, DESTINATION_IS_OPEN_FOLDER, BACKUP_IS_DESTINATION});
+    t.insert(t.end(), std::begin(LONG_SIDES), std::end(LONG_SIDES));
     t.insert(t.end(), std::begin(LATER_SYMBOLS), std::end(LATER_SYMBOLS));
     return t;
 }

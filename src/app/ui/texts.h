@@ -197,6 +197,58 @@ inline constexpr std::string_view COMPARE_OF = " / ";
 inline constexpr std::string_view COMPARE_GAP = "  ";
 inline constexpr std::string_view COMPARE_TAGGED = "✓";
 inline constexpr std::string_view COMPARE_REJECTED = "✗";
+// ---- Transfers: the copy/move, export, rename and ingest windows, the photo menu ----
+inline constexpr std::string_view WINDOW_INGEST = "Ingest";
+inline constexpr std::string_view MODE_COPY = "Copier";
+inline constexpr std::string_view MODE_MOVE = "Déplacer";
+inline constexpr std::string_view PICK_DESTINATION = "Dossier cible…";
+inline constexpr std::string_view NO_DESTINATION = "Aucun dossier choisi";
+inline constexpr std::string_view INCLUDE_XMP = "Inclure les sidecars XMP";
+// "Copier {} photo(s)", "Déplacer {} photo(s)", "Exporter {} photo(s)", "Renommer {} photo(s)",
+// "Ingérer {} photo(s)": the verb and a blank, the count, then PHOTOS_END.
+inline constexpr std::string_view ACTION_COPY = "Copier ";
+inline constexpr std::string_view ACTION_MOVE = "Déplacer ";
+inline constexpr std::string_view ACTION_EXPORT = "Exporter ";
+inline constexpr std::string_view ACTION_RENAME = "Renommer ";
+inline constexpr std::string_view ACTION_INGEST = "Ingérer ";
+inline constexpr std::string_view PHOTOS_END = " photo(s)";
+inline constexpr std::string_view CANCEL = "Annuler";
+inline constexpr std::string_view ERRORS_END = " erreur(s)";
+// Why an action stays disabled although its fields are filled.
+inline constexpr std::string_view DECISIONS_LOADING = "Lecture des décisions en cours.";
+inline constexpr std::string_view LONG_SIDE = "Côté long max :";
+inline constexpr std::string_view LONG_SIDE_ORIGINAL = "Origine";
+inline constexpr std::string_view LONG_SIDES[] = {"2048", "1024", "512"};
+inline constexpr std::string_view QUALITY = "Qualité :";
+inline constexpr std::string_view EXPORT_NOTE = "Exporte les pixels d'origine (corrections non appliquées).";
+inline constexpr std::string_view RENAME_TEMPLATE = "Motif :";
+inline constexpr std::string_view SEQ_START = "Début seq :";
+inline constexpr std::string_view EMPTY_NAME = "(nom vide)";
+inline constexpr std::string_view RENAME_ARROW = "→";
+// "… et {} autres"
+inline constexpr std::string_view AND_MORE = "… et ";
+inline constexpr std::string_view AND_MORE_END = " autres";
+// "EXIF en cours de lecture pour {} photo(s) — les variables de date peuvent être vides."
+inline constexpr std::string_view EXIF_PENDING = "EXIF en cours de lecture pour ";
+inline constexpr std::string_view EXIF_PENDING_END = " photo(s) — les variables de date peuvent être vides.";
+// "{} conflit(s) de nom — ajoute {seq} ou change le motif."
+inline constexpr std::string_view CONFLICTS_END = " conflit(s) de nom — ajoute {seq} ou change le motif.";
+inline constexpr std::string_view INGEST_SOURCE = "SOURCE";
+inline constexpr std::string_view NO_CARD = "Aucune carte détectée (dossier DCIM).";
+inline constexpr std::string_view OTHER_SOURCE = "Autre dossier source…";
+inline constexpr std::string_view SCANNING_SOURCE = "Analyse de la source…";
+inline constexpr std::string_view FOUND_END = " photo(s) trouvée(s)";
+inline constexpr std::string_view INGEST_DESTINATION = "DESTINATION";
+inline constexpr std::string_view INGEST_SUBFOLDER = "Sous-dossier :";
+inline constexpr std::string_view INGEST_NAME = "Nom :";
+inline constexpr std::string_view INGEST_BACKUP = "Copier aussi vers un backup";
+inline constexpr std::string_view INGEST_OPEN_AFTER = "Ouvrir le dossier après l'ingest";
+inline constexpr std::string_view MENU_FILE = "Fichier";
+inline constexpr std::string_view MENU_COPY_MOVE = "⧉ Copier / Déplacer…";
+inline constexpr std::string_view MENU_EXPORT = TESSARON_EMOJI_FLOPPY " Exporter en JPEG…";
+inline constexpr std::string_view MENU_RENAME = "✎ Renommer par lot…";
+inline constexpr std::string_view MENU_AI = "IA Locale";
+// ---- end of transfers ----
 
 // Every text above, for the font atlas and for the test that each character has a glyph.
 std::vector<std::string_view> all_texts();

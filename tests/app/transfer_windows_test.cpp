@@ -1,0 +1,359 @@
+// The transfer windows driven like a user would: real photos in temporary folders, real jobs, the
+// folder picker answering with a chosen folder, clicks on what the windows draw.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "app/ui/draw.h"
+#include "app/ui/palette.h"
+#include "app/ui/texts.h"
+#include "harness.h"
+#include "testkit.h"
+#include "decoder/decoder.h"
+#include "transfer/folder_checks.h"
+
+using namespace harness;
+using testkit::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> SAMPLES = {"Canon_40D.jpg", "DSCN0010.jpg", "Nikon_D70.jpg"};
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (!fs::is_directory(folder)) return names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+nlohmann::json folder_records(const fs::path& folder) {
+    std::ifstream in(folder / ".tessaron.json");
+    if (!in) return nlohmann::json::object();
+    return nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+}
+
+// The record keys of a folder's .tessaron.json, whatever its layout: every key naming a photo.
+std::set<std::string> recorded_photos(const fs::path& folder) {
+    std::set<std::string> out;
+    const std::string text = folder_records(folder).dump();
+    for (const auto& name : names_in(folder))
+        if (text.find('"' + name + '"') != std::string::npos) out.insert(name);
+    for (const auto& s : SAMPLES)
+        if (text.find('"' + s + '"') != std::string::npos) out.insert(s);
+    return out;
+}
+
+ImVec2 centre_of(std::string_view text) {
+    const auto* p = tessaron::ui::text_log().find(text);
+    EXPECT_NE(p, nullptr) << text;
+    if (!p) return ImVec2(-100, -100);
+    return ImVec2((p->min.x + p->max.x) / 2, (p->min.y + p->max.y) / 2);
+}
+
+std::string photos_text(std::string_view verb, size_t n) {
+    return std::string(verb) + std::to_string(n) + std::string(txt::PHOTOS_END);
+}
+
+// An open folder of sample photos and a folder picker that answers with `pick` (settable).
+struct Fixture {
+    TempDir src, dest;
+    std::string pick;
+    Harness h{[this](AppServices& s) {
+        s.start_folder_picker = picker_answering([this] { return std::optional<std::string>(pick); });
+    }};
+
+    explicit Fixture(const std::vector<std::string>& names = SAMPLES) {
+        for (const auto& n : names) fs::copy_file(testkit::samples_dir() / "jpeg" / n, src / n);
+        pick = dest.path().string();
+        h.app().open_folder(src.path().string());
+        EXPECT_TRUE(h.run_until([&] { return !h.app().folder().sidecars_loading; }));
+    }
+    std::string path_of(const std::string& name) const { return (src / name).string(); }
+    // Clicks the window's "Dossier cible…" and waits for the picker's answer.
+    void choose_folder() {
+        // A window that fits its content takes its place on its second frame.
+        h.frame();
+        h.frame();
+        h.click(centre_of(txt::PICK_DESTINATION));
+        h.frame();
+        h.frame();
+    }
+    bool run_job() {
+        return h.run_until([&] { return !h.app().transfer().running; }) && h.app().transfer().errors.empty();
+    }
+};
+
+}  // namespace
+
+TEST(TransferWindows, CopyAndMoveThroughTheWindowCarryRecordsAndSidecars) {
+    TESSARON_REQUIRE_SAMPLES();
+    Fixture f;
+    f.h.edit_record(f.path_of("DSCN0010.jpg"), [](ImageMeta& m) { m.stars = 4; });
+    f.h.app().dialogs.show_copy_move = true;
+    f.choose_folder();
+    ASSERT_EQ(f.h.app().transfers.destination, f.dest.path().string());
+
+    // Copy: the photos stay, their copies carry the records and the XMP sidecar of the rated one.
+    f.h.frame();
+    f.h.click(centre_of(photos_text(txt::ACTION_COPY, 3)));
+    ASSERT_TRUE(f.run_job());
+    EXPECT_EQ(f.h.app().folder().photos.size(), 3u);
+    for (const auto& n : SAMPLES) EXPECT_TRUE(fs::exists(f.dest / n)) << n;
+    EXPECT_TRUE(fs::exists(f.dest / "DSCN0010.xmp")) << "the writer put the rating on disk before the copy";
+    EXPECT_EQ(recorded_photos(f.dest.path()), std::set<std::string>{"DSCN0010.jpg"});
+
+    // Move of the same photos into the same folder: numbered names, the grid empties, the open
+    // folder's sidecar forgets them once the writer has its new photo list.
+    f.h.frame();
+    f.h.click(centre_of(txt::MODE_MOVE));
+    f.h.frame();
+    f.h.click(centre_of(photos_text(txt::ACTION_MOVE, 3)));
+    ASSERT_TRUE(f.run_job());
+    f.h.frame();
+    EXPECT_TRUE(f.h.app().folder().photos.empty());
+    EXPECT_TRUE(f.h.app().nav().visible.empty());
+    EXPECT_FALSE(f.h.app().edits().metas.count(f.path_of("DSCN0010.jpg")));
+    EXPECT_TRUE(fs::exists(f.dest / "DSCN0010 (1).jpg"));
+    EXPECT_TRUE(fs::exists(f.dest / "DSCN0010 (1).xmp"));
+    EXPECT_FALSE(fs::exists(f.src / "DSCN0010.jpg"));
+    EXPECT_TRUE(recorded_photos(f.dest.path()).count("DSCN0010 (1).jpg"));
+    ASSERT_TRUE(f.h.app().flush_sidecars());
+    EXPECT_TRUE(recorded_photos(f.src.path()).empty()) << folder_records(f.src.path()).dump();
+    for (const auto& n : names_in(f.src.path()))
+        EXPECT_EQ(n, ".tessaron.json") << "nothing written back under a moved photo's name";
+}
+
+TEST(TransferWindows, TheOpenFolderAsDestinationDisablesCopyAndMove) {
+    TESSARON_REQUIRE_SAMPLES();
+    Fixture f;
+    f.pick = f.src.path().string() + "/.";  // the same folder by another path
+    f.h.app().dialogs.show_copy_move = true;
+    f.choose_folder();
+    f.h.frame();
+    EXPECT_TRUE(f.h.drew(DESTINATION_IS_OPEN_FOLDER));
+    EXPECT_EQ(ui::text_log().find(photos_text(txt::ACTION_COPY, 3))->color, ui::color::HINT);
+    f.h.click(centre_of(photos_text(txt::ACTION_COPY, 3)));
+    f.h.frame();
+    EXPECT_FALSE(f.h.app().transfer().running);
+    EXPECT_EQ(names_in(f.src.path()).size(), 3u + 0u) << "nothing copied beside itself";
+}
+
+TEST(TransferWindows, F2RenamesByTemplateAndRecordsFollow) {
+    TESSARON_REQUIRE_SAMPLES();
+    Fixture f;
+    f.h.edit_record(f.path_of("Nikon_D70.jpg"), [](ImageMeta& m) { m.tagged = true; });
+    f.h.app().set_adjustments(f.path_of("Nikon_D70.jpg"), [] {
+        AdjustParams a;
+        a.brightness = 1.0f;
+        return a;
+    }());
+    f.h.press(keys::F2);
+    f.h.frame();
+    ASSERT_TRUE(f.h.app().dialogs.show_rename);
+    f.h.app().dialogs.rename_template = "shot_{seq:2}";
+    f.h.frame();
+    EXPECT_TRUE(f.h.drew("shot_03.jpg"));
+    f.h.click(centre_of(photos_text(txt::ACTION_RENAME, 3)));
+    f.h.frame();
+    EXPECT_TRUE(f.h.app().transfer().rename_errors.empty());
+    const auto renamed = (f.src / "shot_03.jpg").string();
+    EXPECT_TRUE(fs::exists(renamed));
+    EXPECT_TRUE(fs::exists(f.src / "shot_03.xmp"));
+    EXPECT_FALSE(fs::exists(f.src / "Nikon_D70.xmp"));
+    ASSERT_TRUE(f.h.app().edits().metas.count(renamed));
+    EXPECT_TRUE(f.h.app().edits().metas.at(renamed).tagged);
+    EXPECT_EQ(f.h.app().adjustments_of(renamed).brightness, 1.0f);
+    EXPECT_EQ(f.h.app().folder().photos,
+              (std::vector<std::string>{(f.src / "shot_01.jpg").string(), (f.src / "shot_02.jpg").string(), renamed}));
+    ASSERT_TRUE(f.h.app().flush_sidecars());
+    EXPECT_EQ(recorded_photos(f.src.path()), std::set<std::string>{"shot_03.jpg"});
+    EXPECT_EQ(names_in(f.src.path()), (std::vector<std::string>{".tessaron.json", "shot_01.jpg", "shot_02.jpg",
+                                                                "shot_03.jpg", "shot_03.xmp"}));
+
+    // A template giving every photo the same name: conflicts, and the button stays inert.
+    f.h.app().dialogs.rename_template = "same";
+    f.h.frame();
+    EXPECT_TRUE(f.h.drew("2" + std::string(txt::CONFLICTS_END)));
+    f.h.click(centre_of(photos_text(txt::ACTION_RENAME, 3)));
+    EXPECT_TRUE(fs::exists(renamed));
+}
+
+TEST(TransferWindows, ThePhotoMenuOpensTheFileWindows) {
+    TESSARON_REQUIRE_SAMPLES();
+    Fixture f;
+    const struct {
+        std::string_view entry;
+        bool Dialogs::*flag;
+    } cases[] = {{txt::MENU_COPY_MOVE, &Dialogs::show_copy_move},
+                 {txt::MENU_EXPORT, &Dialogs::show_export},
+                 {txt::MENU_RENAME, &Dialogs::show_rename}};
+    for (const auto& c : cases) {
+        f.h.app().dialogs = Dialogs{};
+        f.h.frame();
+        f.h.click(centre_of("Nikon_D70.jpg"), /*right=*/true);
+        f.h.frame();
+        EXPECT_TRUE(f.h.drew(std::string(txt::MENU_FILE)));
+        EXPECT_TRUE(f.h.drew(std::string(txt::MENU_AI)));
+        f.h.click(centre_of(c.entry));
+        f.h.frame();
+        EXPECT_TRUE(f.h.app().dialogs.*c.flag) << c.entry;
+        EXPECT_FALSE(f.h.drew(std::string(txt::MENU_FILE))) << "a click closes the menu";
+    }
+}
+
+TEST(TransferWindows, ExportWritesSmallJpegs) {
+    TESSARON_REQUIRE_SAMPLES();
+    Fixture f;
+    f.h.app().dialogs.show_export = true;
+    f.choose_folder();
+    f.h.frame();
+    f.h.click(centre_of(txt::LONG_SIDES[2]));  // 512
+    f.h.frame();
+    EXPECT_EQ(f.h.app().transfers.export_long_side, 512u);
+    f.h.click(centre_of(photos_text(txt::ACTION_EXPORT, 3)));
+    ASSERT_TRUE(f.run_job());
+    for (const auto& n : SAMPLES) {
+        const fs::path out = f.dest / n;  // same stem, ".jpg"
+        ASSERT_TRUE(fs::exists(out)) << n;
+        const auto decoded = decoder::decode_photo(out, false);
+        ASSERT_TRUE(decoded.ok()) << n;
+        EXPECT_LE(std::max(decoded.value().width, decoded.value().height), 512u) << n;
+    }
+    EXPECT_FALSE(fs::exists(f.dest / ".tessaron.json"));
+}
+
+// Closing the window while a move runs: the job is cancelled and waited for, and every photo is
+// either still in the folder or in the destination with its record.
+TEST(TransferWindows, ClosingDuringAMoveLosesNoRecord) {
+    TESSARON_REQUIRE_SAMPLES();
+    TempDir src, dest;
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "p%d.jpg", 100 + i);
+        names.emplace_back(name);
+        fs::copy_file(testkit::samples_dir() / "jpeg" / "DSCN0010.jpg", src / names.back());
+    }
+    {
+        Harness h;
+        h.app().open_folder(src.path().string());
+        ASSERT_TRUE(h.run_until([&] { return !h.app().folder().sidecars_loading; }));
+        for (const auto& n : names) h.edit_record((src / n).string(), [](ImageMeta& m) { m.stars = 3; });
+        h.app().transfers.move = true;
+        h.app().transfers.destination = dest.path().string();
+        h.app().start_copy_move();
+        ASSERT_TRUE(h.app().transfer().running);
+        h.frame();
+        EXPECT_TRUE(h.app().on_exit().empty());
+    }
+    const auto left = names_in(src.path());
+    const auto moved = recorded_photos(dest.path());
+    size_t in_dest = 0;
+    for (const auto& n : names) {
+        const bool here = std::find(left.begin(), left.end(), n) != left.end();
+        const bool there = fs::exists(dest / n);
+        EXPECT_NE(here, there) << n;
+        if (there) {
+            ++in_dest;
+            EXPECT_TRUE(moved.count(n)) << n << " moved without its record";
+        }
+    }
+    EXPECT_LT(in_dest, names.size()) << "the job was cancelled";
+    // The photos that stayed keep their records; the moved ones left the folder's sidecar.
+    const auto kept = recorded_photos(src.path());
+    for (const auto& n : names) EXPECT_EQ(kept.count(n) > 0, fs::exists(src / n)) << n;
+}
+
+TEST(TransferWindows, ANewCardOpensTheIngestWindowAndIngestOpensTheFolder) {
+    TESSARON_REQUIRE_SAMPLES();
+    TempDir media, archive, present;
+    fs::create_directories(media / "A_CARD" / "DCIM");
+    Harness h;
+    h.app().watch_memory_cards(std::vector<fs::path>{media.path()}, std::chrono::milliseconds(20));
+    ASSERT_TRUE(h.run_until([&] { return h.app().transfer().cards_seen; }));
+    h.frame();
+    EXPECT_FALSE(h.app().dialogs.show_ingest) << "a card present at start opens nothing";
+    ASSERT_EQ(h.app().transfer().cards.size(), 1u);
+
+    // The card is filled beside the mount root and appears there whole, as a mount does.
+    TempDir staging;
+    fs::create_directories(staging / "NEW_CARD" / "DCIM" / "101CANON");
+    fs::create_directories(staging / "NEW_CARD" / "DCIM" / "100CANON");
+    fs::copy_file(testkit::samples_dir() / "jpeg" / "Canon_40D.jpg", staging / "NEW_CARD/DCIM/101CANON/IMG_0001.jpg");
+    fs::copy_file(testkit::samples_dir() / "jpeg" / "Canon_40D.jpg", staging / "NEW_CARD/DCIM/100CANON/IMG_9999.jpg");
+    fs::rename(staging / "NEW_CARD", media / "NEW_CARD");
+    const fs::path dcim = media / "NEW_CARD" / "DCIM";
+    ASSERT_TRUE(h.run_until([&] { return h.app().dialogs.show_ingest && !h.app().transfer().ingest_scanning; }));
+    EXPECT_EQ(h.app().transfers.ingest_source, dcim.string());
+    EXPECT_EQ(h.app().transfer().ingest_files,
+              (std::vector<std::string>{(dcim / "100CANON" / "IMG_9999.jpg").string(),
+                                        (dcim / "101CANON" / "IMG_0001.jpg").string()}));
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(h.drew("Carte NEW_CARD"));
+    EXPECT_TRUE(h.drew("2" + std::string(txt::FOUND_END)));
+
+    // A backup into the destination itself is refused.
+    h.app().transfers.ingest_destination = archive.path().string();
+    h.app().transfers.ingest_backup = true;
+    h.app().transfers.ingest_backup_destination = archive.path().string();
+    h.frame();
+    EXPECT_TRUE(h.drew(BACKUP_IS_DESTINATION));
+    h.click(centre_of(photos_text(txt::ACTION_INGEST, 2)));
+    EXPECT_FALSE(h.app().transfer().running);
+
+    h.app().transfers.ingest_backup = false;
+    h.app().dialogs.ingest_folder_template = "{year}/{month}";
+    h.app().dialogs.ingest_name_template = "{seq:3}_{filename}";
+    h.frame();
+    h.click(centre_of(photos_text(txt::ACTION_INGEST, 2)));
+    ASSERT_TRUE(h.run_until([&] { return !h.app().transfer().running; }));
+    EXPECT_TRUE(h.app().transfer().errors.empty());
+    // Canon_40D.jpg was taken in May 2008.
+    const fs::path month = archive / "2008" / "05";
+    EXPECT_EQ(names_in(month), (std::vector<std::string>{"001_IMG_9999.jpg", "002_IMG_0001.jpg"}));
+    EXPECT_EQ(h.app().folder().path, month.string()) << "the new folder is opened";
+    EXPECT_FALSE(h.app().transfer().last_ingest_folder);
+
+    // The card removed: the list follows and nothing else happens.
+    fs::remove_all(media / "NEW_CARD");
+    ASSERT_TRUE(h.run_until([&] { return h.app().transfer().cards.size() == 1; }));
+}
+
+TEST(TransferWindows, CancelStopsTheIngestAndItsFinalMessageEndsIt) {
+    TESSARON_REQUIRE_SAMPLES();
+    TempDir card, archive;
+    const size_t count = 200;
+    for (size_t i = 0; i < count; ++i)
+        fs::copy_file(testkit::samples_dir() / "jpeg" / "Canon_40D.jpg", card / ("IMG_" + std::to_string(1000 + i) + ".jpg"));
+    Harness h;
+    h.app().dialogs.show_ingest = true;
+    h.app().select_ingest_source(card.path().string());
+    ASSERT_TRUE(h.run_until([&] { return !h.app().transfer().ingest_scanning; }));
+    ASSERT_EQ(h.app().transfer().ingest_files.size(), count);
+    h.app().transfers.ingest_destination = archive.path().string();
+    h.app().dialogs.ingest_folder_template = "";
+    h.frame();
+    h.click(centre_of(photos_text(txt::ACTION_INGEST, count)));
+    ASSERT_TRUE(h.app().transfer().running);
+    // At once: a click on "Annuler" needs frames during which a fast disk copies everything.
+    h.app().cancel_transfer();
+    h.frame();
+    EXPECT_TRUE(h.drew(std::string(txt::CANCEL)));
+    ASSERT_TRUE(h.run_until([&] { return !h.app().transfer().running; }));
+    const size_t copied = names_in(archive.path()).size();
+    EXPECT_LT(copied, count);
+    EXPECT_EQ(h.app().transfer().done, copied) << "every file copied was reported, and no other";
+    EXPECT_TRUE(h.app().transfer().errors.empty());
+    // Cancelling is not an error: the folder of the files copied opens as after a whole ingest.
+    if (copied > 0) {
+        EXPECT_EQ(h.app().folder().path, archive.path().string());
+    }
+}
