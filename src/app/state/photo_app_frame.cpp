@@ -63,6 +63,7 @@ Repaint PhotoApp::update(const FrameInput& input) {
     drain_recent_folders();
     drain_loaded_sidecars();
     drain_save_status();
+    ai_frame_step();
     if (!input.dropped.empty()) open_path(input.dropped.front());
     maybe_recompute_bursts();
     handle_keys(input);
@@ -91,6 +92,7 @@ std::vector<PhotoApp::Unsaved> PhotoApp::on_exit() {
         drain_loaded_sidecars();
     }
     stop_background_work();
+    stop_ai();
     picker_ = nullptr;
     std::vector<Unsaved> unsaved;
     if (folder_.sidecars_loading && !edits_.unsubmitted.empty()) {
@@ -139,6 +141,7 @@ Repaint PhotoApp::schedule_repaint() const {
         }
     }
     develop_repaint(r);
+    ai_repaint(r);
     return r;
 }
 

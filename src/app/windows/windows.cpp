@@ -6,6 +6,7 @@
 namespace tessaron {
 
 void PhotoApp::draw_windows() {
+    if (ai_->console_open) ui::draw_console_window(*this);
     if (dialogs.show_display_options) ui::draw_display_options_window(*this);
 }
 
