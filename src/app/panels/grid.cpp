@@ -115,6 +115,10 @@ CellResult draw_cell(PhotoApp& app, size_t index, ImVec2 p, float size) {
     ImGui::SetCursorScreenPos(p);
     ImGui::PushID(static_cast<int>(index));
     const Hit hit = hit_area("##cell", ImVec2(size, size + CAPTION_STRIP));
+    if (ImGui::BeginPopupContextItem(nullptr)) {
+        photo_menu(app, path);
+        ImGui::EndPopup();
+    }
     ImGui::PopID();
 
     ImDrawList* dl = ImGui::GetWindowDrawList();
