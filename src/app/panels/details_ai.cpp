@@ -52,6 +52,18 @@ std::string model_line(const ai::ModelInfo& m) {
     return m.name + " (" + size + std::string(txt::AI_GIB);
 }
 
+// The closed face of a drop-down whose text is data: drawn over its frame (the toolkit's own face
+// would cut a name at "##"), clipped before the arrow. Called with the
+// frame's top-left corner and width, once the popup (a window of its own) has ended.
+void combo_face(ImVec2 p, float width, std::string_view text) {
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
+    const float arrow = ImGui::GetFrameHeight();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PushClipRect(p, ImVec2(p.x + std::max(1.0f, width - arrow), p.y + ImGui::GetFrameHeight()), true);
+    draw_text(dl, ImVec2(p.x + pad.x, p.y + pad.y), text_size::BODY, color::PRIMARY, text);
+    dl->PopClipRect();
+}
+
 bool text_selectable(const std::string& id, std::string_view text, bool selected, ImU32 col = color::PRIMARY) {
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const ImVec2 s = measure_text(text_size::BODY, text);
@@ -83,7 +95,6 @@ void status_row(PhotoApp& app) {
     const Hit hit = hit_area("##ai_refresh", ImVec2(refresh_w, ImGui::GetTextLineHeight()));
     draw_text(ImGui::GetWindowDrawList(), ImVec2(q.x + 5, q.y), text_size::BODY,
               hit.hovered ? color::PRIMARY : color::SECONDARY, txt::AI_REFRESH);
-    text_log().record(txt::AI_REFRESH, color::SECONDARY, q, ImVec2(refresh_w, ImGui::GetTextLineHeight()));
     if (hit.hovered) {
         ImGui::BeginTooltip();
         text_item(text_size::BODY, color::PRIMARY, txt::AI_REFRESH_TIP);
@@ -111,12 +122,8 @@ void model_row(PhotoApp& app, float full) {
         if (!any) text_item(text_size::BODY, color::HINT, txt::AI_NO_VISION_MODEL);
         ImGui::EndCombo();
     }
-    const ImVec2 pad = ImGui::GetStyle().FramePadding;
-    // The face, drawn as data over the combo's frame.
-    ImGui::GetWindowDrawList()->PushClipRect(p, ImVec2(p.x + std::max(1.0f, full + 28 - INDENT - 60 - 20), p.y + 40), true);
-    draw_text(ImGui::GetWindowDrawList(), ImVec2(p.x + pad.x, p.y + pad.y), text_size::BODY, color::PRIMARY,
-              ai.selected_model.empty() ? txt::AI_NO_MODEL : std::string_view(ai.selected_model));
-    ImGui::GetWindowDrawList()->PopClipRect();
+    combo_face(p, full + 28 - INDENT - 60,
+               ai.selected_model.empty() ? txt::AI_NO_MODEL : std::string_view(ai.selected_model));
     ImGui::SameLine(0, 10);
     if (drawn_button("##ai_pull", txt::AI_PULL, 11.0f, ImVec2(50, 22), 4, color::WIDGET, color::WIDGET_HOVER,
                      color::OUTLINE, color::SECONDARY))
@@ -145,15 +152,17 @@ void resolution_row(PhotoApp& app, float full) {
     indent();
     text_item(LABEL_SIZE, color::HINT, txt::AI_RESOLUTION);
     ImGui::SameLine(0, 8);
-    const std::string face(resolution_text(ai.ai_resolution));
-    ImGui::SetNextItemWidth(std::max(1.0f, full - measure_text(LABEL_SIZE, txt::AI_RESOLUTION).x - 8));
-    if (ImGui::BeginCombo("##ai_resolution", face.c_str())) {
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float width = std::max(1.0f, full - measure_text(LABEL_SIZE, txt::AI_RESOLUTION).x - 8);
+    ImGui::SetNextItemWidth(width);
+    if (ImGui::BeginCombo("##ai_resolution", "")) {
         for (size_t i = 0; i < 3; ++i)
             if (text_selectable("##ai_res_" + std::to_string(i), txt::AI_RESOLUTIONS[i],
                                 ai.ai_resolution == RESOLUTIONS[i]))
                 ai.ai_resolution = RESOLUTIONS[i];
         ImGui::EndCombo();
     }
+    combo_face(p, width, resolution_text(ai.ai_resolution));
 }
 
 void photo_results(PhotoApp& app) {
