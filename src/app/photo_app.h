@@ -341,6 +341,8 @@ private:
     void ai_frame_step();
     void ai_repaint(Repaint& r) const;
     void stop_ai();
+    void wake_for_next_probe();
+    ai::AiClock::time_point ai_last_probe_seen_{};
     ai::AiApplied apply_ai_result_here(const ai::AiResult& result);
     bool in_open_folder(const std::string& path) const;
     std::unique_ptr<ai::AiState> ai_ = std::make_unique<ai::AiState>(ai::OllamaEndpoint{}, services_.now(), services_.wake);

@@ -2,6 +2,8 @@
 // the GUI thread; here its results become decisions of the open folder, made like every other
 // one (set_record, set_adjustments), so the sidecar writer is the only thing that writes them.
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include "ai/analysis.h"
 #include "app/photo_app.h"
@@ -128,6 +130,7 @@ void PhotoApp::ai_frame_step() {
     const ai::AiFrame frame = ai::ai_frame_step(
         *ai_, [this](const ai::AiResult& r) { return apply_ai_result_here(r); }, console, services_.now());
     for (const auto& d : frame.applied.descriptions) ai_descriptions_.push_back(d);
+    wake_for_next_probe();
 
     // Descriptions go to the XMP sidecars through the writer, once it holds this folder.
     if (!ai_descriptions_.empty() && !folder_.sidecars_loading) {
@@ -151,12 +154,26 @@ void PhotoApp::ai_repaint(Repaint& r) const {
     };
     // Worker and pull messages wake the loop themselves; these bound the wait so that a lost
     // wake-up costs at most a tenth of a second.
-    const bool busy = (ai_->worker && ai_->worker->pending_jobs() > 0) || ai_->pull.pull_model_name ||
-                      ai_->server.probing() || !ai_awaiting_preview_.empty();
+    const bool busy = (ai_->worker && ai_->worker->pending_jobs() > 0) || ai_->pull.pull_model_name;
     if (busy) want_within(std::chrono::milliseconds(100));
-    // The next probe is due PROBE_INTERVAL after the last one: a frame must come then.
-    const auto due = ai_->server.last_probe() + ai::PROBE_INTERVAL + std::chrono::milliseconds(1) - services_.now();
-    want_within(std::chrono::ceil<std::chrono::milliseconds>(std::max(due, ai::AiClock::duration::zero())));
+}
+
+void PhotoApp::wake_for_next_probe() {
+    // An idle window draws no frame, and the probe runs in a frame: once a probe has ended, a
+    // timer wakes the loop when the next one is due, so that a server that stops or starts shows
+    // within the interval without any input. The timer holds nothing of the application.
+    if (ai_->server.last_probe() == ai_last_probe_seen_) return;
+    ai_last_probe_seen_ = ai_->server.last_probe();
+    if (!services_.wake) return;
+    const auto due = ai_->server.last_probe() + ai::PROBE_INTERVAL + std::chrono::milliseconds(20) - services_.now();
+    try {
+        std::thread([wake = services_.wake, due] {
+            std::this_thread::sleep_for(due);
+            wake();
+        }).detach();
+    } catch (const std::system_error&) {
+        // Without a thread the next probe waits for the next input.
+    }
 }
 
 void PhotoApp::stop_ai() {
