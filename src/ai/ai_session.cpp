@@ -43,11 +43,17 @@ void merge(AiApplied& into, AiApplied from) {
     into.xmp_pending = into.xmp_pending || from.xmp_pending;
     into.refresh_visible = into.refresh_visible || from.refresh_visible;
     for (auto& p : from.develop_changed) into.develop_changed.push_back(std::move(p));
+    for (auto& d : from.descriptions) into.descriptions.push_back(std::move(d));
 }
 
 }  // namespace
 
 AiFrame ai_frame_step(AiState& ai, AiCatalog& catalog, ConsoleSink& console, AiClock::time_point now) {
+    return ai_frame_step(
+        ai, [&catalog](const AiResult& result) { return apply_ai_result(result, catalog); }, console, now);
+}
+
+AiFrame ai_frame_step(AiState& ai, const ResultApplier& apply, ConsoleSink& console, AiClock::time_point now) {
     AiFrame frame;
     const ServerWatch::Step probe = ai.server.step(now);
     if (probe.probed && ai.server.status() == AiStatus::Active) start_worker(ai);
@@ -70,7 +76,7 @@ AiFrame ai_frame_step(AiState& ai, AiCatalog& catalog, ConsoleSink& console, AiC
     for (auto r = ai.worker->results().try_recv(); r.status == RecvStatus::Value; r = ai.worker->results().try_recv()) {
         const AiResult& result = *r.value;
         console.close_pending(console_file_name(result.path), std::holds_alternative<payload::Error>(result.payload));
-        merge(frame.applied, apply_ai_result(result, catalog));
+        merge(frame.applied, apply(result));
     }
     return frame;
 }

@@ -78,5 +78,9 @@ struct AiFrame {
 // The local-AI step of the frame loop: probe schedule (and worker start, model list, default
 // model), pull progress, console messages, results. Never blocks.
 AiFrame ai_frame_step(AiState& ai, AiCatalog& catalog, ConsoleSink& console, AiClock::time_point now);
+// The same, each result handed to `apply` (which applies it the caller's way) after its console
+// entry was closed.
+using ResultApplier = std::function<AiApplied(const AiResult& result)>;
+AiFrame ai_frame_step(AiState& ai, const ResultApplier& apply, ConsoleSink& console, AiClock::time_point now);
 
 }  // namespace tessaron::ai

@@ -16,7 +16,10 @@ void set_description(AiCatalog& catalog, const std::string& path, const std::str
     catalog.metas[path].ai_description = text;
     // A failed sidecar update is not fatal: the description is in the catalog and the folder
     // sidecar, and the next save pass rewrites the XMP document anyway.
-    (void)catalog.xmp.update_description(path, text);
+    if (catalog.xmp)
+        (void)catalog.xmp->update_description(path, text);
+    else
+        out.descriptions.emplace_back(path, text);
     out.meta_dirty = out.xmp_pending = true;
 }
 

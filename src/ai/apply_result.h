@@ -4,6 +4,7 @@
 // under a name of the new folder.
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "ai/ai_types.h"
 #include "catalog/sidecar_store.h"
@@ -20,7 +21,10 @@ struct AiCatalog {
     const std::vector<std::string>& photos;  // the open folder's photos
     MetaMap& metas;
     AdjustMap& adjusts;
-    XmpSidecarWriter& xmp;  // the AI description goes into sidecars through the save pass's writer
+    // The AI description goes into sidecars through the save pass's writer. Null when that writer
+    // lives on another thread (the application's): the descriptions are then listed in
+    // AiApplied::descriptions for the caller to hand over.
+    XmpSidecarWriter* xmp;
 };
 
 // What the application has to do after a result was applied.
@@ -31,6 +35,8 @@ struct AiApplied {
     std::vector<std::string> develop_changed;  // photos whose AdjustParams were replaced: release
                                                // their develop textures, note the edit time
     bool refresh_visible = false;              // marks changed: rebuild the visible list
+    // Photo → new AI description, for the caller's sidecar writer (only when AiCatalog::xmp is null).
+    std::vector<std::pair<std::string, std::string>> descriptions;
 };
 
 // Exposure is clamped to -1…+1, the others to -100…+100; all zero gives none (nothing changes).

@@ -39,6 +39,9 @@ void apply(SidecarFolderState& f, SidecarChanges& c, std::set<std::string>& touc
     }
     if (c.photos) f.photos = std::move(*c.photos);
     for (const std::string& path : c.xmp_changed_elsewhere) f.xmp.forget(path);
+    // A failed update is not fatal: the description is in .tessaron.json, and the pass rewrites
+    // the XMP document from the records anyway.
+    for (const auto& [path, text] : c.xmp_descriptions) (void)f.xmp.update_description(path, text);
 }
 
 // One save pass over the folder: .tessaron.json (backed up first when it could not be loaded

@@ -39,9 +39,12 @@ struct SidecarChanges {
     // Photos whose XMP sidecar something else changed (a copy, the AI description): looked at
     // again by the next pass.
     std::vector<std::string> xmp_changed_elsewhere;
+    // AI descriptions to put into the photos' XMP sidecars (photo path, text), on the writer thread.
+    std::vector<std::pair<std::string, std::string>> xmp_descriptions;
 
     bool empty() const {
-        return metas.empty() && adjusts.empty() && crops.empty() && !photos && xmp_changed_elsewhere.empty();
+        return metas.empty() && adjusts.empty() && crops.empty() && !photos && xmp_changed_elsewhere.empty() &&
+               xmp_descriptions.empty();
     }
 };
 

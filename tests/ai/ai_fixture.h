@@ -29,7 +29,7 @@ struct Folder {
             photos.push_back(p.string());
         }
     }
-    AiCatalog catalog() { return {photos, metas, adjusts, xmp}; }
+    AiCatalog catalog() { return {photos, metas, adjusts, &xmp}; }
     // The save pass, as the application runs it.
     void save() { xmp.write_all(photos, metas, adjusts, crops); }
 

@@ -63,8 +63,6 @@ bool panel_button(const char* id, std::string_view text, bool enabled, float wid
     return enabled && hit.clicked;
 }
 
-void draw_ai_section(PhotoApp&) {}
-
 void draw_inspector(PhotoApp& app, const Rect& r) {
     begin_panel("##inspector", r, color::PANEL, ImVec2(8, 8), /*scroll=*/true);
     // The photo every section works on: the loupe's choice, read once for the whole panel.

@@ -1,13 +1,48 @@
-// The photo menu's local-AI half. Until a model can be chosen, it says why no action is offered.
+// The photo menu's local-AI half: the analyses of the photo, the burst comparison and the best
+// pick, offered while the server answers and a model is chosen; else one grey line saying why.
+#include "ai/ai_session.h"
 #include "app/panels/panels.h"
 #include "app/photo_app.h"
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
+#include "app/ui/texts.h"
 
 namespace tessaron::ui {
 
-void photo_menu_ai_half(PhotoApp&, const std::string&) {
-    text_item(text_size::BODY, color::HINT, "Aucun modèle sélectionné");
+namespace {
+
+// A menu line drawn as text (the labels hold symbols the toolkit's own text may not carry).
+bool menu_line(const char* id, std::string_view text) {
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const ImVec2 s = measure_text(text_size::BODY, text);
+    const bool clicked = ImGui::Selectable(id, false, 0, ImVec2(std::max(s.x, ImGui::GetContentRegionAvail().x), s.y));
+    draw_text(ImGui::GetWindowDrawList(), p, text_size::BODY, color::PRIMARY, text);
+    return clicked;
+}
+
+}  // namespace
+
+void photo_menu_ai_half(PhotoApp& app, const std::string& path) {
+    ImGui::Dummy(ImVec2(0, 6));
+    ImGui::Separator();
+    ImGui::Dummy(ImVec2(0, 6));
+    text_item(text_size::SMALL, color::ACCENT, txt::MENU_AI_HEADING);
+    const ai::AiState& ai = app.ai();
+    if (ai.selected_model.empty()) {
+        text_item(text_size::BODY, color::HINT, txt::MENU_NO_MODEL);
+        return;
+    }
+    if (ai.server.status() != ai::AiStatus::Active) {
+        text_item(text_size::BODY, color::HINT, txt::MENU_AI_UNAVAILABLE);
+        return;
+    }
+    // Selectables close the menu on their click.
+    if (menu_line("##ai_describe", txt::MENU_DESCRIBE)) app.analyse_photo(path, ai::AnalysisKind::Describe);
+    if (menu_line("##ai_rate", txt::MENU_RATE)) app.analyse_photo(path, ai::AnalysisKind::Rate);
+    if (menu_line("##ai_corrections", txt::MENU_CORRECTIONS)) app.analyse_photo(path, ai::AnalysisKind::Corrections);
+    if (menu_line("##ai_all", txt::MENU_ALL)) app.analyse_photo(path, ai::AnalysisKind::All);
+    if (menu_line("##ai_compare", txt::MENU_COMPARE)) app.compare_from_menu(path);
+    if (menu_line("##ai_best_pick", txt::MENU_BEST_PICK)) app.best_pick_of(path);
 }
 
 }  // namespace tessaron::ui

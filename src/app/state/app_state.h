@@ -31,6 +31,7 @@
 #include "develop/recency_list.h"
 #include "develop/render_scheduler.h"
 #include "xmp/xmp_catalog.h"
+#include "ai/ai_types.h"
 
 namespace tessaron {
 
@@ -304,5 +305,25 @@ struct LoupeView {
     float filmstrip_scroll = 0.0f;
     std::string filmstrip_revealed;
 };
+// ---- Local AI ----
+
+// One line of the "Console IA" window: a job's first message opens it, its streamed messages grow
+// its response, its final message closes it.
+struct ConsoleEntry {
+    std::optional<uint64_t> duration_ms;
+    std::string time;
+    std::string file;
+    std::string prompt;
+    std::string response;
+    bool is_error = false;
+    bool pending = false;
+};
+// The console keeps at most this many entries; the oldest go first.
+inline constexpr size_t CONSOLE_MAX = 300;
+// Adds one worker message to the log (windows/ai_console.cpp): it updates the newest pending
+// entry of its file, else starts a new one.
+void console_receive(std::vector<ConsoleEntry>& log, const ai::ConsoleMessage& message);
+// A result arrived: the newest pending entry of `file` stops pending.
+void console_close_pending(std::vector<ConsoleEntry>& log, std::string_view file, bool is_error);
 
 }  // namespace tessaron

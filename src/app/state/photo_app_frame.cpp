@@ -68,6 +68,7 @@ Repaint PhotoApp::update(const FrameInput& input) {
     drain_transfer_progress();
     drain_card_lists();
     drain_source_scan();
+    ai_frame_step();
     if (!input.dropped.empty()) open_path(input.dropped.front());
     maybe_recompute_bursts();
     handle_keys(input);
@@ -97,6 +98,7 @@ std::vector<PhotoApp::Unsaved> PhotoApp::on_exit() {
     }
     finish_transfers();
     stop_background_work();
+    stop_ai();
     picker_ = nullptr;
     std::vector<Unsaved> unsaved;
     if (folder_.sidecars_loading && !edits_.unsubmitted.empty()) {
@@ -146,6 +148,7 @@ Repaint PhotoApp::schedule_repaint() const {
     }
     develop_repaint(r);
     transfer_repaint(r);
+    ai_repaint(r);
     return r;
 }
 

@@ -52,6 +52,16 @@ std::vector<std::string_view> all_texts() {
                        MENU_COPY_MOVE, MENU_EXPORT, MENU_RENAME, MENU_AI, DESTINATION_IS_OPEN_FOLDER, BACKUP_IS_DESTINATION});
     t.insert(t.end(), std::begin(LONG_SIDES), std::end(LONG_SIDES));
     t.insert(t.end(), std::begin(LATER_SYMBOLS), std::end(LATER_SYMBOLS));
+    // Local AI
+    for (std::string_view a : {AI_CHECKING, AI_ACTIVE, AI_INACTIVE, AI_REFRESH, AI_REFRESH_TIP, AI_DOWNLOAD, AI_MODEL,
+                               AI_NO_MODEL, AI_NO_VISION_MODEL, AI_GIB, AI_PULL, AI_PULL_LINE, AI_RESOLUTION,
+                               AI_UNKNOWN_RESOLUTION, AI_WAITING, AI_JOBS_WAITING, AI_CONSOLE_BUTTON, AI_DESCRIPTION,
+                               AI_RATING_OUT_OF, AI_ARTISTIC, AI_TECHNICAL, MENU_AI_HEADING, MENU_DESCRIBE, MENU_RATE,
+                               MENU_CORRECTIONS, MENU_ALL, MENU_COMPARE, MENU_BEST_PICK, MENU_AI_UNAVAILABLE,
+                               MENU_NO_MODEL, CONSOLE_WAITING_END, CONSOLE_IDLE, CONSOLE_CLEAR, CONSOLE_PENDING,
+                               CONSOLE_ERROR, CONSOLE_DONE, CONSOLE_PROMPT, CONSOLE_CURSOR, CONSOLE_DURATION})
+        t.push_back(a);
+    t.insert(t.end(), std::begin(AI_RESOLUTIONS), std::end(AI_RESOLUTIONS));
     return t;
 }
 

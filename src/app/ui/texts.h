@@ -249,6 +249,48 @@ inline constexpr std::string_view MENU_EXPORT = TESSARON_EMOJI_FLOPPY " Exporter
 inline constexpr std::string_view MENU_RENAME = "✎ Renommer par lot…";
 inline constexpr std::string_view MENU_AI = "IA Locale";
 // ---- end of transfers ----
+// ---- Local AI: the "IA LOCALE" section, the photo menu's AI half, the "Console IA" window ----
+inline constexpr std::string_view AI_CHECKING = "Vérification…";
+inline constexpr std::string_view AI_ACTIVE = "Ollama actif";
+inline constexpr std::string_view AI_INACTIVE = "Ollama inactif";
+inline constexpr std::string_view AI_REFRESH = "↺";
+inline constexpr std::string_view AI_REFRESH_TIP = "Vérifier Ollama";
+inline constexpr std::string_view AI_DOWNLOAD = "Télécharger Ollama";
+inline constexpr std::string_view AI_MODEL = "Modèle";
+inline constexpr std::string_view AI_NO_MODEL = "— aucun —";
+inline constexpr std::string_view AI_NO_VISION_MODEL = "Aucun modèle vision installé";
+inline constexpr std::string_view AI_GIB = " Go)";
+inline constexpr std::string_view AI_PULL = "⬇ Pull";
+inline constexpr std::string_view AI_PULL_LINE = "Pull ";
+inline constexpr std::string_view AI_RESOLUTION = "Résolution";
+inline constexpr std::string_view AI_RESOLUTIONS[] = {"512 px (rapide)", "768 px", "1024 px (qualité)"};
+inline constexpr std::string_view AI_UNKNOWN_RESOLUTION = "?";
+inline constexpr std::string_view AI_WAITING = "⏳ ";
+inline constexpr std::string_view AI_JOBS_WAITING = " tâche(s) en attente";
+inline constexpr std::string_view AI_CONSOLE_BUTTON = "Console IA";
+inline constexpr std::string_view AI_DESCRIPTION = "Description IA";
+inline constexpr std::string_view AI_RATING_OUT_OF = "/5";
+inline constexpr std::string_view AI_ARTISTIC = "Art:";
+inline constexpr std::string_view AI_TECHNICAL = "Tech:";
+inline constexpr std::string_view MENU_AI_HEADING = "IA Locale";
+inline constexpr std::string_view MENU_DESCRIBE = "✏ Décrire la photo";
+inline constexpr std::string_view MENU_RATE = "★ Noter la photo";
+inline constexpr std::string_view MENU_CORRECTIONS = TESSARON_EMOJI_PALETTE " Générer corrections XMP";
+inline constexpr std::string_view MENU_ALL = "⚡ Tout (1 seul appel)";
+inline constexpr std::string_view MENU_COMPARE = "⊞ Comparer la rafale";
+inline constexpr std::string_view MENU_BEST_PICK = TESSARON_EMOJI_TROPHY " IA: choisir la meilleure de la rafale";
+inline constexpr std::string_view MENU_AI_UNAVAILABLE = "Ollama non disponible";
+inline constexpr std::string_view MENU_NO_MODEL = "Aucun modèle sélectionné";
+inline constexpr std::string_view CONSOLE_WAITING_END = " en attente";
+inline constexpr std::string_view CONSOLE_IDLE = "✓ Idle";
+inline constexpr std::string_view CONSOLE_CLEAR = "Effacer";
+inline constexpr std::string_view CONSOLE_PENDING = "⏳";
+inline constexpr std::string_view CONSOLE_ERROR = "✗";
+inline constexpr std::string_view CONSOLE_DONE = "✓";
+inline constexpr std::string_view CONSOLE_PROMPT = "▶ ";
+inline constexpr std::string_view CONSOLE_CURSOR = "▌";
+inline constexpr std::string_view CONSOLE_DURATION = "— ";
+// ---- end of local AI ----
 
 // Every text above, for the font atlas and for the test that each character has a glyph.
 std::vector<std::string_view> all_texts();

@@ -9,6 +9,7 @@ void PhotoApp::draw_windows() {
     if (dialogs.show_copy_move) ui::draw_copy_move_window(*this);
     if (dialogs.show_export) ui::draw_export_window(*this);
     if (dialogs.show_rename) ui::draw_rename_window(*this);
+    if (ai_->console_open) ui::draw_console_window(*this);
     if (dialogs.show_display_options) ui::draw_display_options_window(*this);
     if (dialogs.show_ingest) ui::draw_ingest_window(*this);
 }

@@ -1,6 +1,12 @@
 #pragma once
 // The floating windows over the main window. Each window's drawing lives in the file named after it.
 
+#include <imgui.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 namespace tessaron {
 class PhotoApp;
 }
@@ -18,5 +24,14 @@ void draw_rename_window(PhotoApp& app);
 void draw_ingest_window(PhotoApp& app);
 // The collapsible "Variables disponibles" block of the template fields.
 void draw_variables_help();
+// ---- Local AI (ai_console.cpp) ----
+// "Console IA": drawn while the AI console is open; its close button closes it.
+void draw_console_window(PhotoApp& app);
+// A console duration: "850 ms" below a second, else seconds with one decimal ("12.3 s").
+std::string console_duration(uint64_t ms);
+// A prompt's first line, without the carriage return before its line feed.
+std::string_view first_line(std::string_view prompt);
+// Outside text wrapped at the available width, drawn as data.
+void draw_ai_wrapped_text(float size, ImU32 col, std::string_view text);
 
 }  // namespace tessaron::ui

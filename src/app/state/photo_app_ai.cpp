@@ -1,0 +1,185 @@
+// PhotoApp: the local AI as the window drives it. The AI library probes, pulls and analyses off
+// the GUI thread; here its results become decisions of the open folder, made like every other
+// one (set_record, set_adjustments), so the sidecar writer is the only thing that writes them.
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+#include "ai/analysis.h"
+#include "app/photo_app.h"
+#include "platform/platform.h"
+
+namespace tessaron {
+
+namespace {
+
+// Where a download page for Ollama lives; the site picks the installer for the visitor's system.
+constexpr const char* OLLAMA_DOWNLOAD_URL = "https://ollama.com/download";
+
+class ConsoleLog final : public ai::ConsoleSink {
+public:
+    explicit ConsoleLog(std::vector<ConsoleEntry>& log) : log_(log) {}
+    void receive(const ai::ConsoleMessage& message) override { console_receive(log_, message); }
+    void close_pending(std::string_view file, bool is_error) override { console_close_pending(log_, file, is_error); }
+
+private:
+    std::vector<ConsoleEntry>& log_;
+};
+
+}  // namespace
+
+void PhotoApp::set_ai_endpoint(ai::OllamaEndpoint endpoint) {
+    ai_ = std::make_unique<ai::AiState>(std::move(endpoint), services_.now(), services_.wake);
+}
+
+bool PhotoApp::in_open_folder(const std::string& path) const {
+    // The folder's photos are kept sorted by path.
+    return std::binary_search(folder_.photos.begin(), folder_.photos.end(), path);
+}
+
+void PhotoApp::analyse_photo(const std::string& path, ai::AnalysisKind kind) {
+    const RgbaImage* held = nullptr;
+    if (auto it = caches_.preview_pixels.find(path); it != caches_.preview_pixels.end())
+        held = it->second.full ? it->second.full.get() : it->second.small.get();
+    const ai::Submission sent = ai::submit_analysis(*ai_, path, kind, held);
+    if (sent == ai::Submission::NeedsPreview) {
+        // Sent by the frame step once the preview is here.
+        ai_awaiting_preview_.emplace_back(path, kind);
+        ai_->console_open = true;
+        request_preview(path);
+    }
+}
+
+void PhotoApp::best_pick_of(const std::string& path) { ai::submit_best_pick(*ai_, bursts_.groups.burst_of(path)); }
+
+void PhotoApp::compare_from_menu(const std::string& path) {
+    if (!nav_.visible.empty()) {
+        const auto it = std::find(nav_.visible.begin(), nav_.visible.end(), path);
+        if (it != nav_.visible.end())
+            select(static_cast<size_t>(it - nav_.visible.begin()));
+        else
+            nav_.selection.reset();
+    }
+    toggle_compare();
+}
+
+void PhotoApp::refresh_ai_server() { ai::refresh_server(*ai_, services_.now()); }
+
+void PhotoApp::pull_selected_model() { ai::click_pull(*ai_); }
+
+void PhotoApp::open_ollama_download() {
+    if (url_opener_) {
+        url_opener_(OLLAMA_DOWNLOAD_URL);
+        return;
+    }
+    // The opener starts a process: never on the GUI thread.
+    services_.run_in_pool([] { (void)platform::open_with_default_app(OLLAMA_DOWNLOAD_URL); });
+}
+
+ai::AiApplied PhotoApp::apply_ai_result_here(const ai::AiResult& result) {
+    // The photos the result may touch, those of the open folder only: a result of a folder left
+    // since changes nothing, whatever names the new folder holds.
+    std::vector<std::string> photos;
+    const auto consider = [&](const std::string& p) {
+        if (in_open_folder(p) && std::find(photos.begin(), photos.end(), p) == photos.end()) photos.push_back(p);
+    };
+    consider(result.path);
+    if (const auto* pick = std::get_if<ai::payload::BestPick>(&result.payload)) {
+        for (const auto& p : pick->burst) consider(p);
+        consider(pick->best);
+    }
+    if (photos.empty()) return {};
+    // The result is applied to copies of these records, then each change is made as a decision.
+    MetaMap metas;
+    AdjustMap adjusts;
+    for (const auto& p : photos) {
+        if (auto m = edits_.metas.find(p); m != edits_.metas.end()) metas.emplace(p, m->second);
+        if (auto a = edits_.adjustments.find(p); a != edits_.adjustments.end()) adjusts.emplace(p, a->second);
+    }
+    ai::AiCatalog catalog{photos, metas, adjusts, nullptr};
+    ai::AiApplied applied = ai::apply_ai_result(result, catalog);
+    for (const auto& p : photos) {
+        const auto changed = metas.find(p);
+        if (changed == metas.end()) continue;
+        const auto old = edits_.metas.find(p);
+        if (old == edits_.metas.end() || !(old->second == changed->second)) set_record(p, changed->second);
+    }
+    for (const auto& p : applied.develop_changed) {
+        if (auto a = adjusts.find(p); a != adjusts.end()) set_adjustments(p, a->second);
+    }
+    return applied;
+}
+
+void PhotoApp::ai_frame_step() {
+    // Analyses that waited for their photo's pixels.
+    if (!ai_awaiting_preview_.empty()) {
+        std::vector<std::pair<std::string, ai::AnalysisKind>> still;
+        for (auto& [path, kind] : ai_awaiting_preview_) {
+            const auto it = caches_.preview_pixels.find(path);
+            const bool held = it != caches_.preview_pixels.end() && (it->second.full || it->second.small);
+            const bool failed = caches_.preview_failures.count(path) && !caches_.preview_pending.count(path);
+            if (held)
+                analyse_photo(path, kind);
+            else if (!failed && in_open_folder(path))
+                still.emplace_back(path, kind);
+        }
+        ai_awaiting_preview_ = std::move(still);
+    }
+
+    ConsoleLog console(console_log);
+    const ai::AiFrame frame = ai::ai_frame_step(
+        *ai_, [this](const ai::AiResult& r) { return apply_ai_result_here(r); }, console, services_.now());
+    for (const auto& d : frame.applied.descriptions) ai_descriptions_.push_back(d);
+    wake_for_next_probe();
+
+    // Descriptions go to the XMP sidecars through the writer, once it holds this folder.
+    if (!ai_descriptions_.empty() && !folder_.sidecars_loading) {
+        SidecarChanges c;
+        if (folder_.path && !folder_.in_memory)
+            for (auto& d : ai_descriptions_)
+                if (in_open_folder(d.first)) c.xmp_descriptions.push_back(std::move(d));
+        ai_descriptions_.clear();
+        if (!c.empty()) saver_->submit(std::move(c));
+    }
+}
+
+void PhotoApp::ai_repaint(Repaint& r) const {
+    const auto want_within = [&r](std::chrono::milliseconds d) {
+        if (r.kind == Repaint::Kind::Now) return;
+        d = std::max(d, std::chrono::milliseconds(1));
+        if (r.kind == Repaint::Kind::Idle || d < r.within) {
+            r.kind = Repaint::Kind::Within;
+            r.within = d;
+        }
+    };
+    // Worker and pull messages wake the loop themselves; these bound the wait so that a lost
+    // wake-up costs at most a tenth of a second.
+    const bool busy = (ai_->worker && ai_->worker->pending_jobs() > 0) || ai_->pull.pull_model_name;
+    if (busy) want_within(std::chrono::milliseconds(100));
+}
+
+void PhotoApp::wake_for_next_probe() {
+    // An idle window draws no frame, and the probe runs in a frame: once a probe has ended, a
+    // timer wakes the loop when the next one is due, so that a server that stops or starts shows
+    // within the interval without any input. The timer holds nothing of the application.
+    if (ai_->server.last_probe() == ai_last_probe_seen_) return;
+    ai_last_probe_seen_ = ai_->server.last_probe();
+    if (!services_.wake) return;
+    const auto due = ai_->server.last_probe() + ai::PROBE_INTERVAL + std::chrono::milliseconds(20) - services_.now();
+    try {
+        std::thread([wake = services_.wake, due] {
+            std::this_thread::sleep_for(due);
+            wake();
+        }).detach();
+    } catch (const std::system_error&) {
+        // Without a thread the next probe waits for the next input.
+    }
+}
+
+void PhotoApp::stop_ai() {
+    // The running request ends within a second on its own; nobody waits for it.
+    ai_->worker.reset();
+    ai_awaiting_preview_.clear();
+}
+
+}  // namespace tessaron
