@@ -200,7 +200,7 @@ TEST(TransferWindows, ThePhotoMenuOpensTheFileWindows) {
         f.h.click(centre_of("Nikon_D70.jpg"), /*right=*/true);
         f.h.frame();
         EXPECT_TRUE(f.h.drew(std::string(txt::MENU_FILE)));
-        EXPECT_TRUE(f.h.drew(std::string(txt::MENU_AI)));
+        EXPECT_TRUE(f.h.drew(std::string(txt::MENU_AI_HEADING)));
         f.h.click(centre_of(c.entry));
         f.h.frame();
         EXPECT_TRUE(f.h.app().dialogs.*c.flag) << c.entry;

@@ -42,8 +42,7 @@ void photo_menu(PhotoApp& app, const std::string& path) {
     if (menu_entry("##menu_copy_move", txt::MENU_COPY_MOVE)) app.dialogs.show_copy_move = true;
     if (menu_entry("##menu_export", txt::MENU_EXPORT)) app.dialogs.show_export = true;
     if (menu_entry("##menu_rename", txt::MENU_RENAME)) app.dialogs.show_rename = true;
-    menu_separator();
-    menu_heading(txt::MENU_AI);
+    // The local-AI half draws its own separator and heading.
     photo_menu_ai_half(app, path);
 }
 

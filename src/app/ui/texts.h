@@ -247,7 +247,6 @@ inline constexpr std::string_view MENU_FILE = "Fichier";
 inline constexpr std::string_view MENU_COPY_MOVE = "⧉ Copier / Déplacer…";
 inline constexpr std::string_view MENU_EXPORT = TESSARON_EMOJI_FLOPPY " Exporter en JPEG…";
 inline constexpr std::string_view MENU_RENAME = "✎ Renommer par lot…";
-inline constexpr std::string_view MENU_AI = "IA Locale";
 // ---- end of transfers ----
 // ---- Local AI: the "IA LOCALE" section, the photo menu's AI half, the "Console IA" window ----
 inline constexpr std::string_view AI_CHECKING = "Vérification…";
