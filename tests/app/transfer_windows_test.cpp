@@ -74,6 +74,9 @@ struct Fixture {
         pick = dest.path().string();
         h.app().open_folder(src.path().string());
         EXPECT_TRUE(h.run_until([&] { return !h.app().folder().sidecars_loading; }));
+        // The windows' layout settles once every summary is read (the rename window's line about
+        // summaries still being read goes away).
+        EXPECT_TRUE(h.run_until([&] { return h.app().exif().summaries.size() == names.size(); }));
     }
     std::string path_of(const std::string& name) const { return (src / name).string(); }
     // Clicks the window's "Dossier cible…" and waits for the picker's answer.
