@@ -35,6 +35,9 @@ HeadlessContext::HeadlessContext(ImVec2 display) : fonts_(ok_status()) {
     io.LogFilename = nullptr;
     io.DisplaySize = display;
     io.DeltaTime = 1.0f / 60.0f;
+    // As the window's renderer does: a draw list may pass 65,536 vertices (the loupe's clipping
+    // overlay at fit can).
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     fonts_ = load_fonts(io.Fonts);
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
