@@ -24,6 +24,8 @@
 #include <nlohmann/json.hpp>
 
 #include "ai/encode_for_ai.h"
+#include "app/photo_app.h"
+#include "headless_context.h"
 #include "ai/ollama_client.h"
 #include "bench.h"
 #include "decoder/decoder.h"
@@ -281,5 +283,138 @@ int run(const std::vector<std::string>& args) {
 }
 
 const bench::Registrar registrar("ai", "JPEG [RUNS]  encode_for_ai, best-pick preparation, NDJSON streams", run);
+
+// ---- tessaron-bench ai-frames [SECONDS]: the window's frames while the local AI works ----
+// Headless frames of the whole window (grid, inspector with "IA LOCALE", "Console IA" open on a
+// full log of 300 entries) at 60 frames a second:
+//   - streaming: an answer streams at full speed from the fake server (up to the answer cap,
+//     again and again), so the console's last entry grows every frame;
+//   - silent: the server takes requests and never answers (probes every 10 s time out);
+//   - closed: nothing listens on the port.
+// Each frame's CPU time on the GUI thread and its wall time are recorded.
+
+constexpr double STREAM_MEDIAN_TARGET_MS = 2;
+constexpr double STREAM_P99_TARGET_MS = 6;
+constexpr double FRAME_LIMIT_MS = 16;
+
+struct FrameFigures {
+    std::vector<double> cpu, wall;
+    size_t answers = 0;
+};
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+FrameFigures run_frames(const std::string& base, double seconds, bool stream) {
+    tessaron::ui::HeadlessContext context;
+    AppServices services = AppServices::real();
+    services.recent_folders_file.reset();
+    services.load_preview = [](const std::string&) -> Result<RgbaImage> {
+        RgbaImage img;
+        img.width = 1200;
+        img.height = 800;
+        img.pixels.assign(size_t{1200} * 800 * 4, 128);
+        return img;
+    };
+    services.read_exif = [](const std::string&) { return ExifSummary{}; };
+    PhotoApp app(std::make_unique<RecordingTextures>(), services);
+    ai::OllamaEndpoint endpoint;
+    endpoint.base = base;
+    app.set_ai_endpoint(endpoint);
+    std::vector<std::string> photos;
+    for (int i = 0; i < 200; ++i) photos.push_back("/bench/IMG_" + std::to_string(1000 + i) + ".JPG");
+    app.show_photos(photos);
+    // A full console, each entry a few lines long.
+    for (size_t i = 0; i < CONSOLE_MAX; ++i)
+        app.console_log.push_back({1234, "12:00:00", "IMG_" + std::to_string(i) + ".JPG", "Décris cette photo.",
+                                   std::string(400, 'a') + " fin.", false, false});
+    app.ai().console_open = true;
+
+    FrameFigures fig;
+    const auto frame = [&](bool record) {
+        const double c = thread_cpu_ms();
+        const auto t = Clock::now();
+        ImGui::NewFrame();
+        app.update({});
+        ImGui::Render();
+        if (record) {
+            fig.cpu.push_back(thread_cpu_ms() - c);
+            fig.wall.push_back(ms_since(t));
+        }
+    };
+    // Until the server's state is known (and, for the stream, a model chosen).
+    const auto ready_by = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < ready_by) {
+        frame(false);
+        if (!stream) break;
+        if (app.ai().worker && !app.ai().selected_model.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (stream && (!app.ai().worker || app.ai().selected_model.empty())) {
+        std::fprintf(stderr, "the fake server was not found\n");
+        return fig;
+    }
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+    auto next = Clock::now();
+    while (Clock::now() < end) {
+        if (stream && app.ai().worker->pending_jobs() == 0) {
+            ++fig.answers;
+            app.analyse_photo(photos[0], ai::AnalysisKind::Describe);
+        }
+        frame(true);
+        next += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(next);
+        if (Clock::now() > next + std::chrono::milliseconds(50)) next = Clock::now();
+    }
+    app.on_exit();
+    return fig;
+}
+
+int run_frames_command(const std::vector<std::string>& args) {
+    const double seconds = args.empty() ? 12.0 : std::atof(args[0].c_str());
+    json out;
+    bool all_pass = true;
+    const auto report = [&](const char* what, const FrameFigures& f, bool stream) {
+        const double cpu_median = bench::median(f.cpu), cpu_p99 = percentile(f.cpu, 0.99);
+        const double wall_max = f.wall.empty() ? 0 : *std::max_element(f.wall.begin(), f.wall.end());
+        const double wall_median = bench::median(f.wall), cpu_max = f.cpu.empty() ? 0 : *std::max_element(f.cpu.begin(), f.cpu.end());
+        const size_t over = static_cast<size_t>(
+            std::count_if(f.wall.begin(), f.wall.end(), [](double w) { return w > FRAME_LIMIT_MS; }));
+        bool pass = !f.cpu.empty() && over == 0;
+        if (stream) pass = pass && cpu_median <= STREAM_MEDIAN_TARGET_MS && cpu_p99 <= STREAM_P99_TARGET_MS;
+        all_pass = all_pass && pass;
+        std::printf("%-10s %5zu frames  CPU median %.2f ms  p99 %.2f ms  max %.2f ms | wall median %.2f ms  max %.2f ms, "
+                    "%zu over %.0f ms%s  %s\n",
+                    what, f.cpu.size(), cpu_median, cpu_p99, cpu_max, wall_median, wall_max, over, FRAME_LIMIT_MS,
+                    stream ? (" (" + std::to_string(f.answers) + " answers streamed)").c_str() : "", pass ? "PASS" : "FAIL");
+        std::vector<double> first(f.cpu.begin(), f.cpu.begin() + static_cast<long>(std::min<size_t>(20, f.cpu.size())));
+        std::printf("           first CPU times: %s\n", raw_list(first).c_str());
+        out[what] = {{"frames", f.cpu.size()}, {"cpu_median_ms", cpu_median}, {"cpu_p99_ms", cpu_p99},
+                     {"cpu_max_ms", cpu_max}, {"wall_median_ms", wall_median}, {"wall_max_ms", wall_max},
+                     {"frames_over_16ms", over}, {"pass", pass}};
+    };
+    {
+        fake_ollama::FakeOllama server;
+        server.on("/api/tags", fake_ollama::tags_reply(json::array({fake_ollama::model_entry("llava:7b", 4683087332)})));
+        server.on("/api/chat", fake_ollama::huge_chat_reply(size_t{32} << 20, 16));
+        report("streaming", run_frames(server.base(), seconds, true), true);
+    }
+    {
+        fake_ollama::FakeOllama server;
+        server.on("/api/tags", fake_ollama::silent_reply());
+        report("silent", run_frames(server.base(), seconds, false), false);
+    }
+    report("closed", run_frames("http://127.0.0.1:" + std::to_string(fake_ollama::closed_port()), seconds, false), false);
+    std::printf("targets: streaming CPU median <= %.0f ms, p99 <= %.0f ms; no frame over %.0f ms (wall) in any mode\n",
+                STREAM_MEDIAN_TARGET_MS, STREAM_P99_TARGET_MS, FRAME_LIMIT_MS);
+    std::printf("%s\n", out.dump().c_str());
+    return all_pass ? 0 : 1;
+}
+
+const bench::Registrar frames_registrar("ai-frames", "[SECONDS]  window frames while an answer streams, server silent or closed",
+                                        run_frames_command);
 
 }  // namespace

@@ -20,3 +20,4 @@ python3 "$shared/corpus/make_corpus.py" "$work" --jpeg 1 --raw 0 >/dev/null
 cat "$work"/*.JPG >/dev/null  # in the page cache before any timing
 echo "== load average: $(cut -d' ' -f1-3 /proc/loadavg) (shared machine, 2 cores)"
 "$bench" ai "$work/IMG_0001.JPG" "$runs"
+"$bench" ai-frames 12
