@@ -28,6 +28,7 @@
 #include "work/channel.h"
 #include "work/decode_queue.h"
 #include "work/decode_result.h"
+#include "work/wake_timer.h"
 
 namespace tessaron {
 
@@ -414,6 +415,8 @@ private:
     void stop_ai();
     void wake_for_next_probe();
     ai::AiClock::time_point ai_last_probe_seen_{};
+    // Wakes an idle loop when the next server probe is due; stopped with PhotoApp.
+    std::unique_ptr<WakeTimer> probe_timer_;
     ai::AiApplied apply_ai_result_here(const ai::AiResult& result);
     bool in_open_folder(const std::string& path) const;
     std::unique_ptr<ai::AiState> ai_ = std::make_unique<ai::AiState>(ai::OllamaEndpoint{}, services_.now(), services_.wake);

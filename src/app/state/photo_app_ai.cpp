@@ -161,16 +161,14 @@ void PhotoApp::ai_repaint(Repaint& r) const {
 void PhotoApp::wake_for_next_probe() {
     // An idle window draws no frame, and the probe runs in a frame: once a probe has ended, a
     // timer wakes the loop when the next one is due, so that a server that stops or starts shows
-    // within the interval without any input. The timer holds nothing of the application.
+    // within the interval without any input. The timer is PhotoApp's and stops with it.
     if (ai_->server.last_probe() == ai_last_probe_seen_) return;
     ai_last_probe_seen_ = ai_->server.last_probe();
     if (!services_.wake) return;
     const auto due = ai_->server.last_probe() + ai::PROBE_INTERVAL + std::chrono::milliseconds(20) - services_.now();
     try {
-        std::thread([wake = services_.wake, due] {
-            std::this_thread::sleep_for(due);
-            wake();
-        }).detach();
+        if (!probe_timer_) probe_timer_ = std::make_unique<WakeTimer>(services_.wake);
+        probe_timer_->wake_after(due);
     } catch (const std::system_error&) {
         // Without a thread the next probe waits for the next input.
     }
