@@ -4,12 +4,17 @@
 
 #include "ai/analysis.h"
 #include "ai/encode_for_ai.h"
+#include "ai/http_client.h"
 #include "ai/vision_models.h"
 
 namespace tessaron::ai {
 
-AiState::AiState(OllamaEndpoint endpoint, AiClock::time_point now, std::function<void()> wake_fn)
-    : server(std::move(endpoint), now, wake_fn), wake(std::move(wake_fn)) {}
+AiState::AiState(OllamaEndpoint endpoint, AiClock::time_point now, std::function<void()> wake_fn,
+                 ServerWatch::Launcher launcher)
+    : server(std::move(endpoint), now, wake_fn, std::move(launcher)), wake(std::move(wake_fn)) {
+    // Before the first probe thread can start.
+    prepare_http();
+}
 
 void start_worker(AiState& ai) {
     if (ai.worker) return;

@@ -24,7 +24,9 @@ namespace tessaron::ai {
 inline constexpr uint32_t DEFAULT_AI_RESOLUTION = 768;
 
 struct AiState {
-    AiState(OllamaEndpoint endpoint, AiClock::time_point now, std::function<void()> wake = {});
+    // `launcher` runs the server probes (default: a thread each); see ServerWatch.
+    AiState(OllamaEndpoint endpoint, AiClock::time_point now, std::function<void()> wake = {},
+            ServerWatch::Launcher launcher = {});
 
     ServerWatch server;                // AiStatus, last_probe, models_loaded
     std::vector<ModelInfo> models;     // installed models, server order

@@ -7,12 +7,14 @@
 
 namespace tessaron::ai {
 
-namespace {
-
-void global_init_once() {
+void prepare_http() {
+    // curl's global set-up is not thread-safe against other threads using the libraries it sets
+    // up (TLS, SSH): done once, by the first caller, which should be the main thread.
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+namespace {
 
 struct Transfer {
     CURL* handle = nullptr;
@@ -89,7 +91,7 @@ HttpClient::HttpClient(ClientSettings settings, std::unique_ptr<Curl> curl)
 HttpClient::~HttpClient() = default;
 
 Result<std::unique_ptr<HttpClient>> HttpClient::create(ClientSettings settings) {
-    global_init_once();
+    prepare_http();
     auto curl = std::make_unique<Curl>();
     curl->handle = curl_easy_init();
     if (!curl->handle) return make_error("Client HTTP");

@@ -26,6 +26,10 @@ struct HttpReply {
     std::string body;
 };
 
+// Sets the HTTP library up for the whole process; later calls do nothing. Call it on the main
+// thread before any request thread starts (every client also calls it, as a fallback).
+void prepare_http();
+
 class HttpClient {
 public:
     // Fails only when libcurl cannot give a handle.

@@ -419,7 +419,8 @@ private:
     std::unique_ptr<WakeTimer> probe_timer_;
     ai::AiApplied apply_ai_result_here(const ai::AiResult& result);
     bool in_open_folder(const std::string& path) const;
-    std::unique_ptr<ai::AiState> ai_ = std::make_unique<ai::AiState>(ai::OllamaEndpoint{}, services_.now(), services_.wake);
+    std::unique_ptr<ai::AiState> ai_ = make_ai_state(ai::OllamaEndpoint{});
+    std::unique_ptr<ai::AiState> make_ai_state(ai::OllamaEndpoint endpoint) const;
     std::function<void(const std::string&)> url_opener_;
     // Analyses asked for before their photo's pixels were held.
     std::vector<std::pair<std::string, ai::AnalysisKind>> ai_awaiting_preview_;

@@ -28,8 +28,17 @@ private:
 
 }  // namespace
 
+std::unique_ptr<ai::AiState> PhotoApp::make_ai_state(ai::OllamaEndpoint endpoint) const {
+    ai::ServerWatch::Launcher launcher;
+    // A launcher that starts nothing: the status stays "checking".
+    if (!services_.watch_ai_server) launcher = [](const ai::OllamaEndpoint&, bool, uint64_t, Sender<ai::ProbeReport>) {};
+    return std::make_unique<ai::AiState>(std::move(endpoint), services_.now(), services_.wake, std::move(launcher));
+}
+
 void PhotoApp::set_ai_endpoint(ai::OllamaEndpoint endpoint) {
-    ai_ = std::make_unique<ai::AiState>(std::move(endpoint), services_.now(), services_.wake);
+    // An endpoint named on purpose is always watched.
+    services_.watch_ai_server = true;
+    ai_ = make_ai_state(std::move(endpoint));
 }
 
 bool PhotoApp::in_open_folder(const std::string& path) const {
