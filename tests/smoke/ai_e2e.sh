@@ -66,7 +66,7 @@ shot active
 # The first card (Canon_40D.jpg), then the menu's first AI line.
 CARD_X=370
 CARD_Y=200
-MENU_DESCRIBE_DY=66
+MENU_DESCRIBE_DY=184
 xdotool mousemove --window "$wid" "$CARD_X" "$CARD_Y"
 sleep 0.3
 xdotool click 3

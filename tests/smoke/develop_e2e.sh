@@ -27,8 +27,9 @@ photo="$folder/DSCN0010.jpg"
 sidecar="$folder/DSCN0010.xmp"
 
 # The inspector's slider rows with every section unfolded (the window is 1400 x 900; the panel
-# shows its scrollbar): tracks run from x 1162 to 1315; "Exposition" is centred on y 374,
-# "Température" on y 567.
+# shows its scrollbar, the local-AI section says the server is down): tracks run from x 1162 to
+# 1315; "Exposition" is centred on y 468,
+# "Température" on y 661.
 TRACK_MIDDLE=1238
 drag() {  # drag Y TO_X: from the knob at 0 to TO_X, then let go
   xdotool mousemove --window "$wid" "$TRACK_MIDDLE" "$1"
@@ -54,8 +55,8 @@ start_program "$photo"
 sleep 1.5
 park_pointer
 shot start
-drag 374 1277   # Exposition: about +0.50
-drag 567 1284   # Température: about +60
+drag 468 1277   # Exposition: about +0.50
+drag 661 1284   # Température: about +60
 park_pointer
 # The save pass follows on its own once the slider is let go; the full render and the grid's
 # adjusted thumbnail come without input too.
