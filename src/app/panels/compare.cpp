@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/panels/loupe_parts.h"
+#include "app/panels/loupe_shared.h"
 #include "app/panels/panels.h"
 #include "app/photo_app.h"
 #include "app/ui/draw.h"

@@ -2,7 +2,7 @@
 // "OK", "Annuler" and the hint; and what the pointer does to the rectangle.
 #include <algorithm>
 
-#include "app/panels/loupe_parts.h"
+#include "app/panels/loupe_shared.h"
 #include "app/photo_app.h"
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"

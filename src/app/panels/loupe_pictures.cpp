@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/panels/loupe_parts.h"
+#include "app/panels/loupe_shared.h"
 #include "app/photo_app.h"
 #include "app/ui/palette.h"
 #include "develop/blur_map.h"
