@@ -84,11 +84,13 @@ shot ingest_window
 # The window opened by itself with the new card chosen and scanned.
 pick "$work/archive"
 click_at 496 436           # "Dossier cible…"
+sleep 1.5                  # the picker answers from its own process, a few frames later
 type_into 612 467 '{year}/{month}'
 click_at 439 544           # "Copier aussi vers un backup"
 shot ingest_backup
 pick "$work/backup"
 click_at 496 569           # the backup's "Dossier cible…"
+sleep 1.5                  # the picker answers from its own process, a few frames later
 click_at 541 637           # "Ingérer 3 photo(s)"
 month="$work/archive/2008/05"
 wait_for "the ingest did not copy the card" test -f "$month/IMG_0003.jpg" -a -f "$work/backup/2008/05/IMG_0003.jpg"
@@ -118,6 +120,7 @@ shot copy_window
 pick "$work/client"
 click_at 580 403           # "Photo courante": client_02.jpg, selected since the rename followed it
 click_at 639 447           # "Dossier cible…"
+sleep 1.5                  # the picker answers from its own process, a few frames later
 click_at 684 514           # "Copier 1 photo(s)"
 wait_for "nothing was copied to the client folder" test -f "$work/client/client_02.jpg"
 sleep 1
@@ -127,6 +130,7 @@ shot export_window
 pick "$work/export"
 click_at 570 353           # "Photo courante"
 click_at 629 396           # "Dossier cible…"
+sleep 1.5                  # the picker answers from its own process, a few frames later
 click_at 673 542           # "Exporter 1 photo(s)", at the default "2048"
 wait_for "nothing was exported" test -f "$work/export/client_02.jpg"
 sleep 1

@@ -46,9 +46,11 @@ require_samples() {
   done
 }
 
-# Starts Xvfb on a free display (-displayfd tells which) and exports DISPLAY.
+# Starts Xvfb on a free display (-displayfd tells which) and exports DISPLAY. -noreset: by
+# default the server resets when its last client leaves, and refuses the next program started
+# during the reset (the tests restart the program).
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || fail "Xvfb did not start"
