@@ -338,7 +338,7 @@ int run_previews(const std::vector<std::string>& args) {
     if (args.size() == 2) photos.resize(std::min<size_t>(photos.size(), std::strtoul(args[1].c_str(), nullptr, 10)));
     const double cpu_before = process_cpu_ms();
     const Pass pass = preview_pass(photos);
-    // Includes the 1 ms polls of the waiting thread, which are a small part.
+    // Includes the 1 ms polls of the waiting thread, which cost little.
     const double cpu_per_photo = (process_cpu_ms() - cpu_before) / static_cast<double>(photos.size());
     const json j = pass_json(pass);
     const double rss = bench::peak_rss_mb();

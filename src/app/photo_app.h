@@ -165,7 +165,7 @@ public:
     const Texture* preview_texture_for_drawing(const std::string& path);
     const TextureCache& preview_textures() const { return previews_; }
 
-    // ---- Develop and inspector (photo_app_develop.cpp, photo_app_inspector.cpp) ----
+    // ---- Develop and inspector (photo_app_develop.cpp, photo_app_iptc.cpp) ----
     // The photo's adjustments; all zero when it has none.
     AdjustParams adjustments_of(const std::string& path) const;
     // A slider edit or "Réinitialiser" on one photo: all zero removes its entry and drops its full

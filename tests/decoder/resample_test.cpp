@@ -191,7 +191,7 @@ TEST(RowResampler, HelperThreadGivesTheSameBytes) {
 }
 
 TEST(RowResampler, AbandonedMidwayStopsItsHelper) {
-    // A decode that fails part-way drops the resampler with rows missing: the helper waiting for
+    // A decode that fails half-way drops the resampler with rows missing: the helper waiting for
     // them must end, not hang the destructor, and nothing may be touched after.
     const DecodedImage src = random_image(50, 400, 3, 7);
     for (uint32_t given : {0u, 1u, 37u, 399u}) {

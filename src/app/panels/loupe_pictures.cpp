@@ -1,4 +1,4 @@
-// Which picture of a photo the loupe, the comparison slots and the filmstrip draw, which part of
+// Which picture of a photo the loupe, the comparison slots and the filmstrip draw, which region of
 // it, and the analysis overlays laid over it.
 #include <algorithm>
 #include <cmath>

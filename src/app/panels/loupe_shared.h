@@ -1,6 +1,6 @@
 #pragma once
 // What the loupe, the comparison view and the filmstrip share: which picture of a photo to draw,
-// which part of it (its crop), the analysis overlays and the crop tool.
+// which region of it (its crop), the analysis overlays and the crop tool.
 #include <imgui.h>
 
 #include <string>
@@ -26,7 +26,7 @@ ShownPicture loupe_picture(PhotoApp& app, const std::string& path);
 // adjusted (their render, else their adjusted thumbnail), others their preview or thumbnail.
 const Texture* small_picture(PhotoApp& app, const std::string& path, bool use_preview);
 
-// The part of the picture shown: the photo's crop, or all of it when `whole` or without a usable
+// The region of the picture shown: the photo's crop, or all of it when `whole` or without a usable
 // crop.
 struct ShownRegion {
     ImVec2 uv0{0, 0}, uv1{1, 1};
