@@ -108,16 +108,8 @@ void draw_compare(PhotoApp& app, const Rect& r) {
     ImGui::InvisibleButton("##compare_area", ImVec2(std::max(1.0f, r.width()), std::max(1.0f, r.height())));
     const bool hovered = ImGui::IsItemHovered(), active = ImGui::IsItemActive(), pressed = ImGui::IsItemActivated();
     const ImGuiIO& io = ImGui::GetIO();
-    if (hovered && io.MouseWheel != 0.0f)
-        lv.zoom = clamp_zoom(lv.zoom * std::exp(0.005f * io.MouseWheel * WHEEL_POINTS_PER_NOTCH));
-    if (active && !pressed && lv.zoom > 1.001f) {
-        lv.pan.x += io.MouseDelta.x;
-        lv.pan.y += io.MouseDelta.y;
-    }
-    if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
-        lv.zoom = 1.0f;
-        lv.pan = {};
-    }
+    // The slots share one zoom: the wheel keeps their pan rather than following one slot's pointer.
+    zoom_and_pan_with_pointer(lv, hovered, active, pressed, std::nullopt);
     if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
         const ImVec2 m = io.MousePos;
         for (size_t i = 0; i < k && first + i < n; ++i) {

@@ -202,23 +202,34 @@ void draw_loupe(PhotoApp& app, const Rect& r) {
     if (crop_mode) {
         if (shown.texture) crop_pointer(app, image_min, image_max, pressed, active, io.MouseDelta);
     } else {
-        if (hovered && io.MouseWheel != 0.0f) {
-            const ImVec2 c((r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2);
-            const Point2 pointer = ImGui::IsMousePosValid() ? Point2{io.MousePos.x - c.x, io.MousePos.y - c.y} : Point2{};
-            const ZoomPan zp = wheel_zoom({lv.zoom, lv.pan}, io.MouseWheel * WHEEL_POINTS_PER_NOTCH, pointer);
-            lv.zoom = zp.zoom;
-            lv.pan = zp.pan;
-        }
-        if (active && !pressed && lv.zoom > 1.001f) {
-            lv.pan.x += io.MouseDelta.x;
-            lv.pan.y += io.MouseDelta.y;
-        }
-        if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
-            lv.zoom = 1.0f;
-            lv.pan = {};
-        }
+        const ImVec2 c((r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2);
+        const Point2 pointer = ImGui::IsMousePosValid() ? Point2{io.MousePos.x - c.x, io.MousePos.y - c.y} : Point2{};
+        zoom_and_pan_with_pointer(lv, hovered, active, pressed, pointer);
     }
     end_panel();
+}
+
+void zoom_and_pan_with_pointer(LoupeView& lv, bool hovered, bool active, bool pressed,
+                               std::optional<Point2> wheel_pointer) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (hovered && io.MouseWheel != 0.0f) {
+        const float points = io.MouseWheel * WHEEL_POINTS_PER_NOTCH;
+        if (wheel_pointer) {
+            const ZoomPan zp = wheel_zoom({lv.zoom, lv.pan}, points, *wheel_pointer);
+            lv.zoom = zp.zoom;
+            lv.pan = zp.pan;
+        } else {
+            lv.zoom = wheel_zoom({lv.zoom, lv.pan}, points, Point2{}).zoom;
+        }
+    }
+    if (active && !pressed && lv.zoom > 1.001f) {
+        lv.pan.x += io.MouseDelta.x;
+        lv.pan.y += io.MouseDelta.y;
+    }
+    if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
+        lv.zoom = 1.0f;
+        lv.pan = {};
+    }
 }
 
 }  // namespace tessaron::ui

@@ -3,13 +3,16 @@
 // which region of it (its crop), the analysis overlays and the crop tool.
 #include <imgui.h>
 
+#include <optional>
 #include <string>
 
 #include "app/panels/panels.h"
 #include "app/ui/textures.h"
+#include "develop/crop_geometry.h"
 
 namespace tessaron {
 class PhotoApp;
+struct LoupeView;
 }
 
 namespace tessaron::ui {
@@ -51,5 +54,11 @@ void crop_pointer(PhotoApp& app, ImVec2 image_min, ImVec2 image_max, bool presse
 // centred. Returns whether it was clicked.
 bool flat_button(const char* id, ImVec2 pos, ImVec2 size, std::string_view label, ImU32 fill, ImU32 hover_fill,
                  ImU32 outline, float rounding, ImU32 text, ImU32 hover_text, float text_size);
+
+// The pointer over a picture area that shows `lv` (the area's invisible button is the last item):
+// the wheel zooms about `wheel_pointer` (from the area's centre) or, without one, keeps the pan;
+// a drag pans once zoomed in; a double click goes back to fit.
+void zoom_and_pan_with_pointer(LoupeView& lv, bool hovered, bool active, bool pressed,
+                               std::optional<Point2> wheel_pointer);
 
 }  // namespace tessaron::ui
