@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "ai/ai_session.h"
 #include "app/state/app_services.h"
@@ -224,8 +225,9 @@ public:
     // inputs change).
     std::vector<RenameTarget> rename_targets() const;
     const RenamePlan& rename_plan();
-    // Renames the targets now, on this thread, once the writer is idle; records, caches and the
-    // photo list follow each photo to where it really is.
+    // Renames the targets on a thread of its own, once the writer has put every decision on disk;
+    // when it ends (a later frame), records, caches and the photo list follow each photo to where
+    // it really is. Nothing while a transfer or a rename runs.
     void run_batch_rename();
     // The grey line that disables copy and move, or ingest; none when they may start.
     std::optional<std::string> copy_move_blocked() const;
@@ -397,6 +399,11 @@ private:
     void start_transfer_job(TransferJob job, bool save_first);
     void take_moved_photos(const std::vector<std::string>& moved, const std::vector<std::string>& sidecars);
     void follow_renames(const RenameResult& result);
+    // Takes the batch rename's result once it has come (`wait`: waits for it; leaving the folder
+    // and closing, whose records must follow the new names first).
+    void drain_batch_rename(bool wait);
+    std::thread rename_thread_;
+    Receiver<RenameResult> rename_result_;
     TransferStatus transfer_;
     TransferHandle transfer_job_;
     Receiver<std::vector<CardEntry>> card_receiver_;

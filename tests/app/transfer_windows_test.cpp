@@ -165,6 +165,8 @@ TEST(TransferWindows, F2RenamesByTemplateAndRecordsFollow) {
     EXPECT_TRUE(f.h.drew("shot_03.jpg"));
     f.h.click(centre_of(photos_text(txt::ACTION_RENAME, 3)));
     f.h.frame();
+    // The rename runs on its own thread; the frames take its result once it has come.
+    ASSERT_TRUE(f.h.run_until([&] { return !f.h.app().transfer().renaming; }));
     EXPECT_TRUE(f.h.app().transfer().rename_errors.empty());
     const auto renamed = (f.src / "shot_03.jpg").string();
     EXPECT_TRUE(fs::exists(renamed));

@@ -216,6 +216,9 @@ struct TransferStatus {
     std::string current;              // the file name of the last item reported
     std::vector<std::string> errors;  // of the last job, oldest first
     std::vector<std::string> rename_errors;
+    // A batch rename runs on its own thread: the writer's decisions go to disk first, then the
+    // files change names. Changes made meanwhile wait for it, and then follow the new names.
+    bool renaming = false;
     // Cards: the last list the watcher sent, and whether one came at all.
     std::vector<CardEntry> cards;
     bool cards_seen = false;

@@ -80,6 +80,8 @@ void PhotoApp::submit_changes() {
         return;
     }
     if (folder_.sidecars_loading) return;
+    // A batch rename is changing names: these wait and then follow the new names.
+    if (transfer_.renaming) return;
     SidecarChanges c;
     c.metas.reserve(edits_.unsubmitted.size());
     for (const std::string& path : edits_.unsubmitted) {

@@ -132,6 +132,7 @@ void PhotoApp::cancel_transfer() {
 
 void PhotoApp::drain_transfer_progress() {
     drain_transfer_picker();
+    drain_batch_rename(/*wait=*/false);
     if (transfer_settle_frames_ > 0) --transfer_settle_frames_;
     if (!transfer_.running) return;
     std::vector<std::string> moved, sidecars;
@@ -243,16 +244,45 @@ const RenamePlan& PhotoApp::rename_plan() {
 }
 
 void PhotoApp::run_batch_rename() {
-    if (transfer_.running || folder_.sidecars_loading) return;
-    const auto targets = rename_targets();
+    if (transfer_.running || transfer_.renaming || folder_.sidecars_loading) return;
+    auto targets = rename_targets();
     if (targets.empty()) return;
     // The writer must not write a sidecar under an old name while the files change names: every
-    // decision is put on disk first, and nothing new is handed over until the rename is done.
+    // decision is put on disk first (on the rename's thread, never the frame loop's), and nothing
+    // new is handed over until the rename is done (submit_changes holds back meanwhile).
     hand_over_held_edits();
-    flush_sidecars();
-    RenameResult result = run_rename(targets, dialogs.rename_template, transfers.rename_start);
-    transfer_.rename_errors = result.errors;
-    if (result.started) follow_renames(result);
+    submit_changes();
+    transfer_.renaming = true;
+    auto [tx, rx] = make_channel<RenameResult>();
+    rename_result_ = std::move(rx);
+    rename_thread_ = std::thread([saver = saver_.get(), wake = services_.wake, targets = std::move(targets),
+                                  name_template = dialogs.rename_template, start = transfers.rename_start,
+                                  tx = std::move(tx)] {
+        saver->flush_and_wait();
+        tx.send(run_rename(targets, name_template, start));
+        if (wake) wake();
+    });
+}
+
+void PhotoApp::drain_batch_rename(bool wait) {
+    if (!transfer_.renaming) return;
+    std::optional<RenameResult> result;
+    if (wait) {
+        rename_thread_.join();
+        if (auto r = rename_result_.try_recv(); r.status == RecvStatus::Value) result = std::move(*r.value);
+    } else {
+        auto r = rename_result_.try_recv();
+        if (r.status == RecvStatus::Empty) return;
+        if (r.status == RecvStatus::Value) result = std::move(*r.value);
+        rename_thread_.join();
+    }
+    transfer_.renaming = false;
+    transfer_settle_frames_ = 2;
+    if (!result) return;
+    transfer_.rename_errors = result->errors;
+    if (result->started) follow_renames(*result);
+    // What was edited meanwhile now goes to the writer, under the new names.
+    submit_changes();
 }
 
 void PhotoApp::follow_renames(const RenameResult& result) {
@@ -273,6 +303,8 @@ void PhotoApp::follow_renames(const RenameResult& result) {
     }
     for (auto& p : folder_.photos)
         if (auto it = renamed.find(p); it != renamed.end()) p = it->second;
+    for (auto& d : ai_descriptions_)
+        if (auto it = renamed.find(d.first); it != renamed.end()) d.first = it->second;
     std::sort(folder_.photos.begin(), folder_.photos.end());
     if (folder_.path && !folder_.in_memory) {
         SidecarChanges c;
@@ -380,13 +412,15 @@ void PhotoApp::transfer_repaint(Repaint& r) const {
         r.kind = Repaint::Kind::Now;
         return;
     }
-    if (transfer_.running || transfer_.ingest_scanning || transfer_picker_) within(TRANSFER_REPAINT);
+    if (transfer_.running || transfer_.renaming || transfer_.ingest_scanning || transfer_picker_)
+        within(TRANSFER_REPAINT);
     if (dialogs.show_ingest && card_receiver_.valid()) within(INGEST_WINDOW_REPAINT);
 }
 
 void PhotoApp::finish_transfers() {
     transfer_picker_ = nullptr;
     source_scan_ = SourceScan();
+    drain_batch_rename(/*wait=*/true);
     if (!transfer_.running) return;
     // A move reports a photo only once its record is saved in the destination: the job is told to
     // stop, waited for, and its last messages are taken in so the open folder loses what left it.

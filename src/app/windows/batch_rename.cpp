@@ -74,7 +74,8 @@ void draw_rename_window(PhotoApp& app) {
         if (plan.conflicts > 0) text_item(text_size::BODY, color::LABELS[0], counted("", plan.conflicts, txt::CONFLICTS_END));
 
         const bool loading = app.folder().sidecars_loading;
-        const bool enabled = !plan.entries.empty() && plan.conflicts == 0 && !app.transfer().running && !loading;
+        const bool enabled = !plan.entries.empty() && plan.conflicts == 0 && !app.transfer().running &&
+                             !app.transfer().renaming && !loading;
         ImGui::Dummy(ImVec2(0, 4));
         if (panel_button("##rename_start_button", counted(txt::ACTION_RENAME, plan.entries.size(), txt::PHOTOS_END), enabled,
                          ACTION_WIDTH, ACTION_HEIGHT))
