@@ -12,6 +12,7 @@
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
 #include "app/ui/texts.h"
+#include "app/windows/transfer_widgets.h"
 #include "harness.h"
 #include "testkit.h"
 #include "decoder/decoder.h"
@@ -188,6 +189,25 @@ TEST(TransferWindows, F2RenamesByTemplateAndRecordsFollow) {
     EXPECT_TRUE(f.h.drew("2" + std::string(txt::CONFLICTS_END)));
     f.h.click(centre_of(photos_text(txt::ACTION_RENAME, 3)));
     EXPECT_TRUE(fs::exists(renamed));
+}
+
+TEST(TransferWindows, ALongDestinationShowsItsEndWithinItsSlot) {
+    // The windows keep their size whatever folder is chosen, so the path is cut at its start.
+    Harness h;
+    const std::string short_path = "/photos/client";
+    EXPECT_EQ(ui::tail_within(short_path, ui::DESTINATION_TEXT_WIDTH), short_path);
+    const std::string long_path = "/home/élodie/Documents/Clients/2026/Mariage Dupont-Lefèvre/Sélection finale — envoi";
+    const std::string shown = ui::tail_within(long_path, 200.0f);
+    EXPECT_LE(ui::measure_text(ui::text_size::BODY, shown).x, 200.0f);
+    ASSERT_EQ(shown.rfind("…", 0), 0u) << shown;
+    const std::string end = shown.substr(std::string("…").size());
+    EXPECT_TRUE(long_path.ends_with(end)) << shown;
+    EXPECT_TRUE(end.ends_with("Sélection finale — envoi")) << "the folder's own name stays whole: " << shown;
+    // Not one character more would fit: the cut is as late as needed, no later.
+    const size_t cut = long_path.size() - end.size();
+    size_t before = cut - 1;
+    while ((static_cast<unsigned char>(long_path[before]) & 0xC0) == 0x80) --before;
+    EXPECT_GT(ui::measure_text(ui::text_size::BODY, "…" + long_path.substr(before)).x, 200.0f);
 }
 
 TEST(TransferWindows, ThePhotoMenuOpensTheFileWindows) {

@@ -118,20 +118,20 @@ click_at 911 342           # the rename window's close button
 click_at 1302 21           # the header's "Copier / Déplacer…"
 shot copy_window
 pick "$work/client"
-click_at 580 403           # "Photo courante": client_02.jpg, selected since the rename followed it
-click_at 639 447           # "Dossier cible…"
+click_at 522 403           # "Photo courante": client_02.jpg, selected since the rename followed it
+click_at 544 428           # "Dossier cible…"
 sleep 1.5                  # the picker answers from its own process, a few frames later
-click_at 684 514           # "Copier 1 photo(s)"
+click_at 590 495           # "Copier 1 photo(s)"
 wait_for "nothing was copied to the client folder" test -f "$work/client/client_02.jpg"
 sleep 1
 shot copied
 click_at 1265 21           # the header's "Exporter en JPEG…"
 shot export_window
 pick "$work/export"
-click_at 570 353           # "Photo courante"
-click_at 629 396           # "Dossier cible…"
+click_at 522 353           # "Photo courante"
+click_at 544 377           # "Dossier cible…"
 sleep 1.5                  # the picker answers from its own process, a few frames later
-click_at 673 542           # "Exporter 1 photo(s)", at the default "2048"
+click_at 590 522           # "Exporter 1 photo(s)", at the default "2048"
 wait_for "nothing was exported" test -f "$work/export/client_02.jpg"
 sleep 1
 shot exported

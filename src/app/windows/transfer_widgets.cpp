@@ -4,6 +4,8 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/panels/details_sections.h"
 #include "app/photo_app.h"
@@ -64,16 +66,42 @@ std::string counted(std::string_view prefix, size_t n, std::string_view suffix) 
     return std::string(prefix) + std::to_string(n) + std::string(suffix);
 }
 
+std::string tail_within(const std::string& text, float width) {
+    if (measure_text(text_size::BODY, text).x <= width) return text;
+    static constexpr std::string_view ELLIPSIS = "…";
+    // Cuts at a character's first byte; the first (longest end) that fits after the ellipsis.
+    std::vector<size_t> cuts;
+    for (size_t i = 1; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    const auto fits = [&](size_t cut) {
+        return measure_text(text_size::BODY, std::string(ELLIPSIS) + text.substr(cut)).x <= width;
+    };
+    const auto it = std::partition_point(cuts.begin(), cuts.end(), [&](size_t cut) { return !fits(cut); });
+    return std::string(ELLIPSIS) + (it == cuts.end() ? std::string() : text.substr(*it));
+}
+
 void destination_row(PhotoApp& app, const char* id, const std::optional<std::string>& chosen, TransferFolder which) {
     const bool free = !app.transfer_picker_open();
     if (panel_button(id, txt::PICK_DESTINATION, free && !app.transfer().running, 130, ACTION_HEIGHT - 2))
         app.pick_transfer_folder(which);
     ImGui::SameLine(0, 10);
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4);
-    if (chosen)
-        text_item(text_size::BODY, color::PRIMARY, utf8_lossy(*chosen));
-    else
-        text_item(text_size::BODY, color::HINT, txt::NO_DESTINATION);
+    // The folder takes a slot of its own width, its end shown (the folder's own name matters
+    // most; the whole path on hover): the window keeps its size, whatever folder is chosen.
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(DESTINATION_TEXT_WIDTH, ImGui::GetTextLineHeight()));
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    if (!chosen) {
+        draw_text(dl, p, text_size::BODY, color::HINT, txt::NO_DESTINATION);
+        return;
+    }
+    const std::string path = utf8_lossy(*chosen);
+    draw_text(dl, p, text_size::BODY, color::PRIMARY, tail_within(path, DESTINATION_TEXT_WIDTH));
+    if (ImGui::IsItemHovered()) {
+        ImGui::BeginTooltip();
+        text_item(text_size::BODY, color::PRIMARY, path);
+        ImGui::EndTooltip();
+    }
 }
 
 void transfer_progress_panel(PhotoApp& app) {

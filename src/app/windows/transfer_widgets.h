@@ -28,6 +28,10 @@ std::string counted(std::string_view prefix, size_t n, std::string_view suffix);
 // "Dossier cible…" opening the folder picker for `which`, then the chosen folder or
 // "Aucun dossier choisi".
 void destination_row(PhotoApp& app, const char* id, const std::optional<std::string>& chosen, TransferFolder which);
+// The width the destination row gives the chosen folder's path.
+inline constexpr float DESTINATION_TEXT_WIDTH = 300.0f;
+// `text` whole when it fits in `width` at body size, else "…" and as much of its end as fits.
+std::string tail_within(const std::string& text, float width);
 
 // While a job runs: its bar "{done} / {total}  {name}" and "Annuler". Then, when the last job
 // reported errors: "{} erreur(s)" in red and the last three, newest first.
