@@ -43,8 +43,9 @@ start_xvfb
 
 # The card's photos, filled beside the media root and moved in whole, as a mount appears.
 mkdir -p "$work/staging/$label/DCIM/100TEST" "$work/archive" "$work/backup" "$work/client" "$work/export" "$work/bin"
-# Three frames of one camera, taken in May 2008: they land in one folder, archive/2008/05.
-for n in 1 2 3; do cp "$SHARED/samples/jpeg/Canon_40D.jpg" "$work/staging/$label/DCIM/100TEST/IMG_000$n.jpg"; done
+# Three 8-megapixel frames of one camera, taken in September 2014: they land in one folder,
+# archive/2014/09, and the export at 2048 px has to reduce them.
+for n in 1 2 3; do cp "$SHARED/samples/jpeg/jolla_8mp.jpg" "$work/staging/$label/DCIM/100TEST/IMG_000$n.jpg"; done
 chmod -R u+w "$work/staging"
 
 # The folder picker answers with the content of $work/pick.
@@ -92,13 +93,13 @@ pick "$work/backup"
 click_at 496 569           # the backup's "Dossier cible…"
 sleep 1.5                  # the picker answers from its own process, a few frames later
 click_at 541 637           # "Ingérer 3 photo(s)"
-month="$work/archive/2008/05"
-wait_for "the ingest did not copy the card" test -f "$month/IMG_0003.jpg" -a -f "$work/backup/2008/05/IMG_0003.jpg"
+month="$work/archive/2014/09"
+wait_for "the ingest did not copy the card" test -f "$month/IMG_0003.jpg" -a -f "$work/backup/2014/09/IMG_0003.jpg"
 sleep 2
 shot ingested
 for n in 1 2 3; do
   cmp -s "$card/DCIM/100TEST/IMG_000$n.jpg" "$month/IMG_000$n.jpg" || fail "IMG_000$n.jpg differs from the card's"
-  cmp -s "$card/DCIM/100TEST/IMG_000$n.jpg" "$work/backup/2008/05/IMG_000$n.jpg" || fail "the backup of IMG_000$n.jpg differs"
+  cmp -s "$card/DCIM/100TEST/IMG_000$n.jpg" "$work/backup/2014/09/IMG_000$n.jpg" || fail "the backup of IMG_000$n.jpg differs"
 done
 [ "$(find "$work/archive" -type f | wc -l)" = 3 ] || fail "the archive holds other files: $(find "$work/archive" -type f)"
 click_at 961 286           # the ingest window's close button
