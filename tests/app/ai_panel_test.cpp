@@ -6,10 +6,15 @@
 // GCC 12 warns wrongly about "literal" + std::string at -O2 (its bug 105329).
 #pragma GCC diagnostic ignored "-Wrestrict"
 
+#include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <imgui_internal.h>
+
 #include "app/ui/draw.h"
+#include "common/path_names.h"
 #include "app/ui/palette.h"
 #include "app/ui/texts.h"
 #include "app/windows/windows.h"
@@ -60,10 +65,17 @@ ImU32 colour_of(const std::string& text) {
 }
 
 // A window with photos whose previews decode to a plain picture, pointed at `server`.
+// Photos named in `undecodable` decode neither as preview nor as thumbnail.
 struct AiWindow {
-    explicit AiWindow(const std::string& base, std::vector<std::string> names = {"IMG_0001.JPG", "IMG_0002.JPG"})
-        : h([](AppServices& s) {
-              s.load_preview = [](const std::string&) -> Result<RgbaImage> { return picture(1200, 800); };
+    explicit AiWindow(const std::string& base, std::vector<std::string> names = {"IMG_0001.JPG", "IMG_0002.JPG"},
+                      std::set<std::string> undecodable = {})
+        : h([undecodable](AppServices& s) {
+              const auto decode = [undecodable](const std::string& path) -> Result<RgbaImage> {
+                  if (undecodable.count(std::string(tessaron::file_name_of(path)))) return make_error("not a JPEG file");
+                  return picture(1200, 800);
+              };
+              s.load_preview = decode;
+              s.load_thumbnail = decode;
               s.read_exif = [](const std::string&) { return ExifSummary{}; };
           }) {
         h.app().set_ai_endpoint(endpoint_for(base));
@@ -363,4 +375,234 @@ TEST(AiConsole, OutsideTextsDrawnWhole) {
     EXPECT_TRUE(w.h.drew(" — 1.0 s"));
     EXPECT_EQ(colour_of("✓"), GREEN);
     EXPECT_TRUE(w.h.drew("▶ P"));
+}
+
+// The best pick from the photo menu, on a burst: the model's choice becomes the photos' marks
+// (the chosen one kept, the other photos sent or considered rejected, the ones past the tenth
+// untouched), and the console entry ends "✓"; an answer naming no photo sent, or a burst of which
+// nothing decodes, rejects nothing and ends its entry "✗" in red.
+TEST(AiBestPick, MenuActionReachesMarksAndConsole) {
+    struct Case {
+        const char* what;
+        size_t photos;
+        std::set<std::string> undecodable;
+        std::string answer;
+        size_t images_sent;
+        std::optional<size_t> best;  // none: an error
+        std::string console_file;    // the entry of the request (or of the encoding)
+        std::string error;
+    } cases[] = {
+        {"fourteen photos", 14, {}, R"({"meilleure": 3, "note": 4, "raison": "La plus nette"})", 10, 2,
+         "Rafale (10 photos)", ""},
+        {"second photo undecodable", 5, {"IMG_0002.JPG"}, R"({"meilleure": 2, "note": 3, "raison": "r"})", 4, 2,
+         "Rafale (4 photos)", ""},
+        {"a number past the photos sent", 5, {}, R"({"meilleure": 12, "note": 4, "raison": "r"})", 5, std::nullopt,
+         "Rafale (5 photos)", R"(Réponse invalide: {"meilleure": 12, "note": 4, "raison": "r"})"},
+        {"nothing decodable", 3, {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}, "{}", 0, std::nullopt,
+         "Rafale (3 photos)", "Aucune image encodée"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeOllama server;
+        server.on("/api/tags", vision_tags());
+        server.on("/api/chat", chat_reply({c.answer}));
+        std::vector<std::string> names;
+        for (size_t i = 1; i <= c.photos; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "IMG_%04zu.JPG", i);
+            names.push_back(name);
+        }
+        AiWindow w(server.base(), names, c.undecodable);
+        // One burst: a frame every 200 ms.
+        for (size_t i = 0; i < c.photos; ++i) {
+            ExifSummary taken;
+            taken.capture_ms = int64_t{1'717'236'000'000} + static_cast<int64_t>(i) * 200;
+            w.h.app().store_exif_summary(w.photos[i], taken);
+        }
+        w.h.app().recompute_bursts();
+        // A photo past the tenth keeps what it had.
+        if (c.photos > 10) w.h.edit_record(w.photos[12], [](ImageMeta& m) { m.tagged = true; });
+        ASSERT_TRUE(w.active());
+        w.h.run_until([&] { return !w.h.app().ai().selected_model.empty(); });
+        w.h.click(card_of("IMG_0001.JPG"), true);
+        w.h.click(centre_of(TESSARON_EMOJI_TROPHY " IA: choisir la meilleure de la rafale"));
+        EXPECT_TRUE(w.h.app().ai().console_open);
+        ASSERT_TRUE(w.h.run_until([&] {
+            const auto& log = w.h.app().console_log;
+            return w.h.app().ai().worker->pending_jobs() == 0 && !log.empty() && !log.back().pending;
+        }));
+        w.h.frame();
+
+        size_t sent = 0;
+        for (const auto& r : server.requests())
+            if (r.path == "/api/chat") sent = nlohmann::json::parse(r.body)["messages"][0]["images"].size();
+        EXPECT_EQ(sent, c.images_sent);
+        EXPECT_EQ(server.count("/api/chat"), c.images_sent ? 1u : 0u);
+
+        const auto& metas = w.h.app().edits().metas;
+        const auto rejected = [&](size_t i) {
+            const auto it = metas.find(w.photos[i]);
+            return it != metas.end() && it->second.reject;
+        };
+        for (size_t i = 0; i < c.photos; ++i) {
+            const bool want = c.best && i < 10 && i != *c.best;
+            EXPECT_EQ(rejected(i), want) << w.photos[i];
+        }
+        if (c.best) {
+            const auto it = metas.find(w.photos[*c.best]);
+            ASSERT_NE(it, metas.end());
+            EXPECT_TRUE(it->second.ai_rating_comment.has_value());
+        }
+        if (c.photos > 10) {
+            EXPECT_TRUE(metas.at(w.photos[12]).tagged);
+        }
+
+        const ConsoleEntry& entry = w.h.app().console_log.back();
+        EXPECT_EQ(entry.file, c.console_file);
+        EXPECT_FALSE(entry.pending);
+        EXPECT_EQ(entry.is_error, !c.best);
+        EXPECT_TRUE(entry.duration_ms.has_value());
+        for (const ConsoleEntry& e : w.h.app().console_log) EXPECT_FALSE(e.pending) << e.file;
+        if (c.best) {
+            EXPECT_EQ(colour_of("✓"), GREEN);
+        } else {
+            EXPECT_EQ(entry.response, c.error);
+            EXPECT_EQ(colour_of("✗"), RED);
+            EXPECT_EQ(colour_of(c.error), RED);
+        }
+    }
+}
+
+namespace {
+
+// The rectangle the console's list shows.
+ImRect console_list_rect() {
+    for (ImGuiWindow* win : ImGui::GetCurrentContext()->Windows)
+        if (win->Active && (win->Flags & ImGuiWindowFlags_ChildWindow) && std::string(win->Name).find("ai_console_log") != std::string::npos)
+            return win->InnerClipRect;
+    ADD_FAILURE() << "no console list";
+    return ImRect();
+}
+
+// Which entries ("f0", "f1"…) the last frame drew, in order, with their rows' tops.
+std::vector<std::pair<int, float>> drawn_entries() {
+    std::vector<std::pair<int, float>> out;
+    const auto& log = tessaron::ui::text_log();
+    for (size_t i = 0; i < log.texts.size(); ++i)
+        if (log.texts[i].size() > 1 && log.texts[i][0] == 'f' && std::isdigit(static_cast<unsigned char>(log.texts[i][1])))
+            out.emplace_back(std::stoi(log.texts[i].substr(1)), log.placements[i].min.y);
+    return out;
+}
+
+}  // namespace
+
+// A full console of entries of unequal heights: whatever the scroll, the entries drawn are the
+// ones in view, one after the other, filling the list; at the bottom the list follows a growing
+// answer, scrolled up it stays where the user put it, and back at the bottom it follows again.
+TEST(AiConsole, FullLogDrawsWhatIsInViewAndFollowsTheEnd) {
+    AiWindow w("http://127.0.0.1:" + std::to_string(closed_port()));
+    w.h.app().ai().console_open = true;
+    auto& log = w.h.app().console_log;
+    for (int i = 0; i < static_cast<int>(tessaron::CONSOLE_MAX); ++i) {
+        std::string response;
+        for (int line = 0; line <= i % 5; ++line) response += "ligne " + std::to_string(line) + "\n";
+        log.push_back({std::nullopt, "12:00:00", "f" + std::to_string(i), "P", response, false, false});
+    }
+    log.back().pending = true;
+    for (int i = 0; i < 4; ++i) w.h.frame();
+
+    const auto check_view = [&](const char* where) {
+        SCOPED_TRACE(where);
+        const ImRect list = console_list_rect();
+        const auto drawn = drawn_entries();
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_LT(drawn.size(), 60u) << "only what is in view is drawn";
+        for (size_t i = 1; i < drawn.size(); ++i) {
+            EXPECT_EQ(drawn[i].first, drawn[i - 1].first + 1);
+            EXPECT_GT(drawn[i].second, drawn[i - 1].second);
+        }
+        // No entry is missing at either end: the one before the first drawn would end above the
+        // list, the one after the last would start below it.
+        EXPECT_LE(drawn.front().second, list.Min.y + 1);
+        if (drawn.back().first + 1 < static_cast<int>(log.size())) {
+            EXPECT_GE(drawn.back().second, list.Max.y - 200);
+        }
+        EXPECT_LE(drawn.back().second, list.Max.y);
+    };
+    const auto cursor_in_view = [&] {
+        const auto* cursor = tessaron::ui::text_log().find("▌");
+        const ImRect list = console_list_rect();
+        return cursor && cursor->min.y >= list.Min.y && cursor->max.y <= list.Max.y + 1;
+    };
+
+    check_view("at the bottom");
+    EXPECT_EQ(drawn_entries().back().first, 299);
+    EXPECT_TRUE(cursor_in_view());
+    const auto grow = [&](int lines) {
+        std::string more = log.back().response;
+        for (int i = 0; i < lines; ++i) more += "suite " + std::to_string(i) + "\n";
+        ai::ConsoleMessage m;
+        m.file = "f299";
+        m.response = more;
+        m.pending = true;
+        tessaron::console_receive(log, m);
+        for (int i = 0; i < 3; ++i) w.h.frame();
+    };
+    grow(40);
+    EXPECT_TRUE(cursor_in_view()) << "follows the end";
+
+    const ImRect list = console_list_rect();
+    const ImVec2 middle((list.Min.x + list.Max.x) / 2, (list.Min.y + list.Max.y) / 2);
+    for (int i = 0; i < 30; ++i) w.h.wheel(middle, 5);
+    w.h.frame();
+    check_view("scrolled up");
+    const auto before = drawn_entries();
+    EXPECT_LT(before.back().first, 299);
+    grow(40);
+    EXPECT_FALSE(cursor_in_view()) << "scrolled up: stays";
+    EXPECT_EQ(drawn_entries(), before);
+
+    for (int i = 0; i < 200; ++i) w.h.wheel(middle, -5);
+    w.h.frame();
+    EXPECT_TRUE(cursor_in_view());
+    grow(40);
+    EXPECT_TRUE(cursor_in_view()) << "back at the bottom: follows again";
+    check_view("back at the bottom");
+}
+
+// An answer that streams in a byte at a time, a frame after each, breaks into the same lines as
+// each of its beginnings laid out at once: spaces arriving where a line wraps, runs of spaces,
+// line feeds and words longer than a line included.
+TEST(AiConsole, StreamedAnswerWrapsLikeTheWholeAnswer) {
+    std::string answer;
+    for (int i = 0; i < 40; ++i) {
+        answer += std::string(static_cast<size_t>(1 + i % 9), static_cast<char>('a' + i % 26));
+        answer += i % 7 == 0 ? "   " : " ";
+        if (i % 13 == 12) answer += "\n";
+    }
+    for (size_t n = 100; n < 130; n += 3) answer += std::string(n, 'x') + "   ";
+    answer += "fin é à ô.";
+    AiWindow w("http://127.0.0.1:" + std::to_string(closed_port()));
+    w.h.app().ai().console_open = true;
+    auto& log = w.h.app().console_log;
+    log.push_back({std::nullopt, "12:00:00", "whole.jpg", "P", "", false, false});
+    for (size_t n = 0; n <= answer.size(); ++n) {
+        ai::ConsoleMessage m;
+        m.file = "streamed.jpg";
+        m.response = answer.substr(0, n);
+        m.pending = true;
+        tessaron::console_receive(log, m);
+        log[0].response = m.response;
+        log[0].layout = {};
+        w.h.frame();
+        const auto& whole = log[0].layout.response.lines;
+        const auto& streamed = log[1].layout.response.lines;
+        ASSERT_EQ(streamed.size(), whole.size()) << n;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            ASSERT_EQ(streamed[i].start, whole[i].start) << n << " line " << i;
+            ASSERT_EQ(streamed[i].stop, whole[i].stop) << n << " line " << i;
+        }
+    }
+    EXPECT_GT(log[0].layout.response.lines.size(), 10u) << "the answer takes many lines";
+    EXPECT_EQ(log[1].layout.response.bytes, answer.size());
 }

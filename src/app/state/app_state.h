@@ -310,6 +310,22 @@ struct LoupeView {
 };
 // ---- Local AI ----
 
+// Where an entry's wrapped texts break into lines, kept from frame to frame: a full console then
+// costs only its visible part and the growth of its streaming answer to draw.
+struct ConsoleEntryLayout {
+    struct Line {
+        size_t start = 0, stop = 0;  // the bytes drawn on this line
+        bool after_wrap = false;     // it starts after a wrap (the spaces there are skipped)
+    };
+    struct Wrapped {
+        size_t bytes = 0;  // how much of the text the lines cover
+        std::vector<Line> lines;
+        float widest = 0;  // of the first lines, for the text's recorded size
+    };
+    float width = -1;  // the wrap width the lines were made for; none yet
+    Wrapped prompt, response;
+};
+
 // One line of the "Console IA" window: a job's first message opens it, its streamed messages grow
 // its response, its final message closes it.
 struct ConsoleEntry {
@@ -320,6 +336,8 @@ struct ConsoleEntry {
     std::string response;
     bool is_error = false;
     bool pending = false;
+    // Drawing's own cache; console_receive resets it when the response is not an extension.
+    ConsoleEntryLayout layout{};
 };
 // The console keeps at most this many entries; the oldest go first.
 inline constexpr size_t CONSOLE_MAX = 300;

@@ -32,7 +32,17 @@ std::unique_ptr<ai::AiState> PhotoApp::make_ai_state(ai::OllamaEndpoint endpoint
     ai::ServerWatch::Launcher launcher;
     // A launcher that starts nothing: the status stays "checking".
     if (!services_.watch_ai_server) launcher = [](const ai::OllamaEndpoint&, bool, uint64_t, Sender<ai::ProbeReport>) {};
-    return std::make_unique<ai::AiState>(std::move(endpoint), services_.now(), services_.wake, std::move(launcher));
+    auto state = std::make_unique<ai::AiState>(std::move(endpoint), services_.now(), services_.wake, std::move(launcher));
+    // The best pick decodes the burst's files with the application's own decoders (the loupe
+    // preview, else the grid thumbnail), on the worker thread: copies, so they outlive nothing.
+    if (services_.load_preview && services_.load_thumbnail) {
+        state->best_pick_loader = [preview = services_.load_preview,
+                                   thumbnail = services_.load_thumbnail](const std::string& path) {
+            auto image = preview(path);
+            return image ? std::move(image) : thumbnail(path);
+        };
+    }
+    return state;
 }
 
 void PhotoApp::set_ai_endpoint(ai::OllamaEndpoint endpoint) {

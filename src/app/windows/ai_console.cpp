@@ -1,7 +1,10 @@
 // "Console IA": every exchange with the model, its prompt's first line, the answer as it streams
 // in, the outcome and the duration. Answers and file names are outside texts: drawn as data only.
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,6 +33,10 @@ ConsoleEntry* newest_pending(std::vector<ConsoleEntry>& log, std::string_view fi
 
 void console_receive(std::vector<ConsoleEntry>& log, const ai::ConsoleMessage& m) {
     if (ConsoleEntry* e = newest_pending(log, m.file)) {
+        // A streamed answer only grows: its lines so far stay where they broke.
+        const bool extends = m.response.size() >= e->response.size() &&
+                             m.response.compare(0, e->response.size(), e->response) == 0;
+        if (!extends) e->layout.response = {};
         e->response = m.response;
         if (!m.pending) {
             e->pending = false;
@@ -104,10 +111,162 @@ void wrapped_text(float size, ImU32 col, std::string_view text) {
     ImGui::Dummy(ImVec2(width, std::max(sz.y, size)));
 }
 
-// Texts one after the other on one row.
+// Lays `text` out in lines of at most `width` at this size, as wrapped_text does, from where
+// `w` stopped: the last line is laid out again (the text may have grown inside it), the lines
+// before it stay. `w` must have been made from a prefix of `text` at the same width.
+void wrap_lines(ConsoleEntryLayout::Wrapped& w, float size, std::string_view text, float width) {
+    ImFont* font = ImGui::GetFont();
+    const float scale = size / font->FontSize;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const char* s = begin;
+    bool after_wrap = false;
+    if (!w.lines.empty()) {
+        s = begin + w.lines.back().start;
+        after_wrap = w.lines.back().after_wrap;
+        w.lines.pop_back();
+        while (after_wrap && s < end && *s == ' ') ++s;  // spaces that arrived at a wrap
+    }
+    do {
+        const char* line_end = s < end ? font->CalcWordWrapPositionA(scale, s, end, width) : end;
+        if (line_end == s && s < end) line_end = s + 1;  // at least one character per line
+        const char* lf = static_cast<const char*>(memchr(s, '\n', static_cast<size_t>(line_end - s)));
+        const char* stop = lf ? lf : line_end;
+        w.lines.push_back({static_cast<size_t>(s - begin), static_cast<size_t>(stop - begin), after_wrap});
+        s = lf ? lf + 1 : line_end;
+        after_wrap = !lf;
+        while (after_wrap && s < end && *s == ' ') ++s;  // the space a line was wrapped at
+    } while (s < end);
+    w.bytes = text.size();
+    w.widest = 0;
+    for (size_t i = 0; i < std::min<size_t>(4, w.lines.size()); ++i)
+        w.widest = std::max(w.widest, font->CalcTextSizeA(size, FLT_MAX, 0, begin + w.lines[i].start,
+                                                          begin + w.lines[i].stop).x);
+}
+
+// Brings `w` up to date with `text` at `width`.
+void update_lines(ConsoleEntryLayout::Wrapped& w, float size, std::string_view text, float width) {
+    if (w.bytes > text.size()) w = {};
+    if (w.lines.empty() || w.bytes != text.size()) wrap_lines(w, size, text, width);
+}
+
+// Draws the lines of `w` inside the clip rectangle, the text's top-left corner at `p`.
+void draw_lines(const ConsoleEntryLayout::Wrapped& w, float size, ImU32 col, std::string_view text, ImVec2 p,
+                float width) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec4 clip = dl->_ClipRectStack.back();
+    const float height = static_cast<float>(w.lines.size()) * size;
+    if (text_log().enabled) text_log().record(text, col, p, ImVec2(std::min(w.widest, width), height));
+    if (p.y + height < clip.y || p.y > clip.w) return;
+    const size_t first = clip.y > p.y ? static_cast<size_t>((clip.y - p.y) / size) : 0;
+    ImFont* font = ImGui::GetFont();
+    for (size_t i = first; i < w.lines.size(); ++i) {
+        const float y = p.y + static_cast<float>(i) * size;
+        if (y > clip.w) break;
+        const auto& line = w.lines[i];
+        dl->AddText(font, size, ImVec2(p.x, y), col, text.data() + line.start, text.data() + line.stop);
+    }
+}
+
+// Texts one after the other on one row, from `x`; returns where the row ends.
+float row_part(ImDrawList* dl, float x, float y, float size, ImU32 col, std::string_view text) {
+    draw_text(dl, ImVec2(x, y), size, col, text);
+    return x + measure_text(size, text).x;
+}
+
 void row_text(float size, ImU32 col, std::string_view text, bool first = false) {
     if (!first) ImGui::SameLine(0, 0);
     text_item(size, col, text);
+}
+
+std::string prompt_row(const ConsoleEntry& e) {
+    std::string prompt(txt::CONSOLE_PROMPT);
+    prompt.append(first_line(e.prompt));
+    return prompt;
+}
+
+// One entry as laid out in the log: its state row, prompt line, answer, the cursor while it is
+// pending, and its separator with 6 points on each side. Its parts are spaced as items of the
+// toolkit's layout would be, so that an entry drawn and an entry skipped take the same height.
+struct EntryGeometry {
+    float body, response_size, spacing;
+    float prompt_top(const ConsoleEntry&) const { return body + spacing; }
+    float response_top(const ConsoleEntry& e) const {
+        return prompt_top(e) + static_cast<float>(e.layout.prompt.lines.size()) * body + spacing;
+    }
+    float cursor_top(const ConsoleEntry& e) const {
+        return response_top(e) + static_cast<float>(e.layout.response.lines.size()) * response_size + spacing;
+    }
+    float separator_top(const ConsoleEntry& e) const {
+        return cursor_top(e) + (e.pending ? body + spacing : 0) + 6 + spacing;
+    }
+    float height(const ConsoleEntry& e) const { return separator_top(e) + spacing + 6; }
+};
+
+void draw_entry(const ConsoleEntry& e, const EntryGeometry& g, ImVec2 p, float width) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float body = g.body;
+    float x = p.x;
+    if (e.pending)
+        x = row_part(dl, x, p.y, body, color::ACCENT, txt::CONSOLE_PENDING);
+    else if (e.is_error)
+        x = row_part(dl, x, p.y, body, RED, txt::CONSOLE_ERROR);
+    else
+        x = row_part(dl, x, p.y, body, GREEN, txt::CONSOLE_DONE);
+    std::string stamp(" [");
+    stamp.append(e.time).append("] ");
+    x = row_part(dl, x, p.y, body, color::HINT, stamp);
+    x = row_part(dl, x, p.y, body, color::HINT, e.file);
+    if (e.duration_ms) {
+        std::string d(" ");
+        d.append(txt::CONSOLE_DURATION).append(console_duration(*e.duration_ms));
+        row_part(dl, x, p.y, body, color::HINT, d);
+    }
+    draw_lines(e.layout.prompt, body, color::ACCENT, prompt_row(e), ImVec2(p.x, p.y + g.prompt_top(e)), width);
+    draw_lines(e.layout.response, g.response_size, e.is_error ? RED : color::PRIMARY, e.response,
+               ImVec2(p.x, p.y + g.response_top(e)), width);
+    if (e.pending) draw_text(dl, ImVec2(p.x, p.y + g.cursor_top(e)), body, color::ACCENT, txt::CONSOLE_CURSOR);
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float y = p.y + g.separator_top(e);
+    dl->AddLine(ImVec2(window->Pos.x, y), ImVec2(window->Pos.x + window->Size.x, y), ImGui::GetColorU32(ImGuiCol_Separator));
+}
+
+// The log, drawn from its first entry in view: each entry's lines are laid out once and again
+// only when its text grows or the width changes; a running sum of their heights finds the
+// first entry in view without walking the ones above it.
+void draw_log(std::vector<ConsoleEntry>& log) {
+    const EntryGeometry g{text_size::BODY, RESPONSE_SIZE, ImGui::GetStyle().ItemSpacing.y};
+    const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+    std::vector<float> tops;  // each entry's top, from the list's top; then the end
+    tops.reserve(log.size() + 1);
+    float y = 0;
+    for (ConsoleEntry& e : log) {
+        if (e.layout.width != width) e.layout = {width, {}, {}};
+        if (e.layout.prompt.lines.empty()) update_lines(e.layout.prompt, g.body, prompt_row(e), width);
+        update_lines(e.layout.response, g.response_size, e.response, width);
+        tops.push_back(y);
+        y += g.height(e) + g.spacing;
+    }
+    tops.push_back(y);
+    if (log.empty()) return;
+
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const ImVec4 clip = ImGui::GetWindowDrawList()->_ClipRectStack.back();
+    // The first entry whose end is below the clip rectangle's top.
+    size_t i = static_cast<size_t>(std::upper_bound(tops.begin() + 1, tops.end(), clip.y - origin.y) - tops.begin()) - 1;
+    bool last_laid = false;
+    for (; i < log.size() && origin.y + tops[i] <= clip.w; ++i) {
+        const ImVec2 p(origin.x, origin.y + tops[i]);
+        ImGui::SetCursorScreenPos(p);
+        draw_entry(log[i], g, p, width);
+        ImGui::Dummy(ImVec2(width, g.height(log[i])));
+        last_laid = i + 1 == log.size();
+    }
+    // The last entry gives the list its height (and the place the end is followed to).
+    if (!last_laid) {
+        ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + tops[log.size() - 1]));
+        ImGui::Dummy(ImVec2(width, g.height(log.back())));
+    }
 }
 
 }  // namespace
@@ -141,31 +300,7 @@ void draw_console_window(PhotoApp& app) {
     ImGui::BeginChild("##ai_console_log", ImVec2(0, 0), false);
     // Follows the end while scrolled to the bottom.
     const bool at_bottom = ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1.0f;
-    for (const ConsoleEntry& e : app.console_log) {
-        if (e.pending)
-            row_text(body, color::ACCENT, txt::CONSOLE_PENDING, true);
-        else if (e.is_error)
-            row_text(body, RED, txt::CONSOLE_ERROR, true);
-        else
-            row_text(body, GREEN, txt::CONSOLE_DONE, true);
-        std::string stamp(" [");
-        stamp.append(e.time).append("] ");
-        row_text(body, color::HINT, stamp);
-        row_text(body, color::HINT, e.file);
-        if (e.duration_ms) {
-            std::string d(" ");
-            d.append(txt::CONSOLE_DURATION).append(console_duration(*e.duration_ms));
-            row_text(body, color::HINT, d);
-        }
-        std::string prompt(txt::CONSOLE_PROMPT);
-        prompt.append(first_line(e.prompt));
-        wrapped_text(body, color::ACCENT, prompt);
-        wrapped_text(RESPONSE_SIZE, e.is_error ? RED : color::PRIMARY, e.response);
-        if (e.pending) text_item(body, color::ACCENT, txt::CONSOLE_CURSOR);
-        ImGui::Dummy(ImVec2(0, 6));
-        ImGui::Separator();
-        ImGui::Dummy(ImVec2(0, 6));
-    }
+    draw_log(app.console_log);
     if (at_bottom) ImGui::SetScrollHereY(1.0f);
     ImGui::EndChild();
     ImGui::End();
