@@ -110,7 +110,12 @@ void pull_model(const ClientSettings& settings, const std::string& model, const 
             server_error = std::move(error);
             return false;
         }
-        last = pull_progress_text(*object);
+        // A pull reports every few kilobytes, so most lines repeat the text already shown (the
+        // same step at the same whole percentage): only a change is sent, which spares the frame
+        // loop a wake-up per line.
+        std::string text = pull_progress_text(*object);
+        if (text == last) return true;
+        last = std::move(text);
         send(last);
         return true;
     });

@@ -122,10 +122,10 @@ TEST(Pull, ProgressTextsAndFinalText) {
     Reply http_error_without_text = error_reply(500, "x");
     http_error_without_text.steps = {{"oops", Ms{0}}};
     const Case cases[] = {
+        // The first layer line without "completed" reads 0 % like the next one: sent once.
         {"complete pull",
          pull_reply(1000, {0, 47, 100}),
-         {"pulling manifest", "pulling sha256:6a0746a1ec1a — 0%", "pulling sha256:6a0746a1ec1a — 0%",
-          "pulling sha256:6a0746a1ec1a — 47%", "pulling sha256:6a0746a1ec1a — 100%", "verifying sha256 digest",
+         {"pulling manifest", "pulling sha256:6a0746a1ec1a — 0%", "pulling sha256:6a0746a1ec1a — 47%", "pulling sha256:6a0746a1ec1a — 100%", "verifying sha256 digest",
           "writing manifest", "success", "Terminé ✓"}},
         {"float total counts as 0, bad lines skipped",
          float_total,
