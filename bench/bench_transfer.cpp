@@ -3,8 +3,8 @@
 //   decode, resample and encode steps timed apart.
 // tessaron-bench ingest DIR: the ingest job over the photos of DIR with a backup, into two fresh
 //   folders.
-// tessaron-bench rename N: the rename dialog's work at N targets: an unchanged plan (each frame),
-//   a re-plan (the template changed), and run_rename itself on N real (empty) files.
+// tessaron-bench rename N: the rename dialog's work at N targets: an unchanged plan (each frame;
+//   also with the copy of the targets the dialog makes each frame), a re-plan (the template changed), and run_rename itself on N real (empty) files.
 // Each mode runs 5 times, prints its raw times and, as its last line, one JSON object with the
 // median seconds. The reference tools and the ratios are in run_transfer.sh.
 #include <algorithm>
@@ -207,7 +207,7 @@ int run_rename_bench(const std::vector<std::string>& args) {
         s.camera = "Canon EOS R5";
         targets.push_back({dir / name, s, static_cast<uint8_t>(i % 6)});
     }
-    std::vector<double> unchanged, replan, run;
+    std::vector<double> unchanged, unchanged_with_copy, replan, run;
     RenamePlanner planner;
     const char* templates[] = {"{date}_{seq:5}", "{date}-{seq:5}"};
     planner.plan(targets, templates[0], 1);
@@ -223,6 +223,13 @@ int run_rename_bench(const std::vector<std::string>& args) {
         const RenamePlan& kept = planner.plan(targets, templ, 1);
         unchanged.push_back(seconds_since(start));
         if (kept.conflicts) return 1;
+        // The dialog hands the planner a freshly built list each frame: the copy of the targets
+        // alone (not the application's lookups that fill it) plus the planner's comparison.
+        start = Clock::now();
+        const std::vector<RenameTarget> fresh_targets = targets;
+        const RenamePlan& kept_again = planner.plan(fresh_targets, templ, 1);
+        unchanged_with_copy.push_back(seconds_since(start));
+        if (kept_again.conflicts) return 1;
     }
     for (int r = 0; r < RUNS; ++r) {
         const std::string templ = r % 2 ? "a_{seq:5}" : "b_{seq:5}";
@@ -235,12 +242,15 @@ int run_rename_bench(const std::vector<std::string>& args) {
     fs::remove_all(dir);
     std::printf("rename, %zu targets\n", n);
     print_runs("  unchanged plan (one frame)", unchanged);
+    print_runs("  unchanged plan, targets copied first", unchanged_with_copy);
     print_runs("  re-plan", replan);
     print_runs("  run_rename", run);
     std::printf("%s\n", json{{"mode", "rename"},
                              {"targets", n},
                              {"unchanged_runs_s", unchanged},
                              {"unchanged_median_s", bench::median(unchanged)},
+                             {"unchanged_with_copy_runs_s", unchanged_with_copy},
+                             {"unchanged_with_copy_median_s", bench::median(unchanged_with_copy)},
                              {"replan_runs_s", replan},
                              {"replan_median_s", bench::median(replan)},
                              {"run_rename_runs_s", run},
