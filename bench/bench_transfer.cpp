@@ -1,6 +1,7 @@
 // tessaron-bench copy DIR: the copy job over every file of DIR into a fresh folder beside it.
 // tessaron-bench export FILE: the JPEG export of one photo at "Origine" and at 2048, with the
-//   decode, resample and encode steps timed apart.
+//   decode, resample and encode steps timed apart as the whole-picture way runs them (an upright
+//   JPEG file is exported with them side by side, so the whole is less than their sum).
 // tessaron-bench ingest DIR: the ingest job over the photos of DIR with a backup, into two fresh
 //   folders.
 // tessaron-bench rename N: the rename dialog's work at N targets: an unchanged plan (each frame;
@@ -130,7 +131,7 @@ int run_export(const std::vector<std::string>& args) {
             runs.push_back(seconds_since(start));
             if (!written) return std::fprintf(stderr, "export failed: %s\n", written.error().c_str()), 1;
 
-            // The same steps timed apart.
+            // The steps timed apart, one after the other on a picture held whole.
             start = Clock::now();
             auto image = decoder::decode_photo(file, true);
             decode.push_back(seconds_since(start));
