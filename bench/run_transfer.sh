@@ -47,6 +47,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "PASS" : "FAIL" }'; }
 json_field() { python3 -c 'import json,sys; d=json.loads(sys.stdin.readlines()[-1]); print(eval("d"+sys.argv[1]))' "$1"; }
 
+# Every corpus file read once first: neither side's first run pays for filling the page cache.
+cat "$work"/copy/* "$work"/ingest/* >/dev/null
+
 # Reference runs, each on the same files, into a fresh folder removed afterwards.
 ref_copy=() ref_export=() ref_ingest=()
 for ((r = 0; r < runs; r++)); do
