@@ -113,10 +113,16 @@ bool is_directly_in(const fs::path& path, const fs::path& file_name, const fs::p
 void fill_plan(RenamePlan& plan, const std::vector<RenameTarget>& targets, std::string_view templ, uint32_t start) {
     plan.entries.resize(targets.size());
     plan.conflicts = 0;
-    // Views into the targets' own paths: nothing is copied that a lookup can do without.
+    // Views into the targets' own paths, gathered only when a new name is found taken on disk
+    // (typing a template mostly gives free names).
     std::unordered_set<std::basic_string_view<fs::path::value_type>> targeted;
-    targeted.reserve(targets.size());
-    for (const auto& t : targets) targeted.insert(t.path.native());
+    const auto is_targeted = [&](const fs::path& p) {
+        if (targeted.empty()) {
+            targeted.reserve(targets.size());
+            for (const auto& t : targets) targeted.insert(t.path.native());
+        }
+        return targeted.count(p.native()) > 0;
+    };
     const FolderNames on_disk(targets);
     LazyIdentities photo_ids(targets, false);
     LazyIdentities sidecar_ids(targets, true);
@@ -150,7 +156,7 @@ void fill_plan(RenamePlan& plan, const std::vector<RenameTarget>& targets, std::
         bool conflict = entry.name.empty() || !names_seen.insert(ascii_lower(entry.name)).second;
         // Same folder: the path is unchanged exactly when the file name is.
         if (!conflict && new_name != old_name) {
-            if (exists(new_name) && !targeted.count(entry.new_path.native())) {
+            if (exists(new_name) && !is_targeted(entry.new_path)) {
                 const auto id = platform::file_identity(entry.new_path);
                 conflict = !id || !photo_ids.contains(*id);
             }
