@@ -197,6 +197,14 @@ int run_rename_bench(const std::vector<std::string>& args) {
     char templ_dir[] = "/tmp/tessaron-rename-bench-XXXXXX";
     if (!mkdtemp(templ_dir)) return 1;
     const fs::path dir = templ_dir;
+    // Removed on every way out, an early failure included.
+    struct RemoveAtEnd {
+        fs::path dir;
+        ~RemoveAtEnd() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } remove_at_end{dir};
     std::vector<RenameTarget> targets;
     for (size_t i = 0; i < n; ++i) {
         char name[32];
@@ -240,7 +248,6 @@ int run_rename_bench(const std::vector<std::string>& args) {
         if (!result.errors.empty() || result.moved.size() != n) return std::fprintf(stderr, "rename failed\n"), 1;
         for (size_t i = 0; i < n; ++i) targets[i].path = result.moved[i].second;
     }
-    fs::remove_all(dir);
     std::printf("rename, %zu targets\n", n);
     print_runs("  unchanged plan (one frame)", unchanged);
     print_runs("  unchanged plan, targets copied first", unchanged_with_copy);
