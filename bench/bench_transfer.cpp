@@ -1,10 +1,11 @@
 // tessaron-bench copy DIR: the copy job over every file of DIR into a fresh folder beside it.
 // tessaron-bench export FILE: the JPEG export of one photo at "Origine" and at 2048, with the
-//   decode, resample and encode steps timed apart.
+//   decode, resample and encode steps timed apart as the whole-picture way runs them (an upright
+//   JPEG file is exported with them side by side, so the whole is less than their sum).
 // tessaron-bench ingest DIR: the ingest job over the photos of DIR with a backup, into two fresh
 //   folders.
-// tessaron-bench rename N: the rename dialog's work at N targets: an unchanged plan (each frame),
-//   a re-plan (the template changed), and run_rename itself on N real (empty) files.
+// tessaron-bench rename N: the rename dialog's work at N targets: an unchanged plan (each frame;
+//   also with the copy of the targets the dialog makes each frame), a re-plan (the template changed), and run_rename itself on N real (empty) files.
 // Each mode runs 5 times, prints its raw times and, as its last line, one JSON object with the
 // median seconds. The reference tools and the ratios are in run_transfer.sh.
 #include <algorithm>
@@ -130,7 +131,7 @@ int run_export(const std::vector<std::string>& args) {
             runs.push_back(seconds_since(start));
             if (!written) return std::fprintf(stderr, "export failed: %s\n", written.error().c_str()), 1;
 
-            // The same steps timed apart.
+            // The steps timed apart, one after the other on a picture held whole.
             start = Clock::now();
             auto image = decoder::decode_photo(file, true);
             decode.push_back(seconds_since(start));
@@ -196,6 +197,14 @@ int run_rename_bench(const std::vector<std::string>& args) {
     char templ_dir[] = "/tmp/tessaron-rename-bench-XXXXXX";
     if (!mkdtemp(templ_dir)) return 1;
     const fs::path dir = templ_dir;
+    // Removed on every way out, an early failure included.
+    struct RemoveAtEnd {
+        fs::path dir;
+        ~RemoveAtEnd() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } remove_at_end{dir};
     std::vector<RenameTarget> targets;
     for (size_t i = 0; i < n; ++i) {
         char name[32];
@@ -207,7 +216,7 @@ int run_rename_bench(const std::vector<std::string>& args) {
         s.camera = "Canon EOS R5";
         targets.push_back({dir / name, s, static_cast<uint8_t>(i % 6)});
     }
-    std::vector<double> unchanged, replan, run;
+    std::vector<double> unchanged, unchanged_with_copy, replan, run;
     RenamePlanner planner;
     const char* templates[] = {"{date}_{seq:5}", "{date}-{seq:5}"};
     planner.plan(targets, templates[0], 1);
@@ -223,6 +232,13 @@ int run_rename_bench(const std::vector<std::string>& args) {
         const RenamePlan& kept = planner.plan(targets, templ, 1);
         unchanged.push_back(seconds_since(start));
         if (kept.conflicts) return 1;
+        // The dialog hands the planner a freshly built list each frame: the copy of the targets
+        // alone (not the application's lookups that fill it) plus the planner's comparison.
+        start = Clock::now();
+        const std::vector<RenameTarget> fresh_targets = targets;
+        const RenamePlan& kept_again = planner.plan(fresh_targets, templ, 1);
+        unchanged_with_copy.push_back(seconds_since(start));
+        if (kept_again.conflicts) return 1;
     }
     for (int r = 0; r < RUNS; ++r) {
         const std::string templ = r % 2 ? "a_{seq:5}" : "b_{seq:5}";
@@ -232,15 +248,17 @@ int run_rename_bench(const std::vector<std::string>& args) {
         if (!result.errors.empty() || result.moved.size() != n) return std::fprintf(stderr, "rename failed\n"), 1;
         for (size_t i = 0; i < n; ++i) targets[i].path = result.moved[i].second;
     }
-    fs::remove_all(dir);
     std::printf("rename, %zu targets\n", n);
     print_runs("  unchanged plan (one frame)", unchanged);
+    print_runs("  unchanged plan, targets copied first", unchanged_with_copy);
     print_runs("  re-plan", replan);
     print_runs("  run_rename", run);
     std::printf("%s\n", json{{"mode", "rename"},
                              {"targets", n},
                              {"unchanged_runs_s", unchanged},
                              {"unchanged_median_s", bench::median(unchanged)},
+                             {"unchanged_with_copy_runs_s", unchanged_with_copy},
+                             {"unchanged_with_copy_median_s", bench::median(unchanged_with_copy)},
                              {"replan_runs_s", replan},
                              {"replan_median_s", bench::median(replan)},
                              {"run_rename_runs_s", run},

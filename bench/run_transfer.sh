@@ -39,12 +39,16 @@ if [[ $keep -eq 0 ]]; then trap 'rm -rf "$work"' EXIT; fi
 photo="$(find "$work/copy" -maxdepth 1 -name '*.JPG' | sort | head -n 1)"
 echo "copy corpus: $(find "$work/copy" -type f | wc -l) files, $(du -sm "$work/copy" | cut -f1) MB"
 echo "ingest corpus: $(find "$work/ingest" -type f | wc -l) files, $(du -sm "$work/ingest" | cut -f1) MB"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 now() { date +%s.%N; }
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "PASS" : "FAIL" }'; }
 json_field() { python3 -c 'import json,sys; d=json.loads(sys.stdin.readlines()[-1]); print(eval("d"+sys.argv[1]))' "$1"; }
+
+# Every corpus file read once first: neither side's first run pays for filling the page cache.
+cat "$work"/copy/* "$work"/ingest/* >/dev/null
 
 # Reference runs, each on the same files, into a fresh folder removed afterwards.
 ref_copy=() ref_export=() ref_ingest=()
@@ -89,7 +93,16 @@ echo "cp into both folders runs (s): ${ref_ingest[*]}  median $m_ref_ingest"
 r="$(ratio "$m_ingest" "$m_ref_ingest")"; echo "ingest: tessaron $m_ingest s, cp x2 $m_ref_ingest s, ratio $r (target <= 1.25) $(verdict "$r" 1.25)"
 echo
 echo "$rename_out" | head -n -1
+m_unchanged="$(json_field '["unchanged_median_s"]' <<<"$rename_out")"
+m_unchanged_copy="$(json_field '["unchanged_with_copy_median_s"]' <<<"$rename_out")"
+m_replan="$(json_field '["replan_median_s"]' <<<"$rename_out")"
+m_run_rename="$(json_field '["run_rename_median_s"]' <<<"$rename_out")"
+echo "rename unchanged plan: $m_unchanged s (budget 0.001) $(verdict "$m_unchanged" 0.001);" \
+  "with the targets copied first: $m_unchanged_copy s $(verdict "$m_unchanged_copy" 0.001)"
+echo "rename re-plan: $m_replan s (budget 0.016) $(verdict "$m_replan" 0.016)"
+echo "run_rename: $m_run_rename s (budget 1) $(verdict "$m_run_rename" 1)"
 echo
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$m_ref_copy" "$m_ref_export" "$m_ref_ingest" <<PY
 import json, sys
 c = json.loads("""$(tail -n 1 <<<"$copy_out")""")
@@ -102,6 +115,7 @@ print(json.dumps({
   "export_origine": {"median_s": e["origine"]["median_s"], "reference_s": re_, "ratio": e["origine"]["median_s"] / re_},
   "export_2048": {"median_s": e["2048"]["median_s"], "reference_s": re_, "ratio": e["2048"]["median_s"] / re_},
   "ingest": {"median_s": i["median_s"], "reference_s": ri, "ratio": i["median_s"] / ri},
-  "rename": {k: n[k] for k in ("unchanged_median_s", "replan_median_s", "run_rename_median_s")},
+  "rename": {k: n[k] for k in ("unchanged_median_s", "unchanged_with_copy_median_s", "replan_median_s",
+                               "run_rename_median_s")},
 }))
 PY

@@ -183,6 +183,26 @@ Result<DecodedImage> decode_photo(const std::filesystem::path& path, bool want_l
     return decode_photo_fitted(path, want_largest, 0);
 }
 
+Result<std::optional<DecodedImage>> decode_photo_rows(const std::filesystem::path& path, RowSink& sink) {
+    const auto ext = lowercase_extension(path);
+    if (!ext || (*ext != "jpg" && *ext != "jpeg")) {
+        auto image = decode_photo(path, true);
+        if (!image) return make_error(image.error());
+        return std::optional<DecodedImage>(std::move(*image));
+    }
+    try {
+        JpegDecodeOptions options;
+        options.sink = &sink;
+        auto pic = decode_jpeg_file(path, options);
+        if (!pic) return make_error(pic.error());
+        if (pic->rows_streamed) return std::optional<DecodedImage>();
+        const auto orientation = pic->orientation;
+        return std::optional<DecodedImage>(finish(std::move(*pic), orientation, Fit{}));
+    } catch (const std::bad_alloc&) {
+        return make_error("Insufficient memory to decode the image");
+    }
+}
+
 Result<RgbaImage> load_preview(const std::filesystem::path& path) {
     // One preview at a time is wanted, and the user waits for it: worth a second core.
     auto image = decode_guarded(path, true, Fit{PREVIEW_MAX_SIDE, true, true});

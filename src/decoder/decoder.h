@@ -12,6 +12,7 @@
 #include "common/result.h"
 #include "decoder/decoded_image.h"
 #include "decoder/embedded_jpegs.h"
+#include "decoder/jpeg_codec.h"
 #include "decoder/orientation.h"
 #include "decoder/path_text.h"
 #include "decoder/thumbnail_cache.h"
@@ -40,6 +41,11 @@ Result<DecodedImage> decode_photo(const std::filesystem::path& path, bool want_l
 // as that size allows and resamples the rest of the way row by row, so the full-size picture is
 // never built when it is not needed.
 Result<DecodedImage> decode_photo_fitted(const std::filesystem::path& path, bool want_largest, uint32_t max_side);
+
+// decode_photo(path, true), with the rows of a JPEG file that needs no turning upright handed to
+// `sink` as the decoder produces them (see RowSink): then the result holds no picture. Otherwise
+// (a RAW file, a turned or grey picture, the sink declining) the upright picture, as decode_photo.
+Result<std::optional<DecodedImage>> decode_photo_rows(const std::filesystem::path& path, RowSink& sink);
 
 // The loupe preview: the largest source, long side at most 2400, RGBA.
 Result<RgbaImage> load_preview(const std::filesystem::path& path);

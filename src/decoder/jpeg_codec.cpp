@@ -151,6 +151,7 @@ struct DecodeJob {
     uint32_t fit_max_side = 0;
     bool rgba = false;
     bool resample_helper = false;
+    RowSink* sink = nullptr;
     // filled by run_decode
     DecodedImage image;
     std::unique_ptr<RowResampler> resampler;  // when the decoded size is not the fitted one
@@ -161,6 +162,7 @@ struct DecodeJob {
     uint32_t decoded_height = 0;
     bool cmyk = false;
     bool adobe = false;
+    bool streamed = false;  // the rows went to the sink
     std::vector<uint8_t> exif;
 
     DecodeJob() { init_trap(trap); }
@@ -180,6 +182,14 @@ void cmyk_row_to_rgb(const uint8_t* s, uint8_t* d, uint32_t width, bool inverted
         }
         if (out_channels == 4) d[3] = 255;
     }
+}
+
+// The orientation the stream's own EXIF data gives; kept out of run_decode, which must own no
+// object with a destructor.
+std::optional<Orientation> stream_orientation(const std::vector<uint8_t>& exif) {
+    if (exif.empty()) return std::nullopt;
+    const auto parsed = exif::parse_exif(exif);
+    return parsed ? exif_orientation(*parsed) : std::nullopt;
 }
 
 bool run_decode(DecodeJob& job) {
@@ -269,7 +279,11 @@ bool run_decode(DecodeJob& job) {
     // Channels of the rows handed on (CMYK is converted first).
     const int row_channels = job.cmyk ? (job.rgba && !resample ? 4 : 3) : ci.output_components;
     // Allocations may throw bad_alloc: they happen here, never inside a libjpeg call.
-    if (resample) {
+    job.streamed = job.sink && !resample && !job.rgba && job.fit_max_side == 0 &&
+                   job.sink->begin(width, height, static_cast<uint8_t>(row_channels), stream_orientation(job.exif));
+    if (job.streamed) {
+        // The sink holds the rows.
+    } else if (resample) {
         job.resampler = std::make_unique<RowResampler>(width, height, static_cast<uint8_t>(row_channels), target.width,
                                                        target.height, ResampleFilter::Triangle, job.rgba,
                                                        job.resample_helper);
@@ -283,11 +297,16 @@ bool run_decode(DecodeJob& job) {
 
     while (ci.output_scanline < height) {
         const JDIMENSION y = ci.output_scanline;
-        uint8_t* dest = resample ? job.resampler->next_row() : job.image.pixels.data() + size_t{y} * job.image.row_bytes();
+        uint8_t* dest = job.streamed ? job.sink->next_row()
+                        : resample   ? job.resampler->next_row()
+                                     : job.image.pixels.data() + size_t{y} * job.image.row_bytes();
         JSAMPROW row = job.cmyk ? job.cmyk_row.data() : dest;
         if (jpeg_read_scanlines(&ci, &row, 1) != 1) fail_with(reinterpret_cast<j_common_ptr>(&ci), "JPEG decoder stalled");
         if (job.cmyk) cmyk_row_to_rgb(job.cmyk_row.data(), dest, width, job.adobe, row_channels);
-        if (resample) job.resampler->commit_row();
+        if (job.streamed)
+            job.sink->commit_row();
+        else if (resample)
+            job.resampler->commit_row();
     }
     jpeg_finish_decompress(&ci);
     if (resample) job.image = job.resampler->finish();
@@ -308,6 +327,7 @@ Result<JpegPicture> finish_decode(DecodeJob& job) {
     pic.decoded_width = job.decoded_width;
     pic.decoded_height = job.decoded_height;
     pic.image = std::move(job.image);
+    pic.rows_streamed = job.streamed;
     if (!job.exif.empty()) {
         // An unreadable EXIF block only means "no orientation".
         if (auto parsed = exif::parse_exif(job.exif)) pic.orientation = exif_orientation(*parsed);
@@ -392,6 +412,7 @@ Result<JpegPicture> decode_jpeg_memory(std::span<const uint8_t> bytes, const Jpe
     job.fit_max_side = options.fit_max_side;
     job.rgba = options.rgba;
     job.resample_helper = options.resample_helper;
+    job.sink = options.sink;
     return finish_decode(job);
 }
 
@@ -402,6 +423,7 @@ Result<JpegPicture> decode_jpeg_file(const std::filesystem::path& path, const Jp
     job.fit_max_side = options.fit_max_side;
     job.rgba = options.rgba;
     job.resample_helper = options.resample_helper;
+    job.sink = options.sink;
     // Default-initialised: the 64 KiB read buffer needs no zeroing before the first read fills it.
     job.file_source.reset(new FileSource);
     FileSource& src = *job.file_source;

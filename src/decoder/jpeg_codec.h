@@ -22,6 +22,19 @@ inline constexpr uint64_t DECODER_MEMORY_LIMIT = uint64_t{512} << 20;
 // More scans than any real progressive encoder writes; beyond it a stream only burns time.
 inline constexpr int MAX_PROGRESSIVE_SCANS = 1000;
 
+// Takes the rows of a full-size decode one at a time, top to bottom, in place of a picture held
+// whole: the export encodes or resamples them as they come, on a second core.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // Called once the picture's size and row form (1 grey or 3 RGB channels) and the stream's own
+    // EXIF orientation are known. False declines: the decode then fills a picture as usual.
+    virtual bool begin(uint32_t width, uint32_t height, uint8_t channels, std::optional<Orientation> orientation) = 0;
+    // Where the next row goes (width × channels bytes), then commit_row() once it is written.
+    virtual uint8_t* next_row() = 0;
+    virtual void commit_row() = 0;
+};
+
 struct JpegDecodeOptions {
     // 0: full resolution. Otherwise the result is exactly fit_within(full size, fit_max_side).
     uint32_t fit_max_side = 0;
@@ -32,6 +45,8 @@ struct JpegDecodeOptions {
     // Resample on a helper thread while decoding (see RowResampler): for a single large picture
     // someone waits for, not for the many small ones that already keep every core busy.
     bool resample_helper = false;
+    // Offered the rows of a full-size, non-RGBA decode (fit_max_side 0, rgba false); ignored otherwise.
+    RowSink* sink = nullptr;
 };
 
 struct JpegPicture {
@@ -41,6 +56,7 @@ struct JpegPicture {
     uint32_t decoded_width = 0;  // what the decoder produced at its DCT scale, before resampling
     uint32_t decoded_height = 0;
     std::optional<Orientation> orientation;  // from the stream's own EXIF (APP1) data
+    bool rows_streamed = false;              // the sink took every row; `image` is empty
 };
 
 Result<JpegPicture> decode_jpeg_memory(std::span<const uint8_t> bytes, const JpegDecodeOptions& options = {});

@@ -4,6 +4,7 @@
 // baseline JPEG without metadata (adjustments and crop are not applied).
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "common/result.h"
@@ -19,6 +20,15 @@ namespace tessaron {
 // 0 counting as 1), SOF0 with Y/Cb/Cr all sampled 1×1, DHT with the four standard tables, SOS,
 // EOI. No EXIF, no ICC profile.
 Result<std::string> encode_export_jpeg(const decoder::DecodedImage& image, int quality);
+
+// Gives the encoder its next RGB row (width × 3 bytes, top to bottom), or null when the rows stop
+// short (the encoding then fails). The row stays valid until the next call.
+using ExportRowSource = std::function<const uint8_t*()>;
+
+// The same file written from rows given one at a time, so that a decoder on another thread can
+// feed the encoder as it goes.
+Result<std::string> encode_export_jpeg_rows(uint32_t width, uint32_t height, int quality,
+                                            const ExportRowSource& next_row);
 
 // The exported size: unchanged when long_side is 0 or the image fits, else the longer side
 // brought to long_side with the ratio kept (nearest integer, at least 1).

@@ -87,7 +87,7 @@ struct EncodeJob {
     Destination dest;
 };
 
-bool run_encode(EncodeJob& job, const decoder::DecodedImage& image, int quality) {
+bool run_encode(EncodeJob& job, uint32_t width, uint32_t height, int quality, const ExportRowSource& next_row) {
     jpeg_compress_struct& ci = job.cinfo;
     jpeg_std_error(&job.trap.pub);
     job.trap.pub.error_exit = trap_exit;
@@ -103,8 +103,8 @@ bool run_encode(EncodeJob& job, const decoder::DecodedImage& image, int quality)
     job.dest.pub.empty_output_buffer = dest_empty;
     job.dest.pub.term_destination = dest_term;
     ci.dest = &job.dest.pub;
-    ci.image_width = image.width;
-    ci.image_height = image.height;
+    ci.image_width = width;
+    ci.image_height = height;
     ci.input_components = 3;
     ci.in_color_space = JCS_RGB;
     jpeg_set_defaults(&ci);
@@ -127,7 +127,12 @@ bool run_encode(EncodeJob& job, const decoder::DecodedImage& image, int quality)
     ci.write_Adobe_marker = FALSE;
     jpeg_start_compress(&ci, TRUE);
     while (ci.next_scanline < ci.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(image.pixels.data() + static_cast<size_t>(ci.next_scanline) * image.row_bytes());
+        JSAMPROW row = const_cast<JSAMPROW>(next_row());
+        if (!row) {
+            std::snprintf(job.trap.message, sizeof job.trap.message, "%s", "the picture's rows stopped short");
+            jpeg_destroy_compress(&ci);
+            return false;
+        }
         jpeg_write_scanlines(&ci, &row, 1);
     }
     jpeg_finish_compress(&ci);
@@ -137,6 +142,23 @@ bool run_encode(EncodeJob& job, const decoder::DecodedImage& image, int quality)
 
 }  // namespace
 
+Result<std::string> encode_export_jpeg_rows(uint32_t width, uint32_t height, int quality,
+                                            const ExportRowSource& next_row) {
+    if (width == 0 || height == 0) return make_error("cannot encode an empty image");
+    if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) return make_error("image too large for JPEG");
+    quality = quality < 1 ? 1 : quality > 100 ? 100 : quality;
+
+    EncodeJob job;
+    std::memset(&job, 0, sizeof job);
+    if (!reserve(job.dest, WRITE_BUFFER_SIZE)) return make_error("Insufficient memory to encode the image");
+    const bool ok = run_encode(job, width, height, quality, next_row);
+    std::string bytes;
+    if (ok) bytes.assign(reinterpret_cast<const char*>(job.dest.data), job.dest.size);
+    std::free(job.dest.data);
+    if (!ok) return make_error(job.trap.message[0] ? job.trap.message : "JPEG encoding failed");
+    return bytes;
+}
+
 Result<std::string> encode_export_jpeg(const decoder::DecodedImage& input, int quality) {
     if (input.width == 0 || input.height == 0) return make_error("cannot encode an empty image");
     if (input.channels != 1 && input.channels != 3 && input.channels != 4)
@@ -145,17 +167,9 @@ Result<std::string> encode_export_jpeg(const decoder::DecodedImage& input, int q
         return make_error("image too large for JPEG");
     const decoder::DecodedImage converted = input.channels == 3 ? decoder::DecodedImage{} : decoder::to_rgb(input);
     const decoder::DecodedImage& image = input.channels == 3 ? input : converted;
-    quality = quality < 1 ? 1 : quality > 100 ? 100 : quality;
-
-    EncodeJob job;
-    std::memset(&job, 0, sizeof job);
-    if (!reserve(job.dest, WRITE_BUFFER_SIZE)) return make_error("Insufficient memory to encode the image");
-    const bool ok = run_encode(job, image, quality);
-    std::string bytes;
-    if (ok) bytes.assign(reinterpret_cast<const char*>(job.dest.data), job.dest.size);
-    std::free(job.dest.data);
-    if (!ok) return make_error(job.trap.message[0] ? job.trap.message : "JPEG encoding failed");
-    return bytes;
+    uint32_t y = 0;
+    return encode_export_jpeg_rows(image.width, image.height, quality,
+                                   [&]() -> const uint8_t* { return image.pixels.data() + size_t{y++} * image.row_bytes(); });
 }
 
 }  // namespace tessaron

@@ -1,5 +1,7 @@
 #include "transfer/rename.h"
 
+#include <dirent.h>
+
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -11,6 +13,7 @@
 #include "vars/name_parts.h"
 #include "vars/template.h"
 #include "transfer/twins.h"
+#include "xmp/xmp_catalog.h"
 
 namespace tessaron {
 
@@ -21,21 +24,24 @@ constexpr uint32_t MAX_TEMPORARY_ATTEMPTS = 1000;
 
 std::string display_name(const fs::path& p) { return utf8_lossy(p.filename().string()); }
 
-// Identities of a set of paths, taken only when first needed (most plans never need them).
+// Identities of the targets' photos or sidecars, taken only when first needed (most plans never
+// need them).
 class LazyIdentities {
 public:
-    explicit LazyIdentities(std::vector<fs::path> paths) : paths_(std::move(paths)) {}
+    LazyIdentities(const std::vector<RenameTarget>& targets, bool sidecars) : targets_(targets), sidecars_(sidecars) {}
     bool contains(const platform::FileIdentity& id) {
         if (!filled_) {
-            for (const auto& p : paths_)
-                if (auto i = platform::file_identity(p)) ids_.insert({i->device, i->file});
+            for (const auto& t : targets_)
+                if (auto i = platform::file_identity(sidecars_ ? sidecar_of(t.path) : t.path))
+                    ids_.insert({i->device, i->file});
             filled_ = true;
         }
         return ids_.count({id.device, id.file}) > 0;
     }
 
 private:
-    std::vector<fs::path> paths_;
+    const std::vector<RenameTarget>& targets_;
+    bool sidecars_;
     bool filled_ = false;
     std::set<std::pair<uint64_t, uint64_t>> ids_;
 };
@@ -50,18 +56,30 @@ public:
             const fs::path folder = t.path.parent_path();
             if (names_.count(folder.native())) continue;
             auto& names = names_[folder.native()];
-            std::error_code ec;
-            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-                names.insert(it->path().filename().string());
+            // readdir's names as they are: a path object per entry would cost more than the read.
+            DIR* dir = ::opendir(folder.c_str());
+            if (!dir) continue;
+            while (const dirent* e = ::readdir(dir)) {
+                const std::string_view name = e->d_name;
+                if (name != "." && name != "..") names.emplace(name);
+            }
+            ::closedir(dir);
         }
     }
+    using Names = std::unordered_set<std::string>;
+
     bool exists(const fs::path& p) const {
-        auto it = names_.find(p.parent_path().native());
-        return it != names_.end() && it->second.count(p.filename().string()) > 0;
+        const Names* names = in(p.parent_path());
+        return names && names->count(p.filename().string()) > 0;
+    }
+    // The names of one folder, none when it could not be read.
+    const Names* in(const fs::path& folder) const {
+        auto it = names_.find(folder.native());
+        return it == names_.end() ? nullptr : &it->second;
     }
 
 private:
-    std::unordered_map<std::string, std::unordered_set<std::string>> names_;
+    std::unordered_map<fs::path::string_type, Names> names_;
 };
 
 }  // namespace
@@ -77,53 +95,113 @@ std::string rename_temporary_name(size_t index, uint32_t attempt) {
     return name;
 }
 
-RenamePlan plan_rename(const std::vector<RenameTarget>& targets, std::string_view templ, uint32_t start) {
-    RenamePlan plan;
-    plan.entries.reserve(targets.size());
-    std::unordered_set<std::string> targeted;
-    std::vector<fs::path> target_paths, target_sidecars;
-    for (const auto& t : targets) {
-        targeted.insert(t.path.string());
-        target_paths.push_back(t.path);
-        target_sidecars.push_back(sidecar_of(t.path));
-    }
+namespace {
+
+// True when `path` is `folder`, one separator and `file_name`: then `folder` is its parent, and
+// the parent need not be rebuilt (most targets share the previous one's folder).
+bool is_directly_in(const fs::path& path, const fs::path& file_name, const fs::path& folder) {
+    const auto& whole = path.native();
+    const auto& name = file_name.native();
+    const auto& dir = folder.native();
+    return !dir.empty() && whole.size() == dir.size() + 1 + name.size() && whole.compare(0, dir.size(), dir) == 0 &&
+           fs::path::value_type(whole[dir.size()]) == fs::path::preferred_separator &&
+           whole.compare(dir.size() + 1, name.size(), name) == 0;
+}
+
+// Fills `plan` in place: the planner rebuilds its plan while the user types, and the entries of
+// the previous plan lend their buffers to the new one.
+void fill_plan(RenamePlan& plan, const std::vector<RenameTarget>& targets, std::string_view templ, uint32_t start) {
+    plan.entries.resize(targets.size());
+    plan.conflicts = 0;
+    // Views into the targets' own paths, gathered only when a new name is found taken on disk
+    // (typing a template mostly gives free names).
+    std::unordered_set<std::basic_string_view<fs::path::value_type>> targeted;
+    const auto is_targeted = [&](const fs::path& p) {
+        if (targeted.empty()) {
+            targeted.reserve(targets.size());
+            for (const auto& t : targets) targeted.insert(t.path.native());
+        }
+        return targeted.count(p.native()) > 0;
+    };
     const FolderNames on_disk(targets);
-    LazyIdentities photo_ids(target_paths);
-    LazyIdentities sidecar_ids(target_sidecars);
+    LazyIdentities photo_ids(targets, false);
+    LazyIdentities sidecar_ids(targets, true);
     std::unordered_set<std::string> names_seen;
+    names_seen.reserve(targets.size());
+    TemplateContext context;  // one, its fields reassigned for each target
+    fs::path folder;
+    const FolderNames::Names* folder_names = nullptr;
 
     for (size_t i = 0; i < targets.size(); ++i) {
         const RenameTarget& t = targets[i];
-        const TemplateContext context{t.path, t.summary, sequence_number(start, i), t.stars};
-        RenameEntry entry;
+        context.path = t.path;
+        context.summary = t.summary;
+        context.seq = sequence_number(start, i);
+        context.stars = t.stars;
+        RenameEntry& entry = plan.entries[i];
         entry.old_path = t.path;
         entry.name = sanitize_file_name(expand_template(templ, context));
-        const auto extension = split_file_name(t.path.filename().string()).extension;
-        entry.new_path = t.path.parent_path() / (extension ? entry.name + "." + *extension : entry.name);
+        const fs::path old_file_name = t.path.filename();
+        const std::string old_name = old_file_name.string();
+        const auto extension = split_file_name(old_name).extension;
+        const std::string new_name = extension ? entry.name + "." + *extension : entry.name;
+        if (!is_directly_in(t.path, old_file_name, folder)) {
+            folder = t.path.parent_path();
+            folder_names = on_disk.in(folder);
+        }
+        entry.new_path = folder;
+        entry.new_path /= new_name;
+        const auto exists = [&](const std::string& name) { return folder_names && folder_names->count(name) > 0; };
 
         bool conflict = entry.name.empty() || !names_seen.insert(ascii_lower(entry.name)).second;
-        if (!conflict && entry.new_path != entry.old_path) {
-            if (!targeted.count(entry.new_path.string()) && on_disk.exists(entry.new_path)) {
+        // Same folder: the path is unchanged exactly when the file name is.
+        if (!conflict && new_name != old_name) {
+            if (exists(new_name) && !is_targeted(entry.new_path)) {
                 const auto id = platform::file_identity(entry.new_path);
                 conflict = !id || !photo_ids.contains(*id);
             }
-            const fs::path old_sidecar = sidecar_of(entry.old_path), new_sidecar = sidecar_of(entry.new_path);
-            if (!conflict && new_sidecar != old_sidecar && on_disk.exists(new_sidecar) && on_disk.exists(old_sidecar)) {
-                const auto id = platform::file_identity(new_sidecar);
-                conflict = !id || !sidecar_ids.contains(*id);
+            // A sidecar's name is its photo's with the extension replaced: the folder stays.
+            const std::string new_sidecar = xmp_sidecar_path(new_name);
+            if (!conflict && exists(new_sidecar)) {
+                const std::string old_sidecar = xmp_sidecar_path(old_name);
+                if (new_sidecar != old_sidecar && exists(old_sidecar)) {
+                    const auto id = platform::file_identity(folder / new_sidecar);
+                    conflict = !id || !sidecar_ids.contains(*id);
+                }
             }
         }
         if (conflict) ++plan.conflicts;
-        plan.entries.push_back(std::move(entry));
     }
+}
+
+}  // namespace
+
+RenamePlan plan_rename(const std::vector<RenameTarget>& targets, std::string_view templ, uint32_t start) {
+    RenamePlan plan;
+    fill_plan(plan, targets, templ, start);
     return plan;
 }
 
+namespace {
+
+// The planner's own comparison, cheaper than the targets' equality: paths compared as written, not
+// component by component. Two spellings of one path count as a change, which costs one re-plan.
+bool same_targets(const std::vector<RenameTarget>& a, const std::vector<RenameTarget>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].stars != b[i].stars || a[i].path.native() != b[i].path.native() || a[i].summary != b[i].summary)
+            return false;
+    return true;
+}
+
+}  // namespace
+
 const RenamePlan& RenamePlanner::plan(const std::vector<RenameTarget>& targets, std::string_view templ,
                                       uint32_t start) {
-    if (!valid_ || start != start_ || templ != templ_ || targets != targets_) {
-        plan_ = plan_rename(targets, templ, start);
-        targets_ = targets;
+    const bool targets_kept = valid_ && same_targets(targets, targets_);
+    if (!targets_kept || start != start_ || templ != templ_) {
+        fill_plan(plan_, targets, templ, start);
+        if (!targets_kept) targets_ = targets;
         templ_ = templ;
         start_ = start;
         valid_ = true;

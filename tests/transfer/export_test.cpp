@@ -228,5 +228,52 @@ TEST_F(ExportItem, JobGoesOnAfterAnUndecodableFile) {
     EXPECT_FALSE(fs::exists(dst / ".tessaron.json")) << "no records for exported files";
 }
 
+// An upright JPEG file is exported as its rows come from the decoder (encoded on a second thread,
+// or resampled there); a turned one is decoded whole and turned first. Either way the file is byte
+// for byte what decoding whole, resizing and encoding give.
+TEST_F(ExportItem, StreamedExportWritesTheWholePictureBytes) {
+    struct Case {
+        const char* sample;
+        uint32_t long_side;
+    };
+    const Case cases[] = {
+        {"jolla_8mp.jpg", 0},                      // original size: the encoder thread
+        {"jolla_8mp.jpg", 2048},                   // reduced: the row resampler
+        {"jolla_8mp.jpg", 4000},                   // fits already: re-encoded
+        {"canon_portrait_orientation6.jpg", 0},    // turned upright: the whole picture
+        {"canon_portrait_orientation6.jpg", 300},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.sample) + " at " + std::to_string(c.long_side);
+        const fs::path photo = src / c.sample;
+        test::copy_sample(photo, c.sample);
+        auto written = export_item(photo, job(c.long_side, 90));
+        ASSERT_TRUE(written.ok()) << what << ": " << written.error();
+
+        auto whole = decoder::decode_photo(photo, true);
+        ASSERT_TRUE(whole.ok()) << what;
+        const auto size = export_size(whole->width, whole->height, c.long_side);
+        if (size.width != whole->width || size.height != whole->height)
+            *whole = decoder::resize(*whole, size.width, size.height, decoder::ResampleFilter::Lanczos3);
+        auto expected = encode_export_jpeg(*whole, 90);
+        ASSERT_TRUE(expected.ok()) << what;
+        EXPECT_TRUE(testkit::read_file(*written) == Bytes(expected->begin(), expected->end())) << what;
+        fs::remove(*written);
+    }
+}
+
+// A picture whose data stops halfway fails once the encoder has already taken rows: the export
+// reports the decoder's error, the encoder's thread ends, and no file is left behind.
+TEST_F(ExportItem, PictureCutShortFailsWithoutFile) {
+    Bytes bytes = testkit::read_file(test::sample_jpeg("jolla_8mp.jpg"));
+    bytes.resize(bytes.size() * 6 / 10);
+    testkit::write_file(src / "CUT.JPG", bytes);
+    for (uint32_t side : {0u, 2048u}) {
+        auto written = export_item(src / "CUT.JPG", job(side));
+        EXPECT_FALSE(written.ok()) << side;
+        EXPECT_TRUE(test::names_in(dst).empty()) << side;
+    }
+}
+
 }  // namespace
 }  // namespace tessaron

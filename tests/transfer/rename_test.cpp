@@ -163,6 +163,24 @@ TEST(Rename, PlannerReplansOnlyWhenInputsChange) {
     EXPECT_EQ(planner.plan(targets, "x{seq}", 1).conflicts, 0u) << "same inputs: the kept plan";
     EXPECT_EQ(planner.plan(targets, "x{seq}", 2).entries[0].name, "x2");
     EXPECT_EQ(planner.plan(targets, "x{seq}", 1).conflicts, 1u);
+
+    // The plan is rebuilt in place over the previous one: it follows targets added, replaced and
+    // dropped, and a rating or a summary that arrives later.
+    testkit::write_text(tmp / "B.jpg", "b");
+    targets = targets_of(tmp.path(), {"A.jpg", "B.jpg"});
+    const RenamePlan& two = planner.plan(targets, "y{seq}_{stars}", 1);
+    ASSERT_EQ(two.entries.size(), 2u);
+    EXPECT_EQ(two.entries[1].new_path, tmp / "y2_0.jpg");
+    targets[1].stars = 4;
+    EXPECT_EQ(planner.plan(targets, "y{seq}_{stars}", 1).entries[1].name, "y2_4");
+    targets = targets_of(tmp.path(), {"B.jpg"}, camera("EOS R5"));
+    const RenamePlan& one = planner.plan(targets, "{camera}", 1);
+    ASSERT_EQ(one.entries.size(), 1u);
+    EXPECT_EQ(one.entries[0].old_path, tmp / "B.jpg");
+    EXPECT_EQ(one.entries[0].new_path, tmp / "EOS R5.jpg");
+    EXPECT_EQ(one.conflicts, 0u);
+    targets[0].summary = camera("x1");
+    EXPECT_EQ(planner.plan(targets, "{camera}", 1).conflicts, 1u) << "x1.jpg exists";
 }
 
 }  // namespace
