@@ -225,6 +225,8 @@ public:
     // inputs change).
     std::vector<RenameTarget> rename_targets() const;
     const RenamePlan& rename_plan();
+    // Of the plan's targets, those whose EXIF summary has not been read yet.
+    size_t rename_unread_summaries();
     // Renames the targets on a thread of its own, once the writer has put every decision on disk;
     // when it ends (a later frame), records, caches and the photo list follow each photo to where
     // it really is. Nothing while a transfer or a rename runs.
@@ -412,6 +414,24 @@ private:
     FolderPickPoll transfer_picker_;
     TransferFolder transfer_picker_for_ = TransferFolder::Destination;
     RenamePlanner rename_planner_;
+    // What the shown rename plan was made from. Gathering 5,000 targets with their summaries
+    // costs more than a frame should, so the window's plan is remade only when one of these
+    // changes, and at least every RENAME_PLAN_REFRESH for changes they do not show (decisions
+    // read from the sidecars, for one); the rename itself always plans afresh.
+    struct RenamePlanInputs {
+        TargetScope scope = TargetScope::Current;
+        std::string name_template;
+        uint32_t start = 0;
+        uint64_t generation = 0;
+        size_t summaries = 0, visible = 0, photos = 0;
+        std::optional<std::string> folder, current;
+        Clock::time_point made{};
+        bool operator==(const RenamePlanInputs&) const = default;
+    };
+    static constexpr std::chrono::milliseconds RENAME_PLAN_REFRESH{250};
+    std::optional<RenamePlanInputs> rename_plan_inputs_;
+    const RenamePlan* rename_plan_shown_ = nullptr;
+    size_t rename_unread_ = 0;
     // Frames still drawn after a job ended, so that the windows settle to their new size.
     int transfer_settle_frames_ = 0;
     std::unique_ptr<CardWatcher> card_watcher_;

@@ -191,6 +191,41 @@ TEST(TransferWindows, F2RenamesByTemplateAndRecordsFollow) {
     EXPECT_TRUE(fs::exists(renamed));
 }
 
+// The window's plan is kept from frame to frame, and remade as soon as a decision, the template
+// or the targets change.
+TEST(TransferWindows, TheRenamePlanFollowsEachChange) {
+    TESSARON_REQUIRE_SAMPLES();
+    Fixture f;
+    f.h.app().transfers.rename_target = TargetScope::Tagged;
+    f.h.app().dialogs.rename_template = "{stars}_{seq:1}";
+    f.h.press(keys::F2);
+    f.h.frame();
+    ASSERT_TRUE(f.h.app().dialogs.show_rename);
+    EXPECT_TRUE(f.h.app().rename_plan().entries.empty());
+
+    // A tag: the next frame plans the photo.
+    f.h.edit_record(f.path_of("Nikon_D70.jpg"), [](ImageMeta& m) { m.tagged = true; });
+    f.h.frame();
+    EXPECT_TRUE(f.h.drew("0_1.jpg"));
+    // Stars on it: the name follows at once, without the clock moving.
+    f.h.edit_record(f.path_of("Nikon_D70.jpg"), [](ImageMeta& m) { m.stars = 4; });
+    f.h.frame();
+    EXPECT_TRUE(f.h.drew("4_1.jpg"));
+    EXPECT_FALSE(f.h.drew("0_1.jpg"));
+    // The sequence's start and the template too.
+    f.h.app().transfers.rename_start = 7;
+    f.h.frame();
+    EXPECT_TRUE(f.h.drew("4_7.jpg"));
+    f.h.app().dialogs.rename_template = "x{seq:2}";
+    f.h.frame();
+    EXPECT_TRUE(f.h.drew("x07.jpg"));
+    // A second tagged photo joins the plan.
+    f.h.edit_record(f.path_of("Canon_40D.jpg"), [](ImageMeta& m) { m.tagged = true; });
+    f.h.frame();
+    ASSERT_EQ(f.h.app().rename_plan().entries.size(), 2u);
+    EXPECT_TRUE(f.h.drew("x08.jpg"));
+}
+
 TEST(TransferWindows, ALongDestinationShowsItsEndWithinItsSlot) {
     // The windows keep their size whatever folder is chosen, so the path is cut at its start.
     Harness h;

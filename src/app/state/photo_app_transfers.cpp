@@ -240,7 +240,26 @@ std::vector<RenameTarget> PhotoApp::rename_targets() const {
 }
 
 const RenamePlan& PhotoApp::rename_plan() {
-    return rename_planner_.plan(rename_targets(), dialogs.rename_template, transfers.rename_start);
+    RenamePlanInputs now{transfers.rename_target, dialogs.rename_template, transfers.rename_start,
+                         edits_.generation, exif_.summaries.size(), nav_.visible.size(), folder_.photos.size(),
+                         folder_.path, current_photo(), {}};
+    const auto clock = services_.now();
+    if (rename_plan_shown_ && rename_plan_inputs_) {
+        now.made = rename_plan_inputs_->made;
+        if (now == *rename_plan_inputs_ && clock - now.made < RENAME_PLAN_REFRESH) return *rename_plan_shown_;
+    }
+    const auto targets = rename_targets();
+    rename_unread_ = static_cast<size_t>(
+        std::count_if(targets.begin(), targets.end(), [](const RenameTarget& t) { return !t.summary; }));
+    now.made = clock;
+    rename_plan_inputs_ = std::move(now);
+    rename_plan_shown_ = &rename_planner_.plan(targets, dialogs.rename_template, transfers.rename_start);
+    return *rename_plan_shown_;
+}
+
+size_t PhotoApp::rename_unread_summaries() {
+    rename_plan();
+    return rename_unread_;
 }
 
 void PhotoApp::run_batch_rename() {
@@ -278,6 +297,7 @@ void PhotoApp::drain_batch_rename(bool wait) {
     }
     transfer_.renaming = false;
     transfer_settle_frames_ = 2;
+    rename_plan_inputs_.reset();  // the files have new names
     if (!result) return;
     transfer_.rename_errors = result->errors;
     if (result->started) follow_renames(*result);

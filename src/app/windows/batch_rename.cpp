@@ -67,9 +67,7 @@ void draw_rename_window(PhotoApp& app) {
         }
         if (plan.entries.size() > PREVIEW_ROWS)
             text_item(text_size::BODY, color::HINT, counted(txt::AND_MORE, plan.entries.size() - PREVIEW_ROWS, txt::AND_MORE_END));
-        const auto targets = app.rename_targets();
-        const size_t unread = static_cast<size_t>(std::count_if(targets.begin(), targets.end(),
-                                                                [](const RenameTarget& t) { return !t.summary; }));
+        const size_t unread = app.rename_unread_summaries();
         if (unread > 0) text_item(text_size::BODY, color::LABELS[1], counted(txt::EXIF_PENDING, unread, txt::EXIF_PENDING_END));
         if (plan.conflicts > 0) text_item(text_size::BODY, color::LABELS[0], counted("", plan.conflicts, txt::CONFLICTS_END));
 
