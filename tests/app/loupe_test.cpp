@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include "app/panels/panels.h"
 #include "app/ui/draw.h"
@@ -228,4 +230,79 @@ TEST_F(LoupeFixture, AFailingPreviewIsAskedAtMostEveryTwoSecondsAndSaysSo) {
     EXPECT_FALSE(h.drew(std::string(txt::LOADING_PREVIEW)));
     // No busy loop meanwhile.
     EXPECT_NE(h.frame().kind, Repaint::Kind::Now);
+}
+
+namespace {
+
+// A pool of two threads on the fake clock: jobs start in the order given as soon as a thread is
+// free, and each takes `decode` (its result is sent when it ends).
+struct SlowPool {
+    FakeClock* clock = nullptr;
+    std::chrono::milliseconds decode{200};
+    std::deque<std::function<void()>> waiting;
+    std::vector<std::pair<Clock::time_point, std::function<void()>>> running;
+
+    void add(std::function<void()> job) {
+        waiting.push_back(std::move(job));
+        start(clock->now);
+    }
+    void start(Clock::time_point at) {
+        while (running.size() < 2 && !waiting.empty()) {
+            running.emplace_back(at + decode, std::move(waiting.front()));
+            waiting.pop_front();
+        }
+    }
+    // Ends every job due by now, the next ones starting when a thread frees up.
+    void finish_due() {
+        while (!running.empty()) {
+            auto first = std::min_element(running.begin(), running.end(),
+                                          [](const auto& a, const auto& b) { return a.first < b.first; });
+            if (first->first > clock->now) return;
+            const Clock::time_point ended = first->first;
+            std::function<void()> job = std::move(first->second);
+            running.erase(first);
+            job();
+            start(ended);
+        }
+    }
+};
+
+}  // namespace
+
+TEST(LoupeStepping, FourPhotosASecondShowEachPreviewBeforeTheNextStepAndNeverADarkFrame) {
+    SlowPool pool;
+    Harness h([&](AppServices& s) {
+        s.run_in_pool = [&](std::function<void()> job) { pool.add(std::move(job)); };
+        s.load_preview = [](const std::string&) -> Result<RgbaImage> { return picture(320, 160); };
+    });
+    pool.clock = &h.clock;
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i) names.push_back("IMG_" + std::to_string(100 + i) + ".jpg");
+    const auto paths = h.set_photos(names);
+    for (const auto& p : paths) h.app().store_exif_summary(p, ExifSummary{});
+    std::vector<DecodeResult> thumbs;
+    for (const auto& p : paths) thumbs.push_back({p, picture(48, 32)});
+    h.deliver_thumbnails(std::move(thumbs));
+    h.app().select(0);
+    h.app().open_loupe();
+
+    // A step every 250 ms, frames every ~16 ms in between (15 a step).
+    const int steps = 16;
+    std::vector<int> preview_frames(steps + 1, 0);
+    int dark_frames = 0;
+    for (int step = 0; step <= steps; ++step) {
+        if (step > 0) h.press(keys::RIGHT);
+        for (int f = 0; f < 15; ++f) {
+            h.clock.advance(std::chrono::milliseconds(f == 0 ? 26 : 16));
+            pool.finish_due();
+            h.frame();
+            ASSERT_EQ(h.app().loupe.photo, paths[static_cast<size_t>(step)]);
+            dark_frames += h.app().loupe.drawn == LoupeView::Drawn::nothing;
+            preview_frames[static_cast<size_t>(step)] += h.app().loupe.drawn == LoupeView::Drawn::preview;
+        }
+    }
+    EXPECT_EQ(dark_frames, 0);
+    // Once the stepping is under way, the photos ahead are decoded before they are reached.
+    for (int step = 2; step <= steps; ++step) EXPECT_GT(preview_frames[static_cast<size_t>(step)], 0) << "step " << step;
+    EXPECT_LE(pool.waiting.size(), 2u) << "the decodes keep up with the steps";
 }

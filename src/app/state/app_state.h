@@ -304,6 +304,10 @@ struct LoupeView {
     bool show_blur = false;
     bool show_highlights = false;
     bool show_shadows = false;
+    // What the loupe drew for `photo` last frame; read only (the stepping benchmark and the tests
+    // tell from it whether a frame stayed dark).
+    enum class Drawn : uint8_t { nothing, thumbnail, preview, render };
+    Drawn drawn = Drawn::nothing;
     // The filmstrip's scroll, and the photo it last brought into view.
     float filmstrip_scroll = 0.0f;
     std::string filmstrip_revealed;

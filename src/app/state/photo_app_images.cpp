@@ -268,12 +268,14 @@ void PhotoApp::prefetch_loupe() {
     if (!pos) return;
     const std::string& shown = list[*pos];
     request_exif(shown);
-    // Skipping quickly through the loupe decodes nothing: the preview is asked for once the photo
-    // has rested, and the neighbours only once it is there, so a pause costs five decodes and
-    // fast keys none.
+    // Skipping quickly through the loupe (key repeat) decodes nothing: the photo must have rested
+    // first. Then the neighbours are asked for at once, behind the shown photo, not once its
+    // preview is there: a preview takes longer than a step at a few photos a second, so waiting
+    // would start each neighbour's decode only after it is reached, and none would ever show in
+    // time. Previews already held are not decoded again, so stepping one way costs one new
+    // decode a step, and a pause at most five.
     if (!shown_photo_rested(shown)) return;
     request_preview(shown);
-    if (!previews_.contains(shown)) return;
     for (long off : {1L, -1L, 2L, -2L}) {
         const long i = static_cast<long>(*pos) + off;
         if (i < 0 || i >= static_cast<long>(list.size())) continue;
