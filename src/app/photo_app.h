@@ -453,6 +453,15 @@ private:
     std::vector<std::pair<std::string, ai::AnalysisKind>> ai_awaiting_preview_;
     // AI descriptions for the XMP sidecars, handed to the writer once the folder's sidecars are read.
     std::vector<std::pair<std::string, std::string>> ai_descriptions_;
+
+    // ---- Loupe prefetch ----
+    // A preview decode for the loupe (the shown photo or a neighbour), which is skipped if the
+    // loupe has moved on before a pool thread takes it up (see drop_far_loupe_prefetches).
+    void request_loupe_preview(const std::string& path);
+    // Photos of `list` more than two away from `pos` no longer need their preview: their queued
+    // decodes are skipped, so that the pool works on the photos near the shown one.
+    void drop_far_loupe_prefetches(const std::vector<std::string>& list, size_t pos);
+    void submit_preview(const std::string& path, std::shared_ptr<std::atomic<bool>> skip);
 };
 
 }  // namespace tessaron

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include "app/panels/panels.h"
 #include "app/ui/draw.h"
@@ -228,4 +230,143 @@ TEST_F(LoupeFixture, AFailingPreviewIsAskedAtMostEveryTwoSecondsAndSaysSo) {
     EXPECT_FALSE(h.drew(std::string(txt::LOADING_PREVIEW)));
     // No busy loop meanwhile.
     EXPECT_NE(h.frame().kind, Repaint::Kind::Now);
+}
+
+namespace {
+
+// A pool of two threads on the fake clock: jobs start in the order given as soon as a thread is
+// free, and each holds its thread for `decode`. The job runs when it ends (its result comes
+// `decode` after it started), or with `run_at_start` when it starts (what it decides then is what
+// counts, its result comes early).
+struct SlowPool {
+    FakeClock* clock = nullptr;
+    std::chrono::milliseconds decode{200};
+    bool run_at_start = false;
+    std::deque<std::function<void()>> waiting;
+    std::vector<std::pair<Clock::time_point, std::function<void()>>> running;
+
+    void add(std::function<void()> job) {
+        waiting.push_back(std::move(job));
+        start(clock->now);
+    }
+    void start(Clock::time_point at) {
+        while (running.size() < 2 && !waiting.empty()) {
+            std::function<void()> job = std::move(waiting.front());
+            waiting.pop_front();
+            if (run_at_start) {
+                job();
+                job = [] {};
+            }
+            running.emplace_back(at + decode, std::move(job));
+        }
+    }
+    // Ends every job due by now, the next ones starting when a thread frees up.
+    void finish_due() {
+        while (!running.empty()) {
+            auto first = std::min_element(running.begin(), running.end(),
+                                          [](const auto& a, const auto& b) { return a.first < b.first; });
+            if (first->first > clock->now) return;
+            const Clock::time_point ended = first->first;
+            std::function<void()> job = std::move(first->second);
+            running.erase(first);
+            job();
+            start(ended);
+        }
+    }
+};
+
+}  // namespace
+
+TEST(LoupeStepping, FourPhotosASecondShowEachPreviewBeforeTheNextStepAndNeverADarkFrame) {
+    SlowPool pool;
+    Harness h([&](AppServices& s) {
+        s.run_in_pool = [&](std::function<void()> job) { pool.add(std::move(job)); };
+        s.load_preview = [](const std::string&) -> Result<RgbaImage> { return picture(320, 160); };
+    });
+    pool.clock = &h.clock;
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i) names.push_back("IMG_" + std::to_string(100 + i) + ".jpg");
+    const auto paths = h.set_photos(names);
+    for (const auto& p : paths) h.app().store_exif_summary(p, ExifSummary{});
+    std::vector<DecodeResult> thumbs;
+    for (const auto& p : paths) thumbs.push_back({p, picture(48, 32)});
+    h.deliver_thumbnails(std::move(thumbs));
+    h.app().select(0);
+    h.app().open_loupe();
+
+    // A step every 250 ms, frames every ~16 ms in between (15 a step).
+    const int steps = 16;
+    std::vector<int> preview_frames(steps + 1, 0);
+    int dark_frames = 0;
+    for (int step = 0; step <= steps; ++step) {
+        if (step > 0) h.press(keys::RIGHT);
+        for (int f = 0; f < 15; ++f) {
+            h.clock.advance(std::chrono::milliseconds(f == 0 ? 26 : 16));
+            pool.finish_due();
+            h.frame();
+            ASSERT_EQ(h.app().loupe.photo, paths[static_cast<size_t>(step)]);
+            dark_frames += h.app().loupe.drawn == LoupeView::Drawn::nothing;
+            preview_frames[static_cast<size_t>(step)] += h.app().loupe.drawn == LoupeView::Drawn::preview;
+        }
+    }
+    EXPECT_EQ(dark_frames, 0);
+    // Once the stepping is under way, the photos ahead are decoded before they are reached.
+    for (int step = 2; step <= steps; ++step) EXPECT_GT(preview_frames[static_cast<size_t>(step)], 0) << "step " << step;
+    EXPECT_LE(pool.waiting.size(), 2u) << "the decodes keep up with the steps";
+}
+
+TEST(LoupeStepping, DecodesQueuedForPhotosSkippedPastAreDroppedForTheOnesNearTheNewPhoto) {
+    SlowPool pool;
+    std::vector<std::string> decoded;
+    Harness h([&](AppServices& s) {
+        s.run_in_pool = [&](std::function<void()> job) { pool.add(std::move(job)); };
+        s.load_preview = [&](const std::string& p) -> Result<RgbaImage> {
+            decoded.push_back(p);
+            return picture(320, 160);
+        };
+    });
+    pool.clock = &h.clock;
+    pool.run_at_start = true;
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i) names.push_back("IMG_" + std::to_string(100 + i) + ".jpg");
+    const auto paths = h.set_photos(names);
+    for (const auto& p : paths) h.app().store_exif_summary(p, ExifSummary{});
+    h.app().select(0);
+    h.app().open_loupe();
+    auto frames = [&](int count, int ms) {
+        for (int f = 0; f < count; ++f) {
+            h.clock.advance(std::chrono::milliseconds(ms));
+            pool.finish_due();
+            h.frame();
+        }
+    };
+    // A rest on the first photo: it and its two next ones are asked for; the third waits for a
+    // thread.
+    frames(12, 16);
+    ASSERT_EQ(pool.running.size(), 2u);
+    ASSERT_EQ(pool.waiting.size(), 1u);
+    // Key repeat to the eleventh photo, then a rest there.
+    for (int i = 0; i < 10; ++i) {
+        h.press(keys::RIGHT);
+        frames(1, 40);
+    }
+    frames(60, 16);
+    std::sort(decoded.begin(), decoded.end());
+    const std::vector<std::string> expected{paths[0], paths[1], paths[8], paths[9], paths[10], paths[11], paths[12]};
+    EXPECT_EQ(decoded, expected) << "the third photo's decode, queued before the keys, is skipped";
+    EXPECT_TRUE(h.app().preview_textures().contains(paths[10]));
+    EXPECT_TRUE(h.app().caches().preview_pending.empty());
+
+    // A decode wanted elsewhere too (as the inspector or an analysis asks) is not skipped when the
+    // loupe moves on. Both threads busy for a while, so that it waits.
+    decoded.clear();
+    for (int i = 0; i < 2; ++i) pool.running.emplace_back(h.clock.now + std::chrono::seconds(5), [] {});
+    h.press(keys::RIGHT);  // to the twelfth photo: the fourteenth is queued once it rested
+    frames(12, 16);
+    ASSERT_TRUE(h.app().caches().preview_pending.count(paths[13]));
+    h.app().request_preview(paths[13]);
+    for (int i = 0; i < 6; ++i) h.press(keys::LEFT);
+    frames(40, 200);
+    EXPECT_NE(std::find(decoded.begin(), decoded.end(), paths[13]), decoded.end());
+    EXPECT_TRUE(h.app().preview_textures().contains(paths[13]));
 }

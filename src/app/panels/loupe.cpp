@@ -132,6 +132,7 @@ void draw_loupe(PhotoApp& app, const Rect& r) {
     begin_panel("##loupe", r, color::DARKEST, ImVec2(0, 0));
     const std::optional<std::string> photo = app.current_photo();
     if (!photo) {
+        app.loupe.drawn = LoupeView::Drawn::nothing;
         end_panel();
         return;
     }
@@ -149,6 +150,10 @@ void draw_loupe(PhotoApp& app, const Rect& r) {
     }
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ShownPicture shown = loupe_picture(app, path);
+    lv.drawn = !shown.texture  ? LoupeView::Drawn::nothing
+               : shown.rendered ? LoupeView::Drawn::render
+               : shown.preview  ? LoupeView::Drawn::preview
+                                : LoupeView::Drawn::thumbnail;
     const ShownRegion region = shown_region(app, path, /*whole=*/crop_mode);
 
     // Where the picture goes, with the zoom and pan of this frame.

@@ -85,8 +85,8 @@ ShownPicture loupe_picture(PhotoApp& app, const std::string& path) {
         if (it != app.develop().auto_renders.end())
             if (const Texture* t = usable(&it->second)) return {t, true};
     }
-    if (const Texture* t = usable(app.preview_texture_for_drawing(path))) return {t, false};
-    return {thumbnail(app, path), false};
+    if (const Texture* t = usable(app.preview_texture_for_drawing(path))) return {t, false, true};
+    return {thumbnail(app, path), false, false};
 }
 
 const Texture* small_picture(PhotoApp& app, const std::string& path, bool use_preview) {

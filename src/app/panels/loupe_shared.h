@@ -23,6 +23,7 @@ namespace tessaron::ui {
 struct ShownPicture {
     const Texture* texture = nullptr;
     bool rendered = false;  // an adjusted or automatic render
+    bool preview = false;   // the photo's preview
 };
 ShownPicture loupe_picture(PhotoApp& app, const std::string& path);
 // The picture a comparison slot (`use_preview`) or a filmstrip item draws: adjusted photos

@@ -1,6 +1,7 @@
 #pragma once
 // The state groups PhotoApp is made of, one struct per concern. Each group that belongs to the
 // open folder is reset with `= {}` when another folder opens.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -111,6 +112,9 @@ struct ImageCaches {
     std::unordered_set<std::string> preview_pending;
     // Previews that failed, and when: tried again at most every PREVIEW_RETRY.
     std::unordered_map<std::string, Clock::time_point> preview_failures;
+    // Preview decodes the loupe asked for, not taken up by anyone else, with the flag that skips
+    // the decode if it is raised before a pool thread starts the job.
+    std::unordered_map<std::string, std::shared_ptr<std::atomic<bool>>> loupe_prefetches;
     // The photo shown (the selection in the grid, the photo in the loupe) and since when: its
     // preview is decoded only once it has rested there.
     std::string resting_photo;
@@ -304,6 +308,10 @@ struct LoupeView {
     bool show_blur = false;
     bool show_highlights = false;
     bool show_shadows = false;
+    // What the loupe drew for `photo` last frame; read only (the stepping benchmark and the tests
+    // tell from it whether a frame stayed dark).
+    enum class Drawn : uint8_t { nothing, thumbnail, preview, render };
+    Drawn drawn = Drawn::nothing;
     // The filmstrip's scroll, and the photo it last brought into view.
     float filmstrip_scroll = 0.0f;
     std::string filmstrip_revealed;

@@ -182,12 +182,52 @@ void PhotoApp::set_visible_range(uint64_t start, uint64_t end) {
 }
 
 void PhotoApp::request_preview(const std::string& path) {
+    // Wanted elsewhere too (the grid, the comparison, the inspector, an analysis): a decode the
+    // loupe queued for it is no longer skipped when the loupe moves on.
+    caches_.loupe_prefetches.erase(path);
+    submit_preview(path, nullptr);
+}
+
+void PhotoApp::request_loupe_preview(const std::string& path) {
+    if (caches_.preview_pending.count(path)) return;
+    auto skip = std::make_shared<std::atomic<bool>>(false);
+    submit_preview(path, skip);
+    if (caches_.preview_pending.count(path)) caches_.loupe_prefetches[path] = std::move(skip);
+}
+
+void PhotoApp::submit_preview(const std::string& path, std::shared_ptr<std::atomic<bool>> skip) {
     if (previews_.contains(path) || caches_.preview_pending.count(path)) return;
     if (auto failed = caches_.preview_failures.find(path); failed != caches_.preview_failures.end()) {
         if (services_.now() - failed->second < PREVIEW_RETRY) return;
     }
     caches_.preview_pending.insert(path);
-    submit_preview_job(services_.run_in_pool, path, preview_sender_, services_.load_preview);
+    if (!skip) {
+        submit_preview_job(services_.run_in_pool, path, preview_sender_, services_.load_preview);
+        return;
+    }
+    // A skipped job sends nothing: the frame loop forgot it as pending when it raised the flag.
+    JobRunner run = [pool = services_.run_in_pool, skip](std::function<void()> job) {
+        pool([skip, job = std::move(job)] {
+            if (!skip->load()) job();
+        });
+    };
+    submit_preview_job(run, path, preview_sender_, services_.load_preview);
+}
+
+void PhotoApp::drop_far_loupe_prefetches(const std::vector<std::string>& list, size_t pos) {
+    auto& queued = caches_.loupe_prefetches;
+    for (auto it = queued.begin(); it != queued.end();) {
+        bool near = false;
+        for (size_t i = pos >= 2 ? pos - 2 : 0; i <= pos + 2 && i < list.size(); ++i) near |= list[i] == it->first;
+        if (near) {
+            ++it;
+            continue;
+        }
+        // Already started, its result still comes and is kept like any other.
+        it->second->store(true);
+        caches_.preview_pending.erase(it->first);
+        it = queued.erase(it);
+    }
 }
 
 bool PhotoApp::shown_photo_rested(const std::string& path) {
@@ -224,6 +264,7 @@ void PhotoApp::drain_previews() {
         arrived = true;
         DecodeResult& msg = *r.value;
         caches_.preview_pending.erase(msg.path);
+        caches_.loupe_prefetches.erase(msg.path);
         if (!msg.image.ok()) {
             // Remembered for the folder's life: a photo without a usable preview (a corrupt file,
             // a RAW without an embedded JPEG) is not decoded again every frame while it is shown.
@@ -268,16 +309,20 @@ void PhotoApp::prefetch_loupe() {
     if (!pos) return;
     const std::string& shown = list[*pos];
     request_exif(shown);
-    // Skipping quickly through the loupe decodes nothing: the preview is asked for once the photo
-    // has rested, and the neighbours only once it is there, so a pause costs five decodes and
-    // fast keys none.
+    // Decodes queued for photos stepped away from, fast keys included, give way to the new ones.
+    drop_far_loupe_prefetches(list, *pos);
+    // Skipping quickly through the loupe (key repeat) decodes nothing: the photo must have rested
+    // first. Then the neighbours are asked for at once, behind the shown photo, not once its
+    // preview is there: a preview takes longer than a step at a few photos a second, so waiting
+    // would start each neighbour's decode only after it is reached, and none would ever show in
+    // time. Previews already held are not decoded again, so stepping one way costs one new
+    // decode a step, and a pause at most five.
     if (!shown_photo_rested(shown)) return;
-    request_preview(shown);
-    if (!previews_.contains(shown)) return;
+    request_loupe_preview(shown);
     for (long off : {1L, -1L, 2L, -2L}) {
         const long i = static_cast<long>(*pos) + off;
         if (i < 0 || i >= static_cast<long>(list.size())) continue;
-        request_preview(list[static_cast<size_t>(i)]);
+        request_loupe_preview(list[static_cast<size_t>(i)]);
         request_exif(list[static_cast<size_t>(i)]);
     }
 }
