@@ -326,7 +326,7 @@ private:
 
     // Develop and inspector (photo_app_develop.cpp).
     void drain_develop();
-    void analyse_preview(const std::string& path, const RgbaImage& preview);
+    void store_preview_analyses(const std::string& path, PreviewAnalyses analyses);
     void develop_frame_start();
     // Slider edits held while a slider was dragged go to the writer now (the folder changes, the
     // program ends).
@@ -377,8 +377,8 @@ private:
     // Background work and its channels.
     std::shared_ptr<DecodeQueue> decode_queue_;
     Receiver<DecodeResult> thumb_receiver_;
-    Sender<DecodeResult> preview_sender_;
-    Receiver<DecodeResult> preview_receiver_;
+    Sender<PreviewArrival> preview_sender_;
+    Receiver<PreviewArrival> preview_receiver_;
     std::shared_ptr<std::atomic<bool>> exif_cancel_;
     Sender<ExifMessage> exif_sender_;
     Receiver<ExifMessage> exif_receiver_;

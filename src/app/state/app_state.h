@@ -31,6 +31,7 @@
 #include "develop/histogram.h"
 #include "develop/recency_list.h"
 #include "develop/render_scheduler.h"
+#include "work/decode_result.h"
 #include "xmp/xmp_catalog.h"
 #include "ai/ai_types.h"
 
@@ -246,6 +247,13 @@ struct PreviewAnalyses {
     BlurMap blur;
     ClipMaps clips;
 };
+// A preview as its pool job sends it: decoded, and analysed there too, since the analyses of a
+// 2400 x 1600 picture cost several milliseconds the frame that receives it should not pay.
+struct PreviewArrival {
+    DecodeResult decoded;
+    std::optional<PreviewAnalyses> analyses;  // with a decoded picture only
+};
+PreviewAnalyses analyse_preview_pixels(const RgbaImage& preview);
 
 // Develop renders and preview analyses of the open folder's photos. Every texture here is
 // released when its entry goes; the recency lists bound the render maps, since a full render

@@ -143,9 +143,12 @@ const Texture* PhotoApp::adjusted_thumbnail(const std::string& path) {
     return made != develop_.grid_renders.end() ? &made->second.texture : nullptr;
 }
 
-void PhotoApp::analyse_preview(const std::string& path, const RgbaImage& preview) {
-    develop_.analyses[path] = PreviewAnalyses{compute_histogram(preview), compute_blur_map(preview),
-                                              compute_clip_maps(preview)};
+PreviewAnalyses analyse_preview_pixels(const RgbaImage& preview) {
+    return PreviewAnalyses{compute_histogram(preview), compute_blur_map(preview), compute_clip_maps(preview)};
+}
+
+void PhotoApp::store_preview_analyses(const std::string& path, PreviewAnalyses analyses) {
+    develop_.analyses[path] = std::move(analyses);
     scheduler_.preview_arrived(path);
 }
 

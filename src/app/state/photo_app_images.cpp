@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/photo_app.h"
-#include "work/preview_job.h"
+#include "work/decode_result.h"
 
 namespace tessaron {
 
@@ -38,7 +38,7 @@ std::shared_ptr<const RgbaImage> reduced_copy(const std::shared_ptr<const RgbaIm
 void PhotoApp::renew_result_channels() {
     // A channel per folder: closing the old receiving end drops whatever the old folder's preview
     // jobs and EXIF reads still send, so none of it lands in the new folder's caches.
-    auto [ps, pr] = make_channel<DecodeResult>();
+    auto [ps, pr] = make_channel<PreviewArrival>();
     preview_sender_ = std::move(ps);
     preview_receiver_ = std::move(pr);
     auto [es, er] = make_channel<ExifMessage>();
@@ -201,17 +201,14 @@ void PhotoApp::submit_preview(const std::string& path, std::shared_ptr<std::atom
         if (services_.now() - failed->second < PREVIEW_RETRY) return;
     }
     caches_.preview_pending.insert(path);
-    if (!skip) {
-        submit_preview_job(services_.run_in_pool, path, preview_sender_, services_.load_preview);
-        return;
-    }
-    // A skipped job sends nothing: the frame loop forgot it as pending when it raised the flag.
-    JobRunner run = [pool = services_.run_in_pool, skip](std::function<void()> job) {
-        pool([skip, job = std::move(job)] {
-            if (!skip->load()) job();
-        });
-    };
-    submit_preview_job(run, path, preview_sender_, services_.load_preview);
+    // The job decodes and analyses the preview; a skipped job sends nothing: the frame loop
+    // forgot it as pending when it raised the flag.
+    services_.run_in_pool([path, skip = std::move(skip), tx = preview_sender_, load = services_.load_preview] {
+        if (skip && skip->load()) return;
+        PreviewArrival arrival{decode_for_display(path, load), std::nullopt};
+        if (arrival.decoded.image.ok()) arrival.analyses = analyse_preview_pixels(arrival.decoded.image.value());
+        tx.send(std::move(arrival));
+    });
 }
 
 void PhotoApp::drop_far_loupe_prefetches(const std::vector<std::string>& list, size_t pos) {
@@ -262,7 +259,7 @@ void PhotoApp::drain_previews() {
         auto r = preview_receiver_.try_recv();
         if (r.status != RecvStatus::Value) break;
         arrived = true;
-        DecodeResult& msg = *r.value;
+        DecodeResult& msg = r.value->decoded;
         caches_.preview_pending.erase(msg.path);
         caches_.loupe_prefetches.erase(msg.path);
         if (!msg.image.ok()) {
@@ -273,7 +270,7 @@ void PhotoApp::drain_previews() {
         }
         caches_.preview_failures.erase(msg.path);
         auto full = std::make_shared<const RgbaImage>(std::move(msg.image.value()));
-        analyse_preview(msg.path, *full);
+        if (r.value->analyses) store_preview_analyses(msg.path, std::move(*r.value->analyses));
         store_preview_pixels(msg.path, full);
         // Room is made before the texture exists; a preview larger than the whole budget is shown
         // as its thumbnail.
