@@ -5,9 +5,14 @@
 // tessaron-bench ingest DIR: the ingest job over the photos of DIR with a backup, into two fresh
 //   folders.
 // tessaron-bench rename N: the rename dialog's work at N targets: an unchanged plan (each frame;
-//   also with the copy of the targets the dialog makes each frame), a re-plan (the template changed), and run_rename itself on N real (empty) files.
+//   also with a copy of the targets), a re-plan (the template changed), run_rename itself on N
+//   real (empty) files, and whole headless window frames (GUI-thread CPU) with the "Renommer par
+//   lot" window open over N displayed photos, beside the same frames with it closed.
 // Each mode runs 5 times, prints its raw times and, as its last line, one JSON object with the
 // median seconds. The reference tools and the ratios are in run_transfer.sh.
+#include <imgui.h>
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,8 +24,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/photo_app.h"
 #include "bench.h"
 #include "catalog/photo_list.h"
+#include "headless_context.h"
 #include "decoder/decoder.h"
 #include "decoder/resample.h"
 #include "transfer/export.h"
@@ -192,6 +199,59 @@ int run_ingest_bench(const std::vector<std::string>& args) {
     return errors ? 1 : 0;
 }
 
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Frames of the whole window over `n` photos in memory, each with a summary, all displayed; the
+// CPU time of each frame with the rename window closed, then open on "Photos affichées".
+std::pair<std::vector<double>, std::vector<double>> rename_window_frames(size_t n) {
+    tessaron::ui::HeadlessContext context;
+    Clock::time_point fake_now = Clock::now();
+    AppServices services = AppServices::real();
+    services.now = [&fake_now] { return fake_now; };
+    services.run_in_pool = [](std::function<void()>) {};
+    services.recent_folders_file.reset();
+    PhotoApp app(std::make_unique<RecordingTextures>(), services);
+    std::vector<ImageEntry> photos;
+    for (size_t i = 0; i < n; ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, "/bench/rename/IMG_%05zu.JPG", i);
+        photos.emplace_back(name);
+    }
+    app.show_photos(photos);
+    for (const auto& p : photos) {
+        ExifSummary s;
+        s.date = "2024-05-17 14:30:05";
+        s.camera = "Canon EOS R5";
+        app.store_exif_summary(p, s);
+    }
+    auto frames = [&](int count) {
+        std::vector<double> ms;
+        for (int i = 0; i < count; ++i) {
+            const double c0 = thread_cpu_ms();
+            ImGui::NewFrame();
+            app.update({});
+            ImGui::Render();
+            fake_now += std::chrono::microseconds(16667);
+            ms.push_back(thread_cpu_ms() - c0);
+        }
+        return ms;
+    };
+    app.select(0);
+    frames(30);
+    auto closed = frames(120);
+    app.transfers.rename_target = TargetScope::Displayed;
+    app.dialogs.rename_template = "{date}_{seq:5}";
+    app.dialogs.show_rename = true;
+    frames(30);
+    auto open = frames(120);
+    if (app.rename_plan().entries.size() != n) std::fprintf(stderr, "warning: the plan has %zu entries\n", app.rename_plan().entries.size());
+    return {closed, open};
+}
+
 int run_rename_bench(const std::vector<std::string>& args) {
     const size_t n = args.empty() ? 5000 : std::stoul(args[0]);
     char templ_dir[] = "/tmp/tessaron-rename-bench-XXXXXX";
@@ -248,11 +308,16 @@ int run_rename_bench(const std::vector<std::string>& args) {
         if (!result.errors.empty() || result.moved.size() != n) return std::fprintf(stderr, "rename failed\n"), 1;
         for (size_t i = 0; i < n; ++i) targets[i].path = result.moved[i].second;
     }
+    const auto [closed_ms, open_ms] = rename_window_frames(n);
     std::printf("rename, %zu targets\n", n);
     print_runs("  unchanged plan (one frame)", unchanged);
     print_runs("  unchanged plan, targets copied first", unchanged_with_copy);
     print_runs("  re-plan", replan);
     print_runs("  run_rename", run);
+    std::printf("  window frames, CPU ms (120 each; at 60 frames a second the plan is remade every 15th):\n"
+                "    closed: median %.3f, p95 %.3f\n    open:   median %.3f, p95 %.3f, max %.3f\n",
+                bench::median(closed_ms), bench::percentile(closed_ms, 95), bench::median(open_ms),
+                bench::percentile(open_ms, 95), *std::max_element(open_ms.begin(), open_ms.end()));
     std::printf("%s\n", json{{"mode", "rename"},
                              {"targets", n},
                              {"unchanged_runs_s", unchanged},
@@ -262,7 +327,11 @@ int run_rename_bench(const std::vector<std::string>& args) {
                              {"replan_runs_s", replan},
                              {"replan_median_s", bench::median(replan)},
                              {"run_rename_runs_s", run},
-                             {"run_rename_median_s", bench::median(run)}}
+                             {"run_rename_median_s", bench::median(run)},
+                             {"frame_closed_median_ms", bench::median(closed_ms)},
+                             {"frame_open_median_ms", bench::median(open_ms)},
+                             {"frame_open_p95_ms", bench::percentile(open_ms, 95)},
+                             {"frame_open_runs_ms", open_ms}}
                             .dump()
                             .c_str());
     return 0;
