@@ -192,6 +192,12 @@ int run(const std::vector<std::string>& args) {
                         r.frames[static_cast<size_t>(Drawn::preview)],
                         r.frames[static_cast<size_t>(Drawn::nothing)] ? "!" : "");
         std::printf("\n");
+        // What the caches held at the end: a stall shows here (previews pending, failed, or not
+        // kept for want of room).
+        std::printf("at the end: %zu previews held (%.0f MB), %zu pending, %zu failed, %zu thumbnails (%.0f MB)\n",
+                    app.preview_textures().size(), static_cast<double>(app.preview_textures().bytes()) / 1048576.0,
+                    app.caches().preview_pending.size(), app.caches().preview_failures.size(),
+                    app.caches().thumb_textures.size(), static_cast<double>(app.caches().thumb_bytes) / 1048576.0);
         if (wrong) {
             std::fprintf(stderr, "the loupe did not follow the steps on %zu of them\n", wrong);
             status = 1;
