@@ -357,7 +357,7 @@ TEST(LoupeStepping, DecodesQueuedForPhotosSkippedPastAreDroppedForTheOnesNearThe
     EXPECT_TRUE(h.app().preview_textures().contains(paths[10]));
     EXPECT_TRUE(h.app().caches().preview_pending.empty());
 
-    // A decode wanted elsewhere too (as the inspector or an analysis asks) is not skipped when the
+    // A decode wanted elsewhere too (as the histogram or an AI analysis asks) is not skipped when the
     // loupe moves on. Both threads busy for a while, so that it waits.
     decoded.clear();
     for (int i = 0; i < 2; ++i) pool.running.emplace_back(h.clock.now + std::chrono::seconds(5), [] {});

@@ -182,7 +182,7 @@ void PhotoApp::set_visible_range(uint64_t start, uint64_t end) {
 }
 
 void PhotoApp::request_preview(const std::string& path) {
-    // Wanted elsewhere too (the grid, the comparison, the inspector, an analysis): a decode the
+    // Wanted elsewhere too (the grid, the comparison, the histogram, an AI analysis): a decode the
     // loupe queued for it is no longer skipped when the loupe moves on.
     caches_.loupe_prefetches.erase(path);
     submit_preview(path, nullptr);
