@@ -1,7 +1,9 @@
 #include "xmp/xmp_sidecar_writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -118,6 +120,16 @@ Plan plan_for_read(const BoundedRead::Outcome outcome, std::string_view bytes, c
 
 }  // namespace
 
+namespace {
+
+// Whether none of these photo files is there (anything at the path counts as there).
+bool none_on_disk(const std::vector<std::string>& photos) {
+    struct stat st {};
+    return std::none_of(photos.begin(), photos.end(), [&](const std::string& p) { return ::lstat(p.c_str(), &st) == 0; });
+}
+
+}  // namespace
+
 const std::vector<XmpSidecarWriter::Group>& XmpSidecarWriter::groups_for(const std::vector<std::string>& photos) {
     if (photos == grouped_photos_) return groups_;
     groups_.clear();
@@ -144,7 +156,18 @@ XmpSidecarWriter::PassReport XmpSidecarWriter::write_all(const std::vector<std::
     for (const Group& g : groups_for(photos)) {
         const Source s = decide(g.members, photos, metas, adjusts, crops);
         const auto known = remembered_.find(g.sidecar);
-        if (known != remembered_.end() && same_inputs(known->second.inputs, s)) {
+        if (known != remembered_.end() && (known->second.on_disk || known->second.photos_gone) &&
+            !file_stamp(g.sidecar) && none_on_disk(members_of(g))) {
+            // The sidecar this writer put there is gone, and so are its photos: a move or a
+            // rename took them both before the list caught up. Writing it again would leave a
+            // sidecar of a photo that is no longer here; it is written again only if a photo
+            // comes back.
+            known->second.on_disk.reset();
+            known->second.photos_gone = true;
+            ++report.unchanged;
+            continue;
+        }
+        if (known != remembered_.end() && !known->second.photos_gone && same_inputs(known->second.inputs, s)) {
             // Same inputs, and the file is still the one last written or seen: a sidecar deleted
             // or replaced by something else since is looked at again.
             if (file_stamp(g.sidecar) == known->second.on_disk) {

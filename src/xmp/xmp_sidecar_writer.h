@@ -94,6 +94,7 @@ private:
     struct Remembered {
         Inputs inputs;
         std::optional<FileStamp> on_disk;  // none: no file there
+        bool photos_gone = false;          // the sidecar went away with its photos
         bool left_alone = false;
         std::string left_alone_why;
     };

@@ -51,7 +51,13 @@ TEST(FolderLoader, AnswersWithTheMergedDecisionsOnTheChannel) {
     EXPECT_NE(got->problems[0].find("c.xmp"), std::string::npos);
     ASSERT_TRUE(got->for_saver);
     EXPECT_EQ(got->for_saver->metas.size(), got->metas.size());
-    EXPECT_EQ(rx.try_recv().status, RecvStatus::Disconnected);
+    // One answer, then the loader lets go of the channel (its thread may still be ending).
+    auto after = rx.try_recv();
+    for (int i = 0; i < 2000 && after.status == RecvStatus::Empty; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        after = rx.try_recv();
+    }
+    EXPECT_EQ(after.status, RecvStatus::Disconnected);
 }
 
 }  // namespace

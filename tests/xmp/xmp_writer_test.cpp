@@ -175,6 +175,7 @@ TEST_F(SavePass, OneEditRewritesOneFile) {
 
 TEST_F(SavePass, RepairsASidecarChangedOrDeletedBehindItsBack) {
     set_photos({"a.jpg", "b.jpg"});
+    for (const auto& p : photos) testkit::write_text(p, "photo");
     metas[photo("a.jpg")] = stars(3);
     metas[photo("b.jpg")] = stars(4);
     pass();
@@ -198,6 +199,28 @@ TEST_F(SavePass, RepairsASidecarChangedOrDeletedBehindItsBack) {
     EXPECT_NE(text("b.xmp").find("xml:lang=\"fr\">Un chat<"), std::string::npos);
     pass();  // the catalog did not change, but the file did
     EXPECT_EQ(text("b.xmp"), build_xmp_document("b.jpg", stars(4), {}, std::nullopt));
+
+    // The photo and its sidecar taken away together (a move the list has not caught up with):
+    // the sidecar is not written again beside no photo, pass after pass.
+    fs::remove(dir / "a.jpg");
+    fs::remove(dir / "a.xmp");
+    for (int i = 0; i < 2; ++i) {
+        report = pass();
+        EXPECT_EQ(report.written, 0u);
+        EXPECT_FALSE(exists("a.xmp"));
+    }
+    // The photo back: its sidecar follows.
+    testkit::write_text(photo("a.jpg"), "photo");
+    report = pass();
+    EXPECT_EQ(report.written, 1u);
+    EXPECT_EQ(text("a.xmp"), want_a);
+    // Gone again, with a new decision meanwhile: still nothing beside no photo.
+    fs::remove(dir / "a.jpg");
+    fs::remove(dir / "a.xmp");
+    metas[photo("a.jpg")] = stars(5);
+    report = pass();
+    EXPECT_EQ(report.written, 0u);
+    EXPECT_FALSE(exists("a.xmp"));
 }
 
 TEST_F(SavePass, ImportTellsTheWriterWhichSidecarsAreAlreadyRight) {
