@@ -57,12 +57,6 @@ chmod +x "$work/bin/zenity"
 export PATH="$work/bin:$PATH" XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state"
 pick() { printf '%s\n' "$1" >"$work/pick"; }
 
-click_at() {  # click_at X Y [BUTTON]
-  xdotool mousemove --window "$wid" "$1" "$2"
-  sleep 0.3
-  xdotool click "${3:-1}"
-  sleep 0.6
-}
 type_into() {  # type_into X Y TEXT: replaces a text field's content
   click_at "$1" "$2"
   xdotool key --clearmodifiers ctrl+a BackSpace

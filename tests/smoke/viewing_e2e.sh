@@ -70,10 +70,7 @@ xdotool click --repeat 3 --delay 100 4
 sleep 0.5
 shot zoomed
 # "Hautes": the second toggle, 16 points in from the area's right edge, 26 below the first.
-xdotool mousemove --window "$wid" 1015 137
-sleep 0.3
-xdotool click 1
-sleep 0.5
+click_at 1015 137
 shot highlights
 xdotool mousemove --window "$wid" 1015 137
 xdotool click 1   # off again
@@ -103,10 +100,7 @@ key c
 key Right
 sleep 1
 shot compare
-xdotool mousemove --window "$wid" 1311 762
-sleep 0.3
-xdotool click 1
-sleep 0.5
+click_at 1311 762         # "✓ Garder cette photo"
 shot kept
 xdotool mousemove --window "$wid" 700 890
 close_program

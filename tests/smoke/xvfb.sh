@@ -102,3 +102,10 @@ key() {
   xdotool key --clearmodifiers "$1"
   sleep 0.4
 }
+
+click_at() {  # click_at X Y [BUTTON]: moves there, then clicks once the window has seen the pointer
+  xdotool mousemove --window "$wid" "$1" "$2"
+  sleep 0.3
+  xdotool click "${3:-1}"
+  sleep 0.6
+}
