@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "catalog/edited_fields.h"
 #include "catalog/photo_list.h"
 #include "common/atomic_file.h"
 #include "common/regular_file.h"
@@ -188,7 +189,9 @@ std::string dump(const json& v) { return v.dump(-1, ' ', false, json::error_hand
 
 LoadedSidecar load_sidecar(const std::filesystem::path& folder) {
     LoadedSidecar out;
-    const auto read = read_regular_file((folder / FOLDER_SIDECAR_NAME).string(), FOLDER_SIDECAR_MAX_BYTES);
+    const std::string file = (folder / FOLDER_SIDECAR_NAME).string();
+    out.linked = is_symbolic_link(file);
+    const auto read = read_regular_file(file, FOLDER_SIDECAR_MAX_BYTES, LinkRule::inside_folder);
     if (!read.ok()) {
         // Not a file (a folder of that name), or unreadable: nothing loaded, and nothing may
         // replace it without a backup.
@@ -197,6 +200,7 @@ LoadedSidecar load_sidecar(const std::filesystem::path& folder) {
         return out;
     }
     if (read->outcome == BoundedRead::Outcome::missing) return out;
+    out.stamp = content_of(read->stamp);
     if (read->outcome == BoundedRead::Outcome::too_large) {
         out.unreadable = true;
         out.problems.push_back(std::string(FOLDER_SIDECAR_NAME) + " : fichier trop grand");
@@ -239,12 +243,14 @@ LoadedSidecar load_sidecar(const std::filesystem::path& folder) {
 }
 
 Result<std::filesystem::path> backup_folder_sidecar(const std::filesystem::path& folder) {
-    const std::filesystem::path source = resolve_final_link(folder / FOLDER_SIDECAR_NAME);
+    const std::filesystem::path source = folder / FOLDER_SIDECAR_NAME;
     struct stat st {};
     if (::lstat(source.c_str(), &st) != 0) {
         if (errno == ENOENT) return std::filesystem::path();
         return make_error(std::strerror(errno));
     }
+    // A link is never followed: it may lead out of the folder, and it is never replaced anyway.
+    if (S_ISLNK(st.st_mode)) return make_error(LINKED_TARGET);
     for (int n = 0; n < 10000; ++n) {
         std::filesystem::path backup = folder / FOLDER_SIDECAR_BACKUP_NAME;
         if (n > 0) backup += "." + std::to_string(n);
@@ -252,9 +258,9 @@ Result<std::filesystem::path> backup_folder_sidecar(const std::filesystem::path&
         if (::link(source.c_str(), backup.c_str()) == 0) return backup;
         if (errno == EEXIST) continue;
         // No hard links here (another file system, or one without them): copy.
-        const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (in < 0) return make_error(std::strerror(errno));
-        const int outfd = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int outfd = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (outfd < 0) {
             const int err = errno;
             ::close(in);
@@ -384,16 +390,48 @@ std::string sidecar_json(const SidecarContent& content) {
 
 std::string sidecar_json(const MetaMap& metas) { return sidecar_json(SidecarContent{&metas, nullptr, nullptr}); }
 
-Status write_sidecar(const std::filesystem::path& folder, const SidecarContent& content) {
+Status write_sidecar(const std::filesystem::path& folder, const SidecarContent& content,
+                     std::optional<ContentStamp>* written) {
     const std::string text = sidecar_json(content);
     const auto file = folder / FOLDER_SIDECAR_NAME;
+    if (is_symbolic_link(file.string())) return make_error(LINKED_TARGET);
     if (text.empty()) {
-        // The link stays; what it points at goes.
-        const auto target = resolve_final_link(file);
-        if (::unlink(target.c_str()) != 0 && errno != ENOENT) return make_error(std::strerror(errno));
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT) return make_error(std::strerror(errno));
+        if (written) written->reset();
         return ok_status();
     }
-    return write_file_atomic(file, text);
+    ContentStamp stamp;
+    Status s = write_file_atomic(file, text, true, TargetLink::refuse, &stamp);
+    if (s.ok() && written) *written = stamp;
+    return s;
+}
+
+std::vector<std::string> merge_folder_records(MetaMap& ours, const RecordBases& changed_here, MetaMap theirs) {
+    for (const auto& [path, base] : changed_here) {
+        const auto mine = ours.find(path);
+        if (mine == ours.end()) {
+            theirs.erase(path);  // removed here: stays removed
+            continue;
+        }
+        const auto other = theirs.find(path);
+        if (other == theirs.end()) {
+            theirs.emplace(path, mine->second);  // changed here: comes back whole
+            continue;
+        }
+        EditedFields edited;
+        edited.note(base.value_or(ImageMeta{}), mine->second);
+        edited.apply(mine->second, other->second);
+    }
+    std::vector<std::string> changed;
+    for (const auto& [path, meta] : theirs) {
+        const auto mine = ours.find(path);
+        if (mine == ours.end() || !(mine->second == meta)) changed.push_back(path);
+    }
+    for (const auto& [path, meta] : ours)
+        if (!theirs.count(path)) changed.push_back(path);
+    std::sort(changed.begin(), changed.end());
+    ours = std::move(theirs);
+    return changed;
 }
 
 Status save_sidecar(const std::filesystem::path& folder, const MetaMap& metas, bool backup_unreadable) {

@@ -1,12 +1,14 @@
 #pragma once
 // The folder sidecar ".tessaron.json": every decision about the photos of one folder.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "catalog/image_meta.h"
+#include "common/regular_file.h"
 #include "common/result.h"
 
 namespace tessaron {
@@ -44,6 +46,10 @@ struct LoadedSidecar {
     bool damaged = false;
     // What went wrong, one text per problem, for the status line.
     std::vector<std::string> problems;
+    // The file as read (none: there was no file), to tell later whether another writer replaced it.
+    std::optional<ContentStamp> stamp;
+    // .tessaron.json is a symbolic link: read only when it leads inside the folder, never written.
+    bool linked = false;
 
     // Unreadable or damaged: the file on disk holds something this program could not load, so
     // it must be backed up (backup_folder_sidecar) before the first write replaces it.
@@ -52,7 +58,7 @@ struct LoadedSidecar {
 
 LoadedSidecar load_sidecar(const std::filesystem::path& folder);
 
-// Copies the folder's .tessaron.json (through a symbolic link, to what it points at) to the first
+// Copies the folder's .tessaron.json (never a symbolic link: that is refused) to the first
 // free name of ".tessaron.json.bak", ".tessaron.json.bak.1", ".tessaron.json.bak.2"...: an earlier
 // backup is never overwritten. A hard link where the file system allows it, else a copy. Returns
 // the backup's path; an error when no backup could be made (then nothing must be written). A
@@ -75,9 +81,23 @@ std::string sidecar_json(const SidecarContent& content);
 std::string sidecar_json(const MetaMap& metas);
 
 // Rewrites the folder's sidecar; with nothing to write the file is deleted. The file is replaced
-// atomically (through a symbolic link, keeping its mode). Returns the system's error text when
-// the write or delete failed: the decisions are then not on disk.
-Status write_sidecar(const std::filesystem::path& folder, const SidecarContent& content);
+// atomically, keeping its mode; a .tessaron.json that is a symbolic link is neither written
+// through nor replaced nor deleted (LINKED_TARGET). Returns the system's error text when the write
+// or delete failed: the decisions are then not on disk. `written`, when given, receives the stamp
+// of the file written (none when it was deleted).
+Status write_sidecar(const std::filesystem::path& folder, const SidecarContent& content,
+                     std::optional<ContentStamp>* written = nullptr);
+
+// The records of this writer as they were before it changed them (none: no record), for the
+// photos it changed since it last read or wrote .tessaron.json.
+using RecordBases = std::unordered_map<std::string, std::optional<ImageMeta>>;
+
+// Merges the records another writer left in .tessaron.json (`theirs`) into `ours`, photo by photo
+// and field by field: for the photos of `changed_here`, the fields this writer changed since the
+// base keep its values (a record it removed stays removed; one it changed that the other writer
+// removed comes back); everything else is taken from theirs, records the other writer added or
+// removed included. Returns the photos whose record in `ours` changed, sorted.
+std::vector<std::string> merge_folder_records(MetaMap& ours, const RecordBases& changed_here, MetaMap theirs);
 
 // write_sidecar of `metas` alone. `backup_unreadable`: the file on disk is one that failed to
 // load: back it up first (backup_folder_sidecar), and write nothing when that fails.

@@ -50,17 +50,41 @@ std::filesystem::path resolve_final_link(const std::filesystem::path& target) {
     return p;
 }
 
-Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes, bool durable) {
+namespace {
+
+ContentStamp content_of_stat(const struct stat& st) {
+    ContentStamp s;
+    s.size = static_cast<uint64_t>(st.st_size);
+    s.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    s.inode = static_cast<uint64_t>(st.st_ino);
+    s.device = static_cast<uint64_t>(st.st_dev);
+    return s;
+}
+
+}  // namespace
+
+std::optional<ContentStamp> content_stamp(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return content_of_stat(st);
+}
+
+Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes, bool durable, TargetLink links,
+                         ContentStamp* written) {
     // Unique per process and per call, so concurrent writers never share a temporary file.
     static std::atomic<unsigned long> counter{0};
-    const std::filesystem::path final_path = resolve_final_link(target);
+    if (links == TargetLink::refuse) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return make_error(LINKED_TARGET);
+    }
+    const std::filesystem::path final_path = links == TargetLink::follow ? resolve_final_link(target) : target;
     std::filesystem::path tmp = final_path.parent_path();
     tmp /= std::string(TEMP_PREFIX) + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
 
     struct stat old {};
-    const bool replacing = ::stat(final_path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool replacing = ::lstat(final_path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return make_error(errno_text());
     auto fail = [&](const std::string& err) {
         ::close(fd);
@@ -84,6 +108,13 @@ Status write_file_atomic(const std::filesystem::path& target, std::string_view b
         left -= static_cast<size_t>(n);
     }
     if (durable && ::fsync(fd) != 0) return fail(errno_text());
+    if (written) {
+        // The stamp of these bytes, taken before the rename: after it another writer may already
+        // have replaced the file, and that change must not pass for ours.
+        struct stat now {};
+        if (::fstat(fd, &now) != 0) return fail(errno_text());
+        *written = content_of_stat(now);
+    }
     if (::close(fd) != 0) {
         const std::string err = errno_text();
         ::unlink(tmp.c_str());

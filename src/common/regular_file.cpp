@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace tessaron {
@@ -53,8 +54,48 @@ Result<int> open_regular_file(const std::string& path, FileStamp* stamp) {
     return fd;
 }
 
-Result<BoundedRead> read_regular_file(const std::string& path, uint64_t max_bytes) {
+bool is_symbolic_link(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+namespace {
+
+// Where the link at `path` leads when that is inside the link's folder or below; none for a
+// dangling link; an error for a link leading elsewhere.
+Result<std::optional<std::string>> link_inside_folder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    char* target = ::realpath(path.c_str(), nullptr);
+    if (!target) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
+        return make_error(std::strerror(errno));
+    }
+    std::string resolved(target);
+    std::free(target);
+    char* base = ::realpath(folder.c_str(), nullptr);
+    if (!base) return make_error(std::strerror(errno));
+    std::string inside(base);
+    std::free(base);
+    if (inside.back() != '/') inside.push_back('/');
+    if (!resolved.starts_with(inside)) return make_error(LINK_LEADS_OUTSIDE);
+    return std::optional<std::string>(std::move(resolved));
+}
+
+}  // namespace
+
+Result<BoundedRead> read_regular_file(const std::string& path, uint64_t max_bytes, LinkRule links) {
     BoundedRead out;
+    if (links == LinkRule::inside_folder && is_symbolic_link(path)) {
+        out.linked = true;
+        auto target = link_inside_folder(path);
+        if (!target) return make_error(target.error());
+        if (!*target) return out;  // dangling: nothing to read
+        // Read what it leads to, as a path that holds no link any more.
+        auto read = read_regular_file(**target, max_bytes, LinkRule::follow);
+        if (read) read->linked = true;
+        return read;
+    }
     FileStamp stamp;
     auto opened = open_regular_file(path, &stamp);
     if (!opened) {

@@ -22,6 +22,18 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// The stamp parts that only change when the file's content or identity changes: size,
+// modification time and identity (the change time also moves when a file is only renamed, so a
+// stamp taken before renaming a file into place still matches after).
+struct ContentStamp {
+    uint64_t size = 0;
+    int64_t mtime_ns = 0;
+    uint64_t inode = 0;
+    uint64_t device = 0;
+    bool operator==(const ContentStamp&) const = default;
+};
+inline ContentStamp content_of(const FileStamp& s) { return {s.size, s.mtime_ns, s.inode, s.device}; }
+
 // The stamp of the file the path leads to (links followed); none when nothing is there or it
 // cannot be looked at.
 std::optional<FileStamp> file_stamp(const std::string& path);
@@ -44,10 +56,26 @@ struct BoundedRead {
     Outcome outcome = Outcome::missing;
     std::string bytes;
     FileStamp stamp;  // of the file opened (read and too_large)
+    // The path is a symbolic link (read through only under LinkRule::inside_folder's terms).
+    bool linked = false;
 };
+
+// How read_regular_file treats a path that is a symbolic link.
+enum class LinkRule {
+    follow,  // wherever it leads (photos)
+    // Only when it leads to a file inside the path's own folder or below: a sidecar of a folder
+    // that came from an archive or a card must not make the program read elsewhere. A link
+    // leading outside is an error (LINK_LEADS_OUTSIDE); a dangling one is missing.
+    inside_folder,
+};
+
+inline constexpr const char* LINK_LEADS_OUTSIDE = "lien symbolique";
 
 // Reads a whole regular file of at most `max_bytes`. A file that grows past the bound while being
 // read counts as too large. Errors: as open_regular_file, and read errors.
-Result<BoundedRead> read_regular_file(const std::string& path, uint64_t max_bytes);
+Result<BoundedRead> read_regular_file(const std::string& path, uint64_t max_bytes, LinkRule links = LinkRule::follow);
+
+// Whether the path itself (not what it leads to) is a symbolic link.
+bool is_symbolic_link(const std::string& path);
 
 }  // namespace tessaron

@@ -17,9 +17,14 @@ LoadedFolder load_folder_sidecars(const std::string& folder, const std::vector<s
     state->metas = std::move(loaded.entries);
     state->extras = std::move(loaded.extras);
     state->needs_backup = loaded.needs_backup();
-    out.problems = std::move(loaded.problems);
-    const XmpImport imported = import_xmp_sidecars(photos, state->metas, state->adjusts, state->crops, &state->xmp);
+    state->json_read = !loaded.unreadable;
+    state->json_stamp = loaded.stamp;
+    if (loaded.linked) out.linked.push_back((std::filesystem::path(folder) / FOLDER_SIDECAR_NAME).string());
+    for (std::string& p : loaded.problems)
+        if (!loaded.linked) out.problems.push_back(std::move(p));
+    XmpImport imported = import_xmp_sidecars(photos, state->metas, state->adjusts, state->crops, &state->xmp);
     for (const XmpImportProblem& p : imported.problems) out.problems.push_back(p.sidecar + " : " + p.error);
+    for (std::string& l : imported.linked) out.linked.push_back(std::move(l));
     // Two copies made here, so that the GUI thread only moves them.
     out.metas = state->metas;
     out.adjusts = state->adjusts;

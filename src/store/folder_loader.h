@@ -24,6 +24,9 @@ struct LoadedFolder {
     // parsed, too large, not regular files), one text each, for the status line.
     std::vector<std::string> problems;
     size_t stale_temporaries_removed = 0;
+    // Sidecars that are symbolic links (.tessaron.json or XMP): read only when they lead inside
+    // the folder, never written.
+    std::vector<std::string> linked;
     // The quick-collection counters over these records (bursts aside: they come from EXIF).
     CollectionCounts counts;
     // The same folder as the writer thread takes it over: hand it to SidecarSaver::open_folder

@@ -1,6 +1,7 @@
 #pragma once
 // Everything the sidecars of one folder are made from, as the writer thread owns it.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ struct SidecarFolderState {
     CropMap crops;
     SidecarExtras extras;      // what .tessaron.json held that this version does not understand
     bool needs_backup = false;  // .tessaron.json could not be loaded whole: back it up before writing
+    // .tessaron.json was read (or written) by this writer, and `json_stamp` is what was there
+    // then (none: no file). A file found changed since is read again and merged before it is
+    // written; records handed over without reading the file are written as they are.
+    bool json_read = false;
+    std::optional<ContentStamp> json_stamp;
+    // The records as they were before this writer changed them, since .tessaron.json was last
+    // read or written: what the merge with another writer's file takes as the base.
+    RecordBases json_base;
     XmpSidecarWriter xmp;      // knows which XMP sidecars already say the right thing
 };
 

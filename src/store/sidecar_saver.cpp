@@ -1,10 +1,15 @@
 #include "store/sidecar_saver.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <unordered_set>
 
+#include "catalog/edited_fields.h"
+#include "common/atomic_file.h"
+#include "store/folder_lock.h"
 #include "xmp/xmp_import.h"
 
 namespace tessaron {
@@ -13,18 +18,54 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What the GUI held for a photo before a pass took values from disk for it, until the GUI says
+// it has seen them.
+struct Told {
+    uint64_t seq = 0;
+    std::optional<ImageMeta> meta;
+    std::optional<AdjustParams> adjust;
+    std::optional<CropRect> crop;
+};
+using ToldMap = std::unordered_map<std::string, Told>;
+
+template <class Map>
+std::optional<typename Map::mapped_type> find_copy(const Map& map, const std::string& key) {
+    const auto it = map.find(key);
+    if (it == map.end()) return std::nullopt;
+    return it->second;
+}
+
+// The record before this writer's first change since .tessaron.json was last read or written.
+void note_base(SidecarFolderState& f, const std::string& path) {
+    if (!f.json_base.count(path)) f.json_base.emplace(path, find_copy(f.metas, path));
+}
+
 // Applies one hand-over to the thread's copy of the folder; the photos whose records changed
 // are added to `touched`.
-void apply(SidecarFolderState& f, SidecarChanges& c, std::set<std::string>& touched) {
+void apply(SidecarFolderState& f, SidecarChanges& c, std::set<std::string>& touched, ToldMap& told) {
+    auto stale = [&](const std::string& path) -> const Told* {
+        const auto it = told.find(path);
+        return it != told.end() && it->second.seq > c.outside_seen ? &it->second : nullptr;
+    };
     for (auto& [path, meta] : c.metas) {
         touched.insert(path);
-        if (meta)
-            f.metas.insert_or_assign(path, std::move(*meta));
-        else
+        note_base(f, path);
+        if (!meta) {
             f.metas.erase(path);
+        } else if (const Told* t = stale(path)) {
+            // Made over a record that had not yet taken what was found on disk: only the fields
+            // the user changed count.
+            EditedFields edited;
+            edited.note(t->meta.value_or(ImageMeta{}), *meta);
+            ImageMeta& now = f.metas[path];
+            edited.apply(*meta, now);
+        } else {
+            f.metas.insert_or_assign(path, std::move(*meta));
+        }
     }
     for (auto& [path, adjust] : c.adjusts) {
         touched.insert(path);
+        if (const Told* t = stale(path); t && adjust == t->adjust) continue;
         if (adjust)
             f.adjusts.insert_or_assign(path, *adjust);
         else
@@ -32,11 +73,13 @@ void apply(SidecarFolderState& f, SidecarChanges& c, std::set<std::string>& touc
     }
     for (auto& [path, crop] : c.crops) {
         touched.insert(path);
+        if (const Told* t = stale(path); t && crop == t->crop) continue;
         if (crop)
             f.crops.insert_or_assign(path, *crop);
         else
             f.crops.erase(path);
     }
+    std::erase_if(told, [&](const auto& entry) { return entry.second.seq <= c.outside_seen; });
     if (c.photos) f.photos = std::move(*c.photos);
     for (const std::string& path : c.xmp_changed_elsewhere) f.xmp.forget(path);
     // A failed update is not fatal: the description is in .tessaron.json, and the pass rewrites
@@ -44,11 +87,37 @@ void apply(SidecarFolderState& f, SidecarChanges& c, std::set<std::string>& touc
     for (const auto& [path, text] : c.xmp_descriptions) (void)f.xmp.update_description(path, text);
 }
 
-// One save pass over the folder: .tessaron.json (backed up first when it could not be loaded
-// whole), then the XMP sidecars. `unsaved_json` holds the photos changed since .tessaron.json was
-// last written; it is emptied when this write succeeds.
+// .tessaron.json as another writer left it, when it changed since this writer last read or wrote
+// it: merged into the folder's records (see merge_folder_records). The photos whose records
+// changed are added to `outside`.
+void merge_changed_folder_sidecar(SidecarFolderState& f, std::map<std::string, Told>& outside) {
+    if (!f.json_read) return;
+    const auto file = std::filesystem::path(f.folder) / FOLDER_SIDECAR_NAME;
+    if (content_stamp(file) == f.json_stamp) return;  // one lstat: the usual case
+    LoadedSidecar theirs = load_sidecar(f.folder);
+    if (theirs.linked) return;  // never written anyway: the write reports it
+    if (theirs.unreadable) {
+        // Something that is not a folder sidecar replaced it: kept aside before it is replaced.
+        f.needs_backup = true;
+        f.json_read = false;
+        return;
+    }
+    if (theirs.damaged) f.needs_backup = true;
+    const MetaMap before = f.metas;
+    const auto changed = merge_folder_records(f.metas, f.json_base, std::move(theirs.entries));
+    f.extras = std::move(theirs.extras);
+    f.json_stamp = theirs.stamp;
+    for (const std::string& path : changed)
+        outside.try_emplace(path, Told{0, find_copy(before, path), find_copy(f.adjusts, path), find_copy(f.crops, path)});
+}
+
+// One save pass over the folder: .tessaron.json (read again and merged when another writer
+// changed it, backed up first when it could not be loaded whole), then the XMP sidecars (each
+// one changed on disk gives its values first). `unsaved_json` holds the photos changed since
+// .tessaron.json was last written; it is emptied when this write succeeds. `outside` receives the
+// photos whose records took values from disk, with what they held before.
 SaverStatus save_pass(SidecarFolderState& f, std::set<std::string>& unsaved_json, const std::function<bool()>& keep_going,
-                      bool& interrupted) {
+                      bool& interrupted, std::map<std::string, Told>& outside) {
     SaverStatus status;
     status.folder = f.folder;
     std::set<std::string> unsaved;
@@ -56,7 +125,10 @@ SaverStatus save_pass(SidecarFolderState& f, std::set<std::string>& unsaved_json
         status.state = SaverStatus::State::failed;
         if (status.error.empty()) status.error = error;
     };
+    // Another window of this program on the same folder makes its pass before or after this one.
+    const FolderLock lock(f.folder, SidecarSaver::LOCK_PATIENCE);
 
+    merge_changed_folder_sidecar(f, outside);
     bool json_ok = true;
     if (f.needs_backup) {
         auto backup = backup_folder_sidecar(f.folder);
@@ -67,26 +139,43 @@ SaverStatus save_pass(SidecarFolderState& f, std::set<std::string>& unsaved_json
             fail(std::string(FOLDER_SIDECAR_NAME) + " : " + backup.error());
         }
     }
-    if (json_ok) {
+    const auto write_json = [&] {
         const auto keep_list = twin_records_to_keep(f.photos, f.metas, f.adjusts, f.crops);
         const std::unordered_set<std::string> keep(keep_list.begin(), keep_list.end());
-        const Status written = write_sidecar(f.folder, SidecarContent{&f.metas, &f.extras, &keep});
-        if (written.ok()) {
+        std::optional<ContentStamp> written;
+        const Status done = write_sidecar(f.folder, SidecarContent{&f.metas, &f.extras, &keep}, &written);
+        if (done.ok()) {
             unsaved_json.clear();
+            f.json_base.clear();
+            f.json_read = true;
+            f.json_stamp = written;
         } else {
             json_ok = false;
-            fail(std::string(FOLDER_SIDECAR_NAME) + " : " + written.error());
+            fail(std::string(FOLDER_SIDECAR_NAME) + " : " + done.error());
         }
-    }
-    if (!json_ok) unsaved.insert(unsaved_json.begin(), unsaved_json.end());
+    };
+    if (json_ok) write_json();
+    if (is_symbolic_link((std::filesystem::path(f.folder) / FOLDER_SIDECAR_NAME).string()))
+        status.linked.push_back((std::filesystem::path(f.folder) / FOLDER_SIDECAR_NAME).string());
 
-    const auto report = f.xmp.write_all(f.photos, f.metas, f.adjusts, f.crops, keep_going);
+    const auto before_taking = [&](const std::string& path) {
+        note_base(f, path);
+        unsaved_json.insert(path);
+        outside.try_emplace(path, Told{0, find_copy(f.metas, path), find_copy(f.adjusts, path), find_copy(f.crops, path)});
+    };
+    const auto report = f.xmp.merge_and_write_all(f.photos, f.metas, f.adjusts, f.crops, keep_going, before_taking);
+    const bool taken_from_xmp = !report.taken_from_disk.empty();
+    // Values taken from XMP sidecars go into .tessaron.json in the same pass.
+    if (taken_from_xmp && json_ok) write_json();
+    if (!json_ok) unsaved.insert(unsaved_json.begin(), unsaved_json.end());
     interrupted = report.interrupted;
     for (const auto& p : report.problems) {
         const std::string text = p.sidecar + " : " + p.error;
         if (p.failed) {
             fail(text);
             unsaved.insert(p.photos.begin(), p.photos.end());
+        } else if (p.link) {
+            status.linked.push_back(p.sidecar);
         } else {
             status.warnings.push_back(text);
         }
@@ -147,6 +236,9 @@ SaverStatus SidecarSaver::last_status() const {
 void SidecarSaver::run() {
     std::unique_ptr<SidecarFolderState> folder;
     std::set<std::string> unsaved_json;  // changed since .tessaron.json was last written
+    ToldMap told;                        // values taken from disk the GUI has not seen yet
+    std::set<std::string> outside_unsent;  // photos whose taken values no status carried yet
+    uint64_t outside_seq = 0;
     bool dirty = false;                  // something is not on disk yet
     bool failing = false;
     Clock::time_point last_pass = Clock::time_point::min();
@@ -175,15 +267,31 @@ void SidecarSaver::run() {
             return to_the_end || stop_ || flush_asked_ || queued_.empty();
         };
         bool interrupted = false;
-        SaverStatus status = save_pass(*folder, unsaved_json, keep_going, interrupted);
+        std::map<std::string, Told> outside;
+        SaverStatus status = save_pass(*folder, unsaved_json, keep_going, interrupted, outside);
         last_pass = Clock::now();
         failing = status.state == SaverStatus::State::failed;
         if (failing) last_failure = status;
-        dirty = failing || interrupted;  // failures retried after RETRY_INTERVAL
+        // Failures are retried after RETRY_INTERVAL.
+        dirty = failing || interrupted;
+        if (!outside.empty()) {
+            ++outside_seq;
+            for (auto& [path, before] : outside) {
+                before.seq = outside_seq;
+                // What the GUI held first stays the base until it has seen the new values.
+                told.try_emplace(path, std::move(before)).first->second.seq = outside_seq;
+                outside_unsent.insert(path);
+            }
+        }
         if (interrupted) {
             last_pass = Clock::time_point::min();  // take it up again at once
             return;  // the status comes with the pass that ends
         }
+        const SidecarFolderState& f = *folder;
+        for (const std::string& path : outside_unsent)
+            status.outside.push_back({path, find_copy(f.metas, path), find_copy(f.adjusts, path), find_copy(f.crops, path)});
+        outside_unsent.clear();
+        status.outside_seq = outside_seq;
         publish(std::move(status), covers);
     };
 
@@ -225,11 +333,13 @@ void SidecarSaver::run() {
                     publish(std::move(now_open), covered_before + 1);
                 }
                 unsaved_json.clear();
+                told.clear();
+                outside_unsent.clear();
                 dirty = false;
                 failing = false;
                 last_pass = Clock::time_point::min();
             } else if (folder) {
-                apply(*folder, std::get<SidecarChanges>(h), unsaved_json);
+                apply(*folder, std::get<SidecarChanges>(h), unsaved_json, told);
                 dirty = true;
             }  // else no folder open: nothing to save it into
         }

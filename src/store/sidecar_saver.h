@@ -41,6 +41,10 @@ struct SidecarChanges {
     std::vector<std::string> xmp_changed_elsewhere;
     // AI descriptions to put into the photos' XMP sidecars (photo path, text), on the writer thread.
     std::vector<std::pair<std::string, std::string>> xmp_descriptions;
+    // The last SaverStatus::outside_seq the records handed over here were laid over. A record
+    // made before the GUI saw values taken from disk carries only the fields the user changed:
+    // the others keep what was taken.
+    uint64_t outside_seen = 0;
 
     bool empty() const {
         return metas.empty() && adjusts.empty() && crops.empty() && !photos && xmp_changed_elsewhere.empty() &&
@@ -70,6 +74,19 @@ struct SaverStatus {
     // Sidecars left alone on purpose (another program's file that is not well-formed XMP, too
     // large, not a regular file): "{file} : {why}". The decisions are in .tessaron.json.
     std::vector<std::string> warnings;
+    // Sidecars left alone because they are symbolic links (never written through).
+    std::vector<std::string> linked;
+    // Records another program or window changed on disk, as this pass merged them with the
+    // decisions handed over: the GUI lays them over its own records, as when a folder is read.
+    struct OutsideRecord {
+        std::string photo;
+        std::optional<ImageMeta> meta;  // none: no record any more
+        std::optional<AdjustParams> adjust;
+        std::optional<CropRect> crop;
+    };
+    std::vector<OutsideRecord> outside;
+    // Numbers the passes that found outside changes; what the GUI answers in outside_seen.
+    uint64_t outside_seq = 0;
     // How many hand-overs (open_folder and submit calls) this status covers.
     uint64_t covers = 0;
 
@@ -81,6 +98,8 @@ class SidecarSaver {
 public:
     static constexpr std::chrono::milliseconds SAVE_INTERVAL{250};
     static constexpr std::chrono::milliseconds RETRY_INTERVAL{1000};
+    // How long a pass waits for another window's writer to finish its pass on the same folder.
+    static constexpr std::chrono::milliseconds LOCK_PATIENCE{3000};
 
     // Starts the thread. Statuses go to `status` (dropped when nobody listens); `on_status`, when
     // given, is called on the writer thread after each one is sent (to wake an idle frame loop).

@@ -17,7 +17,7 @@ Status update_xmp_description(const std::string& photo_path, std::string_view de
     // goes, which a text insertion cannot know (documents written one namespace per block).
     auto updated = set_xmp_description(read->bytes, std::string(description), "fr");
     if (!updated) return make_error("the XMP sidecar is not a well-formed XMP document");
-    return write_file_atomic(sidecar, *updated);
+    return write_file_atomic(sidecar, *updated, true, TargetLink::refuse);
 }
 
 }  // namespace tessaron

@@ -2,6 +2,6 @@
 
 namespace tessaron {
 
-Result<BoundedRead> read_xmp_file(const std::string& path) { return read_regular_file(path, XMP_MAX_BYTES); }
+Result<BoundedRead> read_xmp_file(const std::string& path) { return read_regular_file(path, XMP_MAX_BYTES, LinkRule::inside_folder); }
 
 }  // namespace tessaron

@@ -17,7 +17,8 @@ inline constexpr uint64_t XMP_MAX_BYTES = uint64_t{16} << 20;
 inline constexpr const char* XMP_TOO_LARGE = "the XMP sidecar is larger than 16 MB";
 
 // The sidecar's bytes, or that it is missing or too large; an error when it exists but cannot be
-// read or is not a regular file.
+// read or is not a regular file. A symbolic link is read only when it leads inside the sidecar's
+// folder (LinkRule::inside_folder).
 Result<BoundedRead> read_xmp_file(const std::string& path);
 
 }  // namespace tessaron

@@ -64,10 +64,11 @@ XmpImport import_xmp_sidecars(const std::vector<std::string>& photos, MetaMap& m
         if (known == values_of.end()) {
             std::optional<XmpValues> values;
             auto read = read_xmp_file(sidecar);
+            if (is_symbolic_link(sidecar)) result.linked.push_back(sidecar);
             if (!read.ok()) {
-                result.problems.push_back({sidecar, read.error()});
+                if (read.error() != LINK_LEADS_OUTSIDE) result.problems.push_back({sidecar, read.error()});
             } else {
-                SeenSidecar seen{read->outcome, std::move(read->bytes), read->stamp};
+                SeenSidecar seen{read->outcome, std::move(read->bytes), read->stamp, read->linked};
                 if (seen.outcome == BoundedRead::Outcome::too_large) {
                     result.problems.push_back({sidecar, XMP_TOO_LARGE});
                 } else if (seen.outcome == BoundedRead::Outcome::read) {

@@ -19,6 +19,7 @@ struct SeenSidecar {
     BoundedRead::Outcome outcome = BoundedRead::Outcome::missing;
     std::string bytes;  // the file, when it was read
     FileStamp stamp;    // of the file read (read and too_large)
+    bool linked = false;  // the sidecar is a symbolic link (leading inside the folder)
 };
 
 // Sidecar path -> what the import found there. A sidecar that could not be read has no entry.
@@ -35,6 +36,8 @@ struct XmpImportProblem {
 struct XmpImport {
     XmpFolderSnapshot seen;
     std::vector<XmpImportProblem> problems;
+    // Sidecars that are symbolic links: read when they lead inside the folder, never written.
+    std::vector<std::string> linked;
 };
 
 // The owned properties of a document, read through the XML parser whoever wrote it, in attribute

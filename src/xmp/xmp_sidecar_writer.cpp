@@ -88,7 +88,10 @@ struct Plan {
     std::string text;
 };
 
-Plan plan_for(const std::optional<std::string_view>& current, const Source& s) {
+// `may_delete`: the sidecar was created by this writer; one it found is emptied of the values
+// instead (`file_name`: the photo it belongs to), never deleted.
+Plan plan_for(const std::optional<std::string_view>& current, const Source& s, bool may_delete = true,
+              std::string_view file_name = {}) {
     if (current) {
         const XmpDocumentKind kind = classify_xmp_document(*current);
         if (kind == XmpDocumentKind::unusable) return {Plan::leave_alone, {}};
@@ -101,21 +104,107 @@ Plan plan_for(const std::optional<std::string_view>& current, const Source& s) {
             return {Plan::write, std::move(*updated)};
         }
     }
-    if (!s.content()) return {current ? Plan::remove : Plan::keep, {}};
-    std::string doc = build_xmp_document(file_name_of(*s.photo), s.m(), s.a(), s.counted_crop());
+    if (!s.content() && (!current || may_delete)) return {current ? Plan::remove : Plan::keep, {}};
+    std::string doc = build_xmp_document(s.content() ? file_name_of(*s.photo) : file_name, s.m(), s.a(),
+                                         s.counted_crop());
     if (current && *current == doc) return {Plan::keep, {}};
     return {Plan::write, std::move(doc)};
 }
 
 // The plan for what a read found: a file too large to read is left alone like one that cannot be
 // parsed.
-Plan plan_for_read(const BoundedRead::Outcome outcome, std::string_view bytes, const Source& s) {
+Plan plan_for_read(const BoundedRead::Outcome outcome, std::string_view bytes, const Source& s, bool may_delete = true,
+                   std::string_view file_name = {}) {
     switch (outcome) {
         case BoundedRead::Outcome::too_large: return {Plan::leave_alone, {}};
         case BoundedRead::Outcome::missing: return plan_for(std::nullopt, s);
         case BoundedRead::Outcome::read: break;
     }
-    return plan_for(bytes, s);
+    return plan_for(bytes, s, may_delete, file_name);
+}
+
+constexpr const char* NOT_WELL_FORMED = "the XMP sidecar is not a well-formed XMP document";
+
+// The owned properties a sidecar made from these inputs holds.
+XmpRawProperties properties_of(const XmpSidecarWriter::Inputs& in) {
+    ImageMeta m;
+    AdjustParams a;
+    std::optional<CropRect> c;
+    if (in.content) {
+        m.stars = in.stars;
+        m.color = in.color;
+        m.reject = in.reject;
+        m.tagged = in.tagged;
+        m.iptc = in.iptc;
+        a = in.adjust;
+        c = in.crop;
+    }
+    return xmp_properties_for(m, a, c);
+}
+
+template <class T>
+void three_way(T& out, const T& base, const T& ours, const T& theirs) {
+    out = ours == base ? theirs : ours;
+}
+
+// Field by field: ours where ours changed since the base, else theirs.
+XmpRawProperties merge_properties(const XmpRawProperties& base, const XmpRawProperties& ours,
+                                  const XmpRawProperties& theirs) {
+    XmpRawProperties m;
+    for (size_t i = 0; i < m.adjust.size(); ++i) three_way(m.adjust[i], base.adjust[i], ours.adjust[i], theirs.adjust[i]);
+    three_way(m.rating, base.rating, ours.rating, theirs.rating);
+    three_way(m.label, base.label, ours.label, theirs.label);
+    three_way(m.tagged, base.tagged, ours.tagged, theirs.tagged);
+    three_way(m.headline, base.headline, ours.headline, theirs.headline);
+    three_way(m.city, base.city, ours.city, theirs.city);
+    three_way(m.country, base.country, ours.country, theirs.country);
+    three_way(m.crop, base.crop, ours.crop, theirs.crop);
+    three_way(m.creator, base.creator, ours.creator, theirs.creator);
+    three_way(m.rights, base.rights, ours.rights, theirs.rights);
+    three_way(m.description, base.description, ours.description, theirs.description);
+    three_way(m.subject, base.subject, ours.subject, theirs.subject);
+    return m;
+}
+
+// Gives the photo's records the values of `merged` wherever they differ from `ours` (what the
+// records say now). Returns whether anything changed.
+bool take_values(const XmpValues& merged, const XmpValues& ours, const std::string& photo, MetaMap& metas,
+                 AdjustMap& adjusts, CropMap& crops, const std::function<void(const std::string&)>& before) {
+    const bool marks = merged.rating != ours.rating || merged.color != ours.color || merged.tagged != ours.tagged ||
+                       merged.iptc != ours.iptc;
+    const bool adjust = merged.adjust != ours.adjust;
+    const bool crop = merged.crop != ours.crop;
+    if (!marks && !adjust && !crop) return false;
+    if (before) before(photo);
+    if (marks) {
+        ImageMeta& m = metas[photo];
+        if (merged.rating != ours.rating) {
+            const int r = merged.rating.value_or(0);
+            m.reject = r == -1;
+            if (r != -1) m.stars = static_cast<uint8_t>(std::clamp(r, 0, 5));
+        }
+        if (merged.color != ours.color) m.color = merged.color;
+        if (merged.tagged != ours.tagged) m.tagged = merged.tagged;
+        if (merged.iptc != ours.iptc) {
+            if (merged.iptc.all_empty())
+                m.iptc.reset();
+            else
+                m.iptc = merged.iptc;
+        }
+    }
+    if (adjust) {
+        if (merged.adjust.is_zero())
+            adjusts.erase(photo);
+        else
+            adjusts.insert_or_assign(photo, merged.adjust);
+    }
+    if (crop) {
+        if (merged.crop)
+            crops.insert_or_assign(photo, *merged.crop);
+        else
+            crops.erase(photo);
+    }
+    return true;
 }
 
 }  // namespace
@@ -147,14 +236,33 @@ const std::vector<XmpSidecarWriter::Group>& XmpSidecarWriter::groups_for(const s
 XmpSidecarWriter::PassReport XmpSidecarWriter::write_all(const std::vector<std::string>& photos,
                                                          const MetaMap& metas, const AdjustMap& adjusts,
                                                          const CropMap& crops, const std::function<bool()>& keep_going) {
+    return pass(photos, metas, adjusts, crops, keep_going, nullptr, nullptr, nullptr, {});
+}
+
+XmpSidecarWriter::PassReport XmpSidecarWriter::merge_and_write_all(
+    const std::vector<std::string>& photos, MetaMap& metas, AdjustMap& adjusts, CropMap& crops,
+    const std::function<bool()>& keep_going, const std::function<void(const std::string&)>& before_taking) {
+    return pass(photos, metas, adjusts, crops, keep_going, &metas, &adjusts, &crops, before_taking);
+}
+
+XmpSidecarWriter::PassReport XmpSidecarWriter::pass(const std::vector<std::string>& photos, const MetaMap& metas,
+                                                    const AdjustMap& adjusts, const CropMap& crops,
+                                                    const std::function<bool()>& keep_going, MetaMap* merge_metas,
+                                                    AdjustMap* merge_adjusts, CropMap* merge_crops,
+                                                    const std::function<void(const std::string&)>& before_taking) {
     PassReport report;
     auto members_of = [&](const Group& g) {
         std::vector<std::string> out;
         for (size_t i : g.members) out.push_back(photos[i]);
         return out;
     };
+    auto stamp_now = [](const std::string& path) -> std::optional<ContentStamp> {
+        const auto s = file_stamp(path);
+        if (!s) return std::nullopt;
+        return content_of(*s);
+    };
     for (const Group& g : groups_for(photos)) {
-        const Source s = decide(g.members, photos, metas, adjusts, crops);
+        Source s = decide(g.members, photos, metas, adjusts, crops);
         const auto known = remembered_.find(g.sidecar);
         if (known != remembered_.end() && (known->second.on_disk || known->second.photos_gone) &&
             !file_stamp(g.sidecar) && none_on_disk(members_of(g))) {
@@ -170,12 +278,27 @@ XmpSidecarWriter::PassReport XmpSidecarWriter::write_all(const std::vector<std::
         if (known != remembered_.end() && !known->second.photos_gone && same_inputs(known->second.inputs, s)) {
             // Same inputs, and the file is still the one last written or seen: a sidecar deleted
             // or replaced by something else since is looked at again.
-            if (file_stamp(g.sidecar) == known->second.on_disk) {
+            if (stamp_now(g.sidecar) == known->second.on_disk) {
                 ++report.unchanged;
                 if (known->second.left_alone)
-                    report.problems.push_back({g.sidecar, members_of(g), known->second.left_alone_why, false});
+                    report.problems.push_back(
+                        {g.sidecar, members_of(g), known->second.left_alone_why, false, known->second.link});
                 continue;
             }
+        }
+        if (is_symbolic_link(g.sidecar)) {
+            // Never written through, replaced nor deleted: it may lead anywhere. Its values were
+            // read at the opening when it leads inside the folder.
+            Remembered r;
+            r.inputs = inputs_of(s);
+            r.on_disk = stamp_now(g.sidecar);
+            r.left_alone = true;
+            r.link = true;
+            r.left_alone_why = LINKED_TARGET;
+            ++report.left_alone;
+            report.problems.push_back({g.sidecar, members_of(g), r.left_alone_why, false, true});
+            remembered_.insert_or_assign(g.sidecar, std::move(r));
+            continue;
         }
         auto current = read_xmp_file(g.sidecar);
         if (!current.ok()) {
@@ -184,9 +307,28 @@ XmpSidecarWriter::PassReport XmpSidecarWriter::write_all(const std::vector<std::
             report.problems.push_back({g.sidecar, members_of(g), current.error(), true});
             continue;
         }
-        Plan plan = plan_for_read(current->outcome, current->bytes, s);
-        std::optional<FileStamp> on_disk;
-        if (current->outcome != BoundedRead::Outcome::missing) on_disk = current->stamp;
+        const bool changed_on_disk =
+            known != remembered_.end() && current->outcome == BoundedRead::Outcome::read &&
+            (!known->second.on_disk || content_of(current->stamp) != *known->second.on_disk);
+        if (merge_metas && changed_on_disk && !known->second.photos_gone &&
+            classify_xmp_document(current->bytes) != XmpDocumentKind::unusable) {
+            // Another program wrote this sidecar since: its values win wherever the catalog
+            // still says what the file said when this writer last read or wrote it.
+            const XmpRawProperties ours = xmp_properties_for(s.m(), s.a(), s.counted_crop());
+            const XmpRawProperties merged =
+                merge_properties(properties_of(known->second.inputs), ours, read_xmp_properties(current->bytes));
+            const std::string& photo = s.content() ? *s.photo : photos[g.members.front()];
+            if (take_values(interpret_xmp(merged), interpret_xmp(ours), photo, *merge_metas, *merge_adjusts,
+                            *merge_crops, before_taking)) {
+                report.taken_from_disk.push_back(photo);
+                s = decide(g.members, photos, metas, adjusts, crops);
+            }
+        }
+        const bool may_delete = created_.count(g.sidecar) > 0;
+        Plan plan = plan_for_read(current->outcome, current->bytes, s, may_delete,
+                                  file_name_of(photos[g.members.front()]));
+        std::optional<ContentStamp> on_disk;
+        if (current->outcome != BoundedRead::Outcome::missing) on_disk = content_of(current->stamp);
         Status done = ok_status();
         Remembered r;
         switch (plan.kind) {
@@ -194,21 +336,26 @@ XmpSidecarWriter::PassReport XmpSidecarWriter::write_all(const std::vector<std::
             case Plan::leave_alone:
                 ++report.left_alone;
                 r.left_alone = true;
-                r.left_alone_why = current->outcome == BoundedRead::Outcome::too_large
-                                       ? XMP_TOO_LARGE
-                                       : "the XMP sidecar is not a well-formed XMP document";
+                r.left_alone_why =
+                    current->outcome == BoundedRead::Outcome::too_large ? XMP_TOO_LARGE : NOT_WELL_FORMED;
                 report.problems.push_back({g.sidecar, members_of(g), r.left_alone_why, false});
                 break;
-            case Plan::write:
-                done = write_file_atomic(g.sidecar, plan.text);
+            case Plan::write: {
+                ContentStamp written;
+                done = write_file_atomic(g.sidecar, plan.text, true, TargetLink::refuse, &written);
                 if (done.ok()) {
                     ++report.written;
-                    on_disk = file_stamp(g.sidecar);
+                    if (current->outcome == BoundedRead::Outcome::missing) created_.insert(g.sidecar);
+                    on_disk = written;
                 }
                 break;
+            }
             case Plan::remove:
-                if (::unlink(g.sidecar.c_str()) == 0 || errno == ENOENT) {
+                if (is_symbolic_link(g.sidecar)) {
+                    done = make_error(LINKED_TARGET);
+                } else if (::unlink(g.sidecar.c_str()) == 0 || errno == ENOENT) {
                     ++report.deleted;
+                    created_.erase(g.sidecar);
                     on_disk.reset();
                 } else {
                     done = make_error(std::strerror(errno));
@@ -235,20 +382,25 @@ XmpSidecarWriter::PassReport XmpSidecarWriter::write_all(const std::vector<std::
 void XmpSidecarWriter::adopt_folder(const XmpFolderSnapshot& seen, const std::vector<std::string>& photos,
                                     const MetaMap& metas, const AdjustMap& adjusts, const CropMap& crops) {
     remembered_.clear();
+    created_.clear();
     for (const Group& g : groups_for(photos)) {
         const auto read = seen.find(g.sidecar);
         if (read == seen.end()) continue;
         const Source s = decide(g.members, photos, metas, adjusts, crops);
-        const Plan plan = plan_for_read(read->second.outcome, read->second.bytes, s);
-        if (plan.kind != Plan::keep && plan.kind != Plan::leave_alone) continue;
+        const Plan plan = plan_for_read(read->second.outcome, read->second.bytes, s, false,
+                                        file_name_of(photos[g.members.front()]));
+        if (plan.kind != Plan::keep && plan.kind != Plan::leave_alone && !read->second.linked) continue;
         Remembered r;
         r.inputs = inputs_of(s);
-        if (read->second.outcome != BoundedRead::Outcome::missing) r.on_disk = read->second.stamp;
-        if (plan.kind == Plan::leave_alone) {
+        if (read->second.outcome != BoundedRead::Outcome::missing) r.on_disk = content_of(read->second.stamp);
+        if (read->second.linked) {
             r.left_alone = true;
-            r.left_alone_why = read->second.outcome == BoundedRead::Outcome::too_large
-                                   ? XMP_TOO_LARGE
-                                   : "the XMP sidecar is not a well-formed XMP document";
+            r.link = true;
+            r.left_alone_why = LINKED_TARGET;
+        } else if (plan.kind == Plan::leave_alone) {
+            r.left_alone = true;
+            r.left_alone_why =
+                read->second.outcome == BoundedRead::Outcome::too_large ? XMP_TOO_LARGE : NOT_WELL_FORMED;
         }
         remembered_.emplace(g.sidecar, std::move(r));
     }

@@ -13,14 +13,20 @@
 // The writer remembers, per sidecar, what the file on disk was last made from (by its own writes
 // or by the import) and the file's size, times and identity then; a sidecar whose inputs have not
 // changed and whose file is still that one is not read again, so a pass after one edit reads one
-// file whatever the size of the folder (and looks at the others' metadata only). A sidecar deleted
-// or replaced by something else is repaired by the next pass.
+// file whatever the size of the folder (and looks at the others' metadata only).
+// A sidecar another program (or another window) changed since is read again, and with
+// merge_and_write_all its values are taken, field by field, wherever this program did not change
+// the field since: what it last read or wrote is the base, the catalog is ours, the file is
+// theirs. Only a sidecar this writer created can be deleted (when no twin has anything to say
+// any more); one it found is rewritten without the values instead. A sidecar that is a symbolic
+// link is never written, replaced nor deleted.
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/regular_file.h"
@@ -47,8 +53,12 @@ public:
             std::vector<std::string> photos;  // the photos sharing it, in list order
             std::string error;
             bool failed = false;  // true: a failure retried at the next pass; false: left alone
+            bool link = false;    // left alone because it is a symbolic link
         };
         std::vector<Problem> problems;
+        // Photos whose records took values another program wrote in their sidecar
+        // (merge_and_write_all only), in list order.
+        std::vector<std::string> taken_from_disk;
     };
 
     // Writes, updates or deletes the sidecar of every photo of the list as described above.
@@ -57,6 +67,13 @@ public:
     // stops there (`interrupted`), and the next pass takes up what is left.
     PassReport write_all(const std::vector<std::string>& photos, const MetaMap& metas, const AdjustMap& adjusts,
                          const CropMap& crops, const std::function<bool()>& keep_going = {});
+
+    // write_all, but a sidecar changed on disk since this writer last read or wrote it first gives
+    // the catalog its values for the fields the catalog did not change since (see above).
+    // `before_taking`, when given, is called with a photo's path before its records are changed.
+    PassReport merge_and_write_all(const std::vector<std::string>& photos, MetaMap& metas, AdjustMap& adjusts,
+                                   CropMap& crops, const std::function<bool()>& keep_going = {},
+                                   const std::function<void(const std::string&)>& before_taking = {});
 
     // A new folder: forgets everything, then remembers every sidecar of `seen` (what the import
     // read) that already says what the next pass would make of it.
@@ -90,18 +107,25 @@ private:
         std::vector<size_t> members;  // photo indices, in list order
     };
     const std::vector<Group>& groups_for(const std::vector<std::string>& photos);
+    PassReport pass(const std::vector<std::string>& photos, const MetaMap& metas, const AdjustMap& adjusts,
+                    const CropMap& crops, const std::function<bool()>& keep_going, MetaMap* merge_metas,
+                    AdjustMap* merge_adjusts, CropMap* merge_crops,
+                    const std::function<void(const std::string&)>& before_taking);
 
     struct Remembered {
         Inputs inputs;
-        std::optional<FileStamp> on_disk;  // none: no file there
+        std::optional<ContentStamp> on_disk;  // none: no file there
         bool photos_gone = false;          // the sidecar went away with its photos
         bool left_alone = false;
+        bool link = false;
         std::string left_alone_why;
     };
 
     std::vector<std::string> grouped_photos_;
     std::vector<Group> groups_;
     std::unordered_map<std::string, Remembered> remembered_;
+    // Sidecars this writer created (the only ones it may delete), until it deletes them.
+    std::unordered_set<std::string> created_;
 };
 
 }  // namespace tessaron

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "common/atomic_file.h"
 #include "testkit.h"
 
 using namespace tessaron;
@@ -245,38 +247,100 @@ TEST(SidecarSave, CollidingNamesKeepTheFirstPathAndNumbersClamp) {
     EXPECT_FALSE(loaded.damaged);
 }
 
-// A symlinked, group-writable sidecar stays a link to the same file, with its mode.
-TEST(SidecarSave, SymlinkedGroupWritableSidecarIsWrittenThroughTheLink) {
-    TempDir dir;
-    fs::create_directory(dir / "shared");
-    testkit::write_text(dir / "shared" / "cull.json", R"({"entries":{"a.jpg":{"stars":1}}})");
-    ASSERT_EQ(::chmod((dir / "shared" / "cull.json").c_str(), 0664), 0);
-    fs::create_symlink("shared/cull.json", dir / ".tessaron.json");
-    auto loaded = load_sidecar(dir.path());
-    loaded.entries[key(dir, "a.jpg")].stars = 4;
-    ASSERT_TRUE(save_sidecar(dir.path(), loaded.entries).ok());
-    EXPECT_TRUE(fs::is_symlink(dir / ".tessaron.json"));
-    EXPECT_EQ(load_sidecar(dir.path()).entries.at(key(dir, "a.jpg")).stars, 4);
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "shared" / "cull.json").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0664u);
+// A .tessaron.json that is a symbolic link (a folder from an archive or a card) is read only when
+// it leads inside the folder, and is never written through, replaced, deleted nor backed up.
+TEST(SidecarSave, SymbolicLinksAreNeverWrittenThrough) {
+    struct Case {
+        const char* what;
+        const char* target;  // relative to the folder
+        bool readable;       // its records are read
+    } cases[] = {
+        {"a file outside the folder", "../elsewhere/cull.json", false},
+        {"a dangling link", "../elsewhere/missing.json", false},
+        {"a file inside the folder", "shared/cull.json", true},
+        {"a directory", "shared", false},
+    };
+    for (const Case& c : cases) {
+        TempDir top;
+        const fs::path dir = top / "photos";
+        fs::create_directories(dir / "shared");
+        fs::create_directories(top / "elsewhere");
+        const std::string original = R"({"entries":{"a.jpg":{"stars":1}}})";
+        testkit::write_text(top / "elsewhere" / "cull.json", original);
+        testkit::write_text(dir / "shared" / "cull.json", original);
+        fs::create_symlink(c.target, dir / ".tessaron.json");
+
+        const auto loaded = load_sidecar(dir);
+        EXPECT_TRUE(loaded.linked) << c.what;
+        EXPECT_EQ(loaded.entries.count((dir / "a.jpg").string()), c.readable ? 1u : 0u) << c.what;
+
+        MetaMap m;
+        m[(dir / "a.jpg").string()].stars = 4;
+        const Status saved = save_sidecar(dir, m, /*backup_unreadable=*/!c.readable);
+        ASSERT_FALSE(saved.ok()) << c.what;
+        EXPECT_EQ(saved.error(), LINKED_TARGET) << c.what;
+        EXPECT_FALSE(write_sidecar(dir, SidecarContent{}).ok()) << c.what;  // nor deleted
+        EXPECT_TRUE(fs::is_symlink(dir / ".tessaron.json")) << c.what;
+        EXPECT_EQ(fs::read_symlink(dir / ".tessaron.json"), c.target) << c.what;
+        EXPECT_EQ(testkit::read_text(top / "elsewhere" / "cull.json"), original) << c.what;
+        EXPECT_EQ(testkit::read_text(dir / "shared" / "cull.json"), original) << c.what;
+        EXPECT_FALSE(fs::exists(top / "elsewhere" / "missing.json")) << c.what;
+        // Nothing else appeared: no backup, no temporary file.
+        size_t n = 0;
+        for (auto& e : fs::directory_iterator(dir)) n += e.path().filename() != ".tessaron.json" && e.path().filename() != "shared";
+        EXPECT_EQ(n, 0u) << c.what;
+    }
 }
 
-// The backup is made before the first write attempt: a write that fails leaves it in place.
-TEST(SidecarSave, BackupExistsEvenWhenTheWriteFails) {
-    testkit::ReadOnlyMount ro;
-    if (!ro.ok()) GTEST_SKIP() << ro.why();
-    TempDir dir;
-    testkit::write_text(ro / "cull.json", "{ broken");
-    ASSERT_TRUE(ro.set_read_only(true));
-    fs::create_symlink(ro / "cull.json", dir / ".tessaron.json");
-    auto loaded = load_sidecar(dir.path());
-    ASSERT_TRUE(loaded.unreadable);
-    loaded.entries[key(dir, "a.jpg")].stars = 2;
-    const Status saved = save_sidecar(dir.path(), loaded.entries, /*backup_unreadable=*/true);
-    EXPECT_FALSE(saved.ok());
-    EXPECT_EQ(testkit::read_text(dir / ".tessaron.json.bak"), "{ broken");
-    EXPECT_EQ(testkit::read_text(ro / "cull.json"), "{ broken");
+// Another writer's .tessaron.json merged with this writer's changes, field by field.
+TEST(FolderRecords, MergeKeepsOurChangedFieldsAndTakesEverythingElse) {
+    const std::string a = "/f/a.jpg";
+    ImageMeta base;
+    base.stars = 1;
+    base.color = ColorLabel::Red;
+    auto with = [&](std::optional<uint8_t> stars, std::optional<ColorLabel> color) {
+        ImageMeta m = base;
+        if (stars) m.stars = *stars;
+        if (color) m.color = *color;
+        return m;
+    };
+    struct Case {
+        const char* what;
+        bool changed_here;                // a.jpg is among this writer's changes since the base
+        std::optional<ImageMeta> ours;    // none: no record here
+        std::optional<ImageMeta> theirs;  // none: no record in the other writer's file
+        std::optional<ImageMeta> want;
+    } cases[] = {
+        {"changed nowhere", false, base, base, base},
+        {"changed here only", true, with(3, {}), base, with(3, {})},
+        {"changed there only", false, base, with(4, {}), with(4, {})},
+        {"both, other fields", true, with(3, {}), with({}, ColorLabel::Green), with(3, ColorLabel::Green)},
+        {"both, the same field: ours", true, with(3, {}), with(4, {}), with(3, {})},
+        {"deleted there", false, base, std::nullopt, std::nullopt},
+        {"deleted there, changed here", true, with(3, {}), std::nullopt, with(3, {})},
+        {"deleted here", true, std::nullopt, with(4, {}), std::nullopt},
+        {"added there", false, std::nullopt, with(5, {}), with(5, {})},
+    };
+    for (const Case& c : cases) {
+        MetaMap ours, theirs;
+        if (c.ours) ours[a] = *c.ours;
+        if (c.theirs) theirs[a] = *c.theirs;
+        // A record of another photo that only the other writer changed is taken as it is.
+        ours["/f/b.jpg"] = with(2, {});
+        theirs["/f/b.jpg"] = with(2, ColorLabel::Blue);
+        RecordBases changed;
+        if (c.changed_here) changed[a] = base;
+        const MetaMap before = ours;
+        const auto listed = merge_folder_records(ours, changed, theirs);
+        ASSERT_EQ(ours.count(a), c.want ? 1u : 0u) << c.what;
+        if (c.want) {
+            EXPECT_EQ(ours[a], *c.want) << c.what;
+        }
+        EXPECT_EQ(ours["/f/b.jpg"], with(2, ColorLabel::Blue)) << c.what;
+        const bool a_changed = before.count(a) != ours.count(a) || (ours.count(a) && !(before.at(a) == ours.at(a)));
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), a), a_changed ? 1 : 0) << c.what;
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), "/f/b.jpg"), 1) << c.what;
+    }
 }
 
 TEST(SidecarSave, UnwritableTargetFailsSilently) {

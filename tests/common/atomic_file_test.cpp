@@ -59,6 +59,30 @@ TEST(WriteFileAtomic, WritesThroughSymlinksAndKeepsTheMode) {
     EXPECT_EQ(testkit::read_text(dir / "shared" / "later.json"), "made");
 }
 
+// The files of a photo folder are never written through a link: neither where it leads nor the
+// link itself is changed.
+TEST(WriteFileAtomic, RefusesLinkedTargetsWhenAskedAndStampsWhatItWrote) {
+    testkit::TempDir dir;
+    testkit::write_text(dir / "elsewhere.txt", "keep");
+    fs::create_symlink(dir / "elsewhere.txt", dir / "to-file.xmp");
+    fs::create_symlink(dir / "later.txt", dir / "dangling.xmp");
+    for (const char* name : {"to-file.xmp", "dangling.xmp"}) {
+        const Status s = write_file_atomic(dir / name, "new", true, TargetLink::refuse);
+        ASSERT_FALSE(s.ok()) << name;
+        EXPECT_EQ(s.error(), LINKED_TARGET) << name;
+        EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
+    }
+    EXPECT_EQ(testkit::read_text(dir / "elsewhere.txt"), "keep");
+    EXPECT_FALSE(fs::exists(dir / "later.txt"));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"dangling.xmp", "elsewhere.txt", "to-file.xmp"}));
+
+    // A plain file is replaced, and the stamp given is the one the file has in place.
+    ContentStamp written;
+    ASSERT_TRUE(write_file_atomic(dir / "plain.xmp", "doc", true, TargetLink::refuse, &written).ok());
+    EXPECT_EQ(testkit::read_text(dir / "plain.xmp"), "doc");
+    EXPECT_EQ(content_stamp(dir / "plain.xmp"), written);
+}
+
 TEST(WriteFileAtomic, NameAtTheFileNameLimit) {
     testkit::TempDir dir;
     const std::string name = std::string(251, 'n') + ".xmp";  // 255 bytes

@@ -52,6 +52,49 @@ TEST(ReadRegularFile, WhatIsReadWhatIsRefused) {
     EXPECT_EQ(read_regular_file((dir / "big.xmp").string(), 101)->outcome, Outcome::read);
 }
 
+// Sidecars are read through a symbolic link only when it leads inside their folder.
+TEST(ReadRegularFile, SidecarLinksAreReadOnlyInsideTheirFolder) {
+    testkit::TempDir top;
+    const fs::path dir = top / "photos";
+    fs::create_directories(dir / "sub");
+    testkit::write_text(top / "secret.txt", "outside");
+    testkit::write_text(dir / "sub" / "inside.xmp", "inside");
+    fs::create_symlink("../secret.txt", dir / "out.xmp");
+    fs::create_symlink("sub/inside.xmp", dir / "in.xmp");
+    fs::create_symlink("sub/gone.xmp", dir / "dangling.xmp");
+    fs::create_symlink("sub", dir / "folder.xmp");
+    fs::create_symlink("in.xmp", dir / "hop.xmp");      // inside, then inside
+    fs::create_symlink("sub/../../secret.txt", dir / "escape.xmp");  // inside by name only
+
+    struct Case {
+        const char* name;
+        bool ok;
+        std::string error;
+        Outcome outcome;
+        std::string bytes;
+    } cases[] = {
+        {"out.xmp", false, LINK_LEADS_OUTSIDE, {}, ""},
+        {"escape.xmp", false, LINK_LEADS_OUTSIDE, {}, ""},
+        {"in.xmp", true, "", Outcome::read, "inside"},
+        {"hop.xmp", true, "", Outcome::read, "inside"},
+        {"dangling.xmp", true, "", Outcome::missing, ""},
+        {"folder.xmp", false, NOT_A_REGULAR_FILE, {}, ""},
+    };
+    for (const Case& c : cases) {
+        const auto r = read_regular_file((dir / c.name).string(), 100, LinkRule::inside_folder);
+        ASSERT_EQ(r.ok(), c.ok) << c.name;
+        if (!c.ok) {
+            EXPECT_EQ(r.error(), c.error) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(r->linked) << c.name;
+        EXPECT_EQ(r->outcome, c.outcome) << c.name;
+        EXPECT_EQ(r->bytes, c.bytes) << c.name;
+    }
+    // Links are followed anywhere only when asked.
+    EXPECT_EQ(read_regular_file((dir / "out.xmp").string(), 100)->bytes, "outside");
+}
+
 TEST(FileStamp, ChangesWhenTheFileIsReplacedEvenWithAnOlderTime) {
     testkit::TempDir dir;
     const std::string path = (dir / "a.jpg").string();

@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "testkit.h"
+#include "store/folder_loader.h"
+#include "xmp/xmp_document.h"
 #include "xmp/xmp_import.h"
 
 namespace tessaron {
@@ -270,6 +272,117 @@ TEST(SidecarSaver, KilledWhileWritingNeverLeavesATornFile) {
         }
     }
     EXPECT_GT(checked, 0u);
+}
+
+// A folder read as an opening does, with an empty photo file per name.
+std::unique_ptr<SidecarFolderState> read_folder(const fs::path& dir, const std::vector<std::string>& names) {
+    std::vector<std::string> photos;
+    for (const auto& n : names) {
+        photos.push_back((dir / n).string());
+        if (!fs::exists(photos.back())) testkit::write_text(photos.back(), "");
+    }
+    return load_folder_sidecars(dir.string(), photos).for_saver;
+}
+
+SidecarChanges record(const std::string& photo, const ImageMeta& m, uint64_t outside_seen = 0) {
+    SidecarChanges c;
+    c.metas.emplace_back(photo, m);
+    c.adjusts.emplace_back(photo, std::nullopt);
+    c.crops.emplace_back(photo, std::nullopt);
+    c.outside_seen = outside_seen;
+    return c;
+}
+
+const SaverStatus::OutsideRecord* outside_record(const SaverStatus& s, const std::string& photo) {
+    for (const auto& o : s.outside)
+        if (o.photo == photo) return &o;
+    return nullptr;
+}
+
+// Another editor changes a sidecar and another writer .tessaron.json between two passes: the
+// next pass merges both, writes the merged records and tells the GUI what it took.
+TEST(SidecarSaver, SidecarsChangedOnDiskBetweenTwoPassesAreMergedAndShown) {
+    testkit::TempDir dir;
+    auto [tx, rx] = make_channel<SaverStatus>();
+    SidecarSaver saver(tx);
+    saver.open_folder(read_folder(dir.path(), {"a.jpg", "b.jpg", "c.jpg"}));
+    const std::string a = (dir / "a.jpg").string(), b = (dir / "b.jpg").string(), c = (dir / "c.jpg").string();
+    saver.submit(stars(a, 2));
+    ASSERT_TRUE(saver.flush_and_wait());
+
+    // Outside: a's sidecar now says 4 stars and Green; .tessaron.json gains c with 5 stars.
+    ImageMeta theirs = ImageMeta{};
+    theirs.stars = 4;
+    theirs.color = ColorLabel::Green;
+    testkit::write_text(dir / "a.xmp", build_xmp_document("a.jpg", theirs, {}, std::nullopt));
+    MetaMap json = load_sidecar(dir.path()).entries;
+    json[c].stars = 5;
+    ASSERT_TRUE(save_sidecar(dir.path(), json).ok());
+
+    saver.submit(stars(b, 3));
+    const auto shown = status_where(rx, std::chrono::milliseconds(3000),
+                                    [&](const SaverStatus& s) { return outside_record(s, a) && outside_record(s, c); });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(outside_record(*shown, a)->meta->stars, 4);
+    EXPECT_EQ(outside_record(*shown, a)->meta->color, ColorLabel::Green);
+    EXPECT_EQ(outside_record(*shown, c)->meta->stars, 5);
+    EXPECT_EQ(outside_record(*shown, b), nullptr);  // this writer's own change is not news
+    ASSERT_TRUE(saver.flush_and_wait());
+    EXPECT_EQ(json_stars(dir.path(), a), 4);
+    EXPECT_EQ(json_stars(dir.path(), b), 3);
+    EXPECT_EQ(json_stars(dir.path(), c), 5);
+    EXPECT_EQ(load_sidecar(dir.path()).entries.at(a).color, ColorLabel::Green);
+    EXPECT_EQ(xmp_stars(dir / "b.xmp"), 3);
+
+    // A record the GUI made before it saw those values keeps them but for what the user changed.
+    ImageMeta stale = stars(a, 2).metas[0].second.value();
+    stale.tagged = true;
+    saver.submit(record(a, stale, /*outside_seen=*/0));
+    ASSERT_TRUE(saver.flush_and_wait());
+    auto now = load_sidecar(dir.path()).entries.at(a);
+    EXPECT_EQ(now.stars, 4);
+    EXPECT_TRUE(now.tagged);
+    // Once the GUI has seen them, its records count whole again.
+    saver.submit(record(a, stars(a, 1).metas[0].second.value(), shown->outside_seq));
+    ASSERT_TRUE(saver.flush_and_wait());
+    now = load_sidecar(dir.path()).entries.at(a);
+    EXPECT_EQ(now.stars, 1);
+    EXPECT_FALSE(now.color.has_value());
+}
+
+// Two windows on one folder, each making 50 decisions on its own photos while the other writes:
+// all 100 end on disk, in .tessaron.json and in the XMP sidecars.
+TEST(SidecarSaver, TwoWritersOnOneFolderLoseNothing) {
+    testkit::TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i) names.push_back(std::to_string(1000 + i) + ".jpg");
+    auto [tx1, rx1] = make_channel<SaverStatus>();
+    auto [tx2, rx2] = make_channel<SaverStatus>();
+    SidecarSaver one(tx1), two(tx2);
+    one.open_folder(read_folder(dir.path(), names));
+    two.open_folder(read_folder(dir.path(), names));
+    auto stars_of = [](int i) { return static_cast<uint8_t>(1 + i % 5); };
+    std::thread second([&] {
+        for (int i = 50; i < 100; ++i) {
+            two.submit(stars((dir / names[i]).string(), stars_of(i)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(7));
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        one.submit(stars((dir / names[i]).string(), stars_of(i)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    second.join();
+    EXPECT_TRUE(one.flush_and_wait(std::chrono::seconds(30)));
+    EXPECT_TRUE(two.flush_and_wait(std::chrono::seconds(30)));
+    const auto loaded = load_sidecar(dir.path());
+    for (int i = 0; i < 100; ++i) {
+        const std::string photo = (dir / names[i]).string();
+        const auto it = loaded.entries.find(photo);
+        ASSERT_NE(it, loaded.entries.end()) << names[i];
+        EXPECT_EQ(it->second.stars, stars_of(i)) << names[i];
+        EXPECT_EQ(xmp_stars(fs::path(photo).replace_extension(".xmp")), stars_of(i)) << names[i];
+    }
 }
 
 }  // namespace

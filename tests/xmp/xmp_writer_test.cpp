@@ -30,6 +30,7 @@ protected:
         for (const auto& n : names) photos.push_back(photo(n));
     }
     XmpSidecarWriter::PassReport pass() { return writer.write_all(photos, metas, adjusts, crops); }
+    XmpSidecarWriter::PassReport merging_pass() { return writer.merge_and_write_all(photos, metas, adjusts, crops); }
     bool exists(const std::string& name) const { return fs::exists(dir / name); }
     std::string text(const std::string& name) const { return testkit::read_text(dir / name); }
     ino_t inode(const std::string& name) const {
@@ -295,6 +296,119 @@ TEST_F(SavePass, SkippingNeverLeavesAnOutdatedSidecar) {
             }
         }
     }
+}
+
+// Another editor's document, as it would write it.
+std::string other_editor_xmp(const char* rating, const char* label, const char* exposure) {
+    return std::string("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Other 1.0\">\n"
+                       " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                       "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+                       "xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\" "
+                       "xmlns:other=\"http://example.com/other/\" other:Keep=\"yes\" xmp:Rating=\"") +
+           rating + "\" xmp:Label=\"" + label + "\" crs:Exposure2012=\"" + exposure +
+           "\"/>\n"
+           " </rdf:RDF>\n"
+           "</x:xmpmeta>\n";
+}
+
+// A sidecar another program rewrote between two passes: its values are taken wherever the
+// catalog did not change since this writer last read or wrote the file; its other properties
+// stay.
+TEST_F(SavePass, ASidecarChangedOnDiskGivesItsValuesWhereTheCatalogDidNotChange) {
+    struct Case {
+        const char* what;
+        std::optional<uint8_t> stars_here;   // changed here meanwhile
+        std::optional<float> exposure_here;  // changed here meanwhile
+        uint8_t want_stars;
+    } cases[] = {
+        {"changed there only", std::nullopt, std::nullopt, 4},
+        {"stars changed on both sides: ours", 5, std::nullopt, 5},
+        {"exposure changed on both sides: ours", std::nullopt, -0.5f, 4},
+    };
+    const std::string theirs = other_editor_xmp("4", "Green", "+1.20");
+    const float their_exposure = read_xmp_values(theirs).adjust.brightness;
+    for (const Case& c : cases) {
+        fs::remove(dir / "a.xmp");
+        writer = XmpSidecarWriter{};
+        metas.clear();
+        adjusts.clear();
+        set_photos({"a.jpg"});
+        metas[photo("a.jpg")] = stars(2);
+        adjusts[photo("a.jpg")].brightness = 0.3f;
+        merging_pass();
+        ASSERT_TRUE(exists("a.xmp")) << c.what;
+
+        testkit::write_text(dir / "a.xmp", theirs);
+        if (c.stars_here) metas[photo("a.jpg")].stars = *c.stars_here;
+        if (c.exposure_here) adjusts[photo("a.jpg")].brightness = *c.exposure_here;
+        const auto report = merging_pass();
+        EXPECT_EQ(report.taken_from_disk, std::vector<std::string>{photo("a.jpg")}) << c.what;
+        EXPECT_EQ(metas[photo("a.jpg")].stars, c.want_stars) << c.what;
+        EXPECT_EQ(metas[photo("a.jpg")].color, ColorLabel::Green) << c.what;
+        EXPECT_FLOAT_EQ(adjusts[photo("a.jpg")].brightness, c.exposure_here.value_or(their_exposure)) << c.what;
+        // The file says the merged values, and keeps what this program does not own.
+        const std::string now = text("a.xmp");
+        EXPECT_NE(now.find("other:Keep=\"yes\""), std::string::npos) << c.what;
+        const XmpValues on_disk = read_xmp_values(now);
+        EXPECT_EQ(on_disk.rating, c.want_stars) << c.what;
+        EXPECT_EQ(on_disk.color, ColorLabel::Green) << c.what;
+        // Nothing more to take at the next pass.
+        EXPECT_TRUE(merging_pass().taken_from_disk.empty()) << c.what;
+    }
+}
+
+// Sidecars that appeared after the folder was read, written by another editor or by another
+// window in this program's layout, are taken in, never deleted nor stripped.
+TEST_F(SavePass, SidecarsWrittenElsewhereAfterTheOpeningAreKept) {
+    set_photos({"Nikon_D70.jpg", "Pentax_K10D.jpg", "third.jpg"});
+    import_xmp_sidecars(photos, metas, adjusts, crops, &writer);
+    testkit::write_text(dir / "Nikon_D70.xmp", other_editor_xmp("4", "Green", "+0.80"));
+    testkit::write_text(dir / "Pentax_K10D.xmp", build_xmp_document("Pentax_K10D.jpg", stars(3), {}, std::nullopt));
+    metas[photo("third.jpg")] = stars(2);
+    const auto report = merging_pass();
+    EXPECT_EQ(report.deleted, 0u);
+    EXPECT_EQ(metas[photo("Nikon_D70.jpg")].stars, 4);
+    EXPECT_EQ(metas[photo("Pentax_K10D.jpg")].stars, 3);
+    EXPECT_EQ(read_xmp_values(text("Nikon_D70.xmp")).rating, 4);
+    EXPECT_NE(text("Nikon_D70.xmp").find("Exposure2012=\"+0.80\""), std::string::npos);
+    EXPECT_EQ(read_xmp_values(text("Pentax_K10D.xmp")).rating, 3);
+
+    // A sidecar this writer did not create is emptied of the values when the photo has nothing
+    // more to say, never deleted.
+    metas[photo("Pentax_K10D.jpg")] = ImageMeta{};
+    merging_pass();
+    ASSERT_TRUE(exists("Pentax_K10D.xmp"));
+    EXPECT_EQ(read_xmp_values(text("Pentax_K10D.xmp")).rating.value_or(0), 0);
+}
+
+// A sidecar that is a symbolic link is never written through, replaced nor deleted.
+TEST_F(SavePass, LinkedSidecarsAreLeftAlone) {
+    testkit::TempDir outside;
+    testkit::write_text(outside / "victim.txt", "keep");
+    fs::create_directory(dir / "sub");
+    testkit::write_text(dir / "sub" / "real.xmp", build_xmp_document("in.jpg", stars(1), {}, std::nullopt));
+    fs::create_symlink(outside / "victim.txt", dir / "out.xmp");
+    fs::create_symlink(outside / "made.txt", dir / "dangling.xmp");
+    fs::create_symlink("sub/real.xmp", dir / "in.xmp");
+    fs::create_symlink("sub", dir / "folder.xmp");
+    set_photos({"out.jpg", "dangling.jpg", "in.jpg", "folder.jpg"});
+    import_xmp_sidecars(photos, metas, adjusts, crops, &writer);
+    EXPECT_EQ(metas[photo("in.jpg")].stars, 1);  // read: it leads inside the folder
+    for (const auto& p : photos) metas[p] = stars(5);
+    for (int round = 0; round < 2; ++round) {
+        const auto report = merging_pass();
+        EXPECT_EQ(report.written, 0u);
+        EXPECT_EQ(report.failed, 0u);
+        size_t links = 0;
+        for (const auto& problem : report.problems) links += problem.link;
+        EXPECT_EQ(links, 4u);
+    }
+    for (const auto& p : photos) metas[p] = ImageMeta{};
+    merging_pass();
+    for (const char* name : {"out.xmp", "dangling.xmp", "in.xmp", "folder.xmp"}) EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
+    EXPECT_EQ(testkit::read_text(outside / "victim.txt"), "keep");
+    EXPECT_FALSE(fs::exists(outside / "made.txt"));
+    EXPECT_EQ(read_xmp_values(text("sub/real.xmp")).rating, 1);
 }
 
 }  // namespace

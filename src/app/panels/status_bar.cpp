@@ -88,6 +88,8 @@ void draw_status_bar(PhotoApp& app, const Rect& r) {
     for (const auto& left : saved.left_behind)
         line(color::LABELS[0], std::string(txt::SAVE_LOST_IN) + left.folder + std::string(txt::SAVE_LOST_SEPARATOR) + left.error);
     if (app.folder().sidecars_loading) line(color::HINT, std::string(txt::LOADING_DECISIONS));
+    // Sidecars that are symbolic links: one line, whichever found them.
+    if (!saved.linked.empty() || !app.folder().linked_sidecars.empty()) line(color::LABELS[1], std::string(txt::SIDECAR_SYMLINK));
     // Sidecars read with a problem or left alone: the first, and how many more.
     const auto& problems = app.folder().sidecar_problems;
     const size_t problem_count = problems.size() + saved.warnings.size();

@@ -51,6 +51,9 @@ struct FolderState {
     // What reading its sidecars met (damaged .tessaron.json, XMP sidecars left alone), one text
     // each.
     std::vector<std::string> sidecar_problems;
+    // Its sidecars that are symbolic links: read only when they lead inside the folder, never
+    // written.
+    std::vector<std::string> linked_sidecars;
 };
 
 // What the photographer decided, and what is still to be handed to the sidecar writer.
@@ -72,6 +75,9 @@ struct CatalogEdits {
         bool crop = false;
     };
     std::unordered_map<std::string, EditedWhileLoading> while_loading;
+    // The last batch of records the writer found changed on disk (by another program or window)
+    // and that were laid over these: told to the writer with every hand-over.
+    uint64_t outside_seen = 0;
 };
 
 // EXIF summaries: read by the folder's reader thread, or on demand for the photo on screen.

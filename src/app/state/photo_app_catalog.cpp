@@ -93,6 +93,7 @@ void PhotoApp::submit_changes() {
         c.crops.emplace_back(path, k == edits_.crops.end() ? std::nullopt : std::optional<CropRect>(k->second));
     }
     edits_.unsubmitted.clear();
+    c.outside_seen = edits_.outside_seen;
     saver_->submit(std::move(c));
 }
 
@@ -105,8 +106,45 @@ bool PhotoApp::flush_sidecars(std::chrono::milliseconds timeout) {
 }
 
 void PhotoApp::drain_save_status() {
-    for (auto r = save_status_receiver_.try_recv(); r.status == RecvStatus::Value; r = save_status_receiver_.try_recv())
-        save_status_ = std::move(*r.value);
+    bool records_changed = false;
+    for (auto r = save_status_receiver_.try_recv(); r.status == RecvStatus::Value; r = save_status_receiver_.try_recv()) {
+        SaverStatus& status = *r.value;
+        // Records another program or window changed on disk, as the writer merged them: laid over
+        // the open folder's records as a load is, without counting as changes of this window. A
+        // record changed in this frame keeps the user's change (the writer merges it field by
+        // field). While names change (a rename) they wait for the writer's next report.
+        const bool ours_open = folder_.path && *folder_.path == status.folder && !folder_.sidecars_loading &&
+                               !folder_.in_memory && !transfer_.renaming;
+        if (ours_open && !status.outside.empty()) {
+            for (SaverStatus::OutsideRecord& o : status.outside) {
+                if (edits_.unsubmitted.count(o.photo)) continue;
+                auto old = edits_.metas.find(o.photo);
+                counts_.remove(old == edits_.metas.end() ? nullptr : &old->second);
+                if (o.meta)
+                    counts_.add(&edits_.metas.insert_or_assign(o.photo, std::move(*o.meta)).first->second);
+                else
+                    edits_.metas.erase(o.photo);
+                if (o.adjust)
+                    edits_.adjustments.insert_or_assign(o.photo, *o.adjust);
+                else
+                    edits_.adjustments.erase(o.photo);
+                if (o.crop)
+                    edits_.crops.insert_or_assign(o.photo, *o.crop);
+                else
+                    edits_.crops.erase(o.photo);
+            }
+            records_changed = true;
+        }
+        if (ours_open) edits_.outside_seen = std::max(edits_.outside_seen, status.outside_seq);
+        status.outside.clear();
+        save_status_ = std::move(status);
+    }
+    // Only filters that read the records can change what the grid shows.
+    if (records_changed &&
+        (applied_filters_.min_rating_on || applied_filters_.label_filter_on || applied_filters_.tagged_only ||
+         applied_filters_.reject_mode != RejectMode::All || applied_filters_.sort_by_rating ||
+         !applied_filters_.search.empty()))
+        refresh_visible();
 }
 
 }  // namespace tessaron

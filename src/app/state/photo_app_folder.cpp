@@ -96,6 +96,7 @@ void PhotoApp::drain_loaded_sidecars() {
     loaded_receiver_.close();
     folder_.sidecars_loading = false;
     folder_.sidecar_problems = std::move(loaded.problems);
+    folder_.linked_sidecars = std::move(loaded.linked);
 
     // What the user changed while the sidecars were read is laid over what was read, field by
     // field, and handed to the writer with the rest of this frame's changes.

@@ -291,6 +291,9 @@ inline constexpr std::string_view CONSOLE_CURSOR = "▌";
 inline constexpr std::string_view CONSOLE_DURATION = "— ";
 // ---- end of local AI ----
 
+// A sidecar (.tessaron.json or XMP) that is a symbolic link: never written through.
+inline constexpr std::string_view SIDECAR_SYMLINK = "Fichier annexe ignoré : lien symbolique";
+
 // Every text above, for the font atlas and for the test that each character has a glyph.
 std::vector<std::string_view> all_texts();
 
