@@ -93,7 +93,10 @@ void apply(SidecarFolderState& f, SidecarChanges& c, std::set<std::string>& touc
 void merge_changed_folder_sidecar(SidecarFolderState& f, std::map<std::string, Told>& outside) {
     if (!f.json_read) return;
     const auto file = std::filesystem::path(f.folder) / FOLDER_SIDECAR_NAME;
-    if (content_stamp(file) == f.json_stamp) return;  // one lstat: the usual case
+    const auto now = content_stamp(file);
+    if (now == f.json_stamp) return;  // one lstat: the usual case
+    // Gone: nothing to merge, and the records are written again rather than dropped.
+    if (!now) return;
     LoadedSidecar theirs = load_sidecar(f.folder);
     if (theirs.linked) return;  // never written anyway: the write reports it
     if (theirs.unreadable) {

@@ -190,7 +190,9 @@ TEST(HostileFiles, NonRegularAndHugeSidecarsAreReportedNotRead) {
     });
     ASSERT_EQ(run.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "blocked on a sidecar";
     const auto [imported, metas, report, again] = run.get();
-    EXPECT_EQ(imported.problems.size(), 3u);
+    // The link leads out of the folder: reported as a linked sidecar, the others as problems.
+    EXPECT_EQ(imported.problems.size(), 2u);
+    EXPECT_EQ(imported.linked, std::vector<std::string>{(dir / "zero.xmp").string()});
     EXPECT_EQ(report.problems.size(), 3u);
     EXPECT_EQ(again.problems.size(), 3u);  // still reported: the decisions are not in those files
     EXPECT_EQ(report.written, 0u);
