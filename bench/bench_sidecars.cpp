@@ -4,6 +4,7 @@
 // - the writer: from handing over one rating change to the status saying it is on disk (the
 //   folder sidecar rewritten whole, the XMP pass over the folder), median and p95 of 20 changes
 //   made half a second apart (so each starts a fresh pass, not a wait for the interval);
+// - the same after another writer rewrote .tessaron.json (read again and merged), median of 5;
 // - what the GUI thread pays to hand a change over (submit), median and max.
 // The folder is a shoot half-way through culling: 60% of the photos have decisions (a fifth of
 // those with IPTC fields), a third have develop settings, and every tenth frame is also a RAW.
@@ -140,6 +141,34 @@ int run_size(size_t count) {
         pass_ms.push_back(ms_since(start));
     }
 
+    // The same change when another writer (a second window, a sync tool) rewrote .tessaron.json
+    // since: the pass reads it again and merges it before writing.
+    std::vector<double> merge_ms;
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        tessaron::MetaMap theirs = tessaron::load_sidecar(dir).entries;
+        theirs[shoot.photos[rng() % shoot.photos.size()]].tagged ^= true;
+        (void)tessaron::write_sidecar(dir, tessaron::SidecarContent{&theirs, nullptr, nullptr});
+        const std::string& photo = shoot.photos[rng() % shoot.photos.size()];
+        tessaron::SidecarChanges change;
+        tessaron::ImageMeta meta = loaded.metas[photo];
+        meta.stars = static_cast<uint8_t>((meta.stars + 1) % 6);
+        loaded.metas[photo] = meta;
+        change.metas.emplace_back(photo, meta);
+        const auto start = Clock::now();
+        saver.submit(std::move(change));
+        ++handed;
+        for (;;) {
+            auto r = rx.try_recv();
+            if (r.status == tessaron::RecvStatus::Value && r.value->covers >= handed) {
+                if (r.value->state != tessaron::SaverStatus::State::saved) ++failures;
+                break;
+            }
+            if (r.status != tessaron::RecvStatus::Value) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        merge_ms.push_back(ms_since(start));
+    }
+
     std::printf("sidecars, %zu photos (.tessaron.json %.1f MB)\n", shoot.photos.size(), json_size / 1e6);
     std::printf("  loader (read .tessaron.json + import every XMP sidecar): median %.0f ms (runs:", bench::median(load_ms));
     for (double v : load_ms) std::printf(" %.0f", v);
@@ -148,6 +177,14 @@ int run_size(size_t count) {
                 "max %.1f ms over %zu changes%s\n",
                 bench::median(pass_ms), bench::percentile(pass_ms, 95), bench::percentile(pass_ms, 100), pass_ms.size(),
                 failures ? " (SOME FAILED)" : "");
+    std::printf("    runs (ms):");
+    for (double v : pass_ms) std::printf(" %.0f", v);
+    std::printf("\n");
+    std::printf("  writer, one rating change after another writer rewrote .tessaron.json (read again, merged, "
+                "written): median %.1f ms (runs:",
+                bench::median(merge_ms));
+    for (double v : merge_ms) std::printf(" %.0f", v);
+    std::printf(")\n");
     std::printf("  GUI thread, handing the change over (submit): median %.1f us, max %.1f us\n", bench::median(submit_us),
                 bench::percentile(submit_us, 100));
     std::error_code ec;

@@ -30,14 +30,15 @@ std::optional<FileStamp> file_stamp(const std::string& path) {
     return stamp_from(st);
 }
 
-Result<int> open_regular_file(const std::string& path, FileStamp* stamp) {
+Result<int> open_regular_file(const std::string& path, FileStamp* stamp, bool follow_links) {
     // Looking first keeps open() away from devices, whose open alone can have effects.
     struct stat before {};
-    if (::stat(path.c_str(), &before) != 0) return make_error(std::strerror(errno));
+    if ((follow_links ? ::stat(path.c_str(), &before) : ::lstat(path.c_str(), &before)) != 0)
+        return make_error(std::strerror(errno));
     if (!S_ISREG(before.st_mode)) return make_error(NOT_A_REGULAR_FILE);
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return make_error(std::strerror(errno));
     struct stat st {};
@@ -97,7 +98,7 @@ Result<BoundedRead> read_regular_file(const std::string& path, uint64_t max_byte
         return read;
     }
     FileStamp stamp;
-    auto opened = open_regular_file(path, &stamp);
+    auto opened = open_regular_file(path, &stamp, links == LinkRule::follow);
     if (!opened) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return out;

@@ -44,8 +44,9 @@ inline constexpr const char* NOT_A_REGULAR_FILE = "not a regular file";
 // Opens a regular file (or a link to one) for reading, never blocking: the path is looked at
 // first, opened with O_NONBLOCK, and the open descriptor checked again (the file may have been
 // swapped in between). Errors: the system's text, or NOT_A_REGULAR_FILE. The caller closes the
-// descriptor. `stamp`, when given, receives the open file's stamp.
-Result<int> open_regular_file(const std::string& path, FileStamp* stamp = nullptr);
+// descriptor. `stamp`, when given, receives the open file's stamp. `follow_links` false: a path
+// that is a symbolic link is refused (O_NOFOLLOW), even one swapped in after the look.
+Result<int> open_regular_file(const std::string& path, FileStamp* stamp = nullptr, bool follow_links = true);
 
 struct BoundedRead {
     enum class Outcome {

@@ -1,6 +1,10 @@
 // PhotoApp: the visible list, burst groups, and handing decisions to the sidecar writer.
 #include "app/photo_app.h"
 
+#include <algorithm>
+
+#include "catalog/photo_list.h"
+
 namespace tessaron {
 
 namespace {
@@ -118,12 +122,18 @@ void PhotoApp::drain_save_status() {
         if (ours_open && !status.outside.empty()) {
             for (SaverStatus::OutsideRecord& o : status.outside) {
                 if (edits_.unsubmitted.count(o.photo)) continue;
+                // The counters count the folder's photos only (records may name files that left).
+                const bool listed = std::binary_search(folder_.photos.begin(), folder_.photos.end(), o.photo,
+                                                       [](const std::string& x, const std::string& y) { return path_less(x, y); });
                 auto old = edits_.metas.find(o.photo);
-                counts_.remove(old == edits_.metas.end() ? nullptr : &old->second);
-                if (o.meta)
-                    counts_.add(&edits_.metas.insert_or_assign(o.photo, std::move(*o.meta)).first->second);
-                else
+                if (listed) counts_.remove(old == edits_.metas.end() ? nullptr : &old->second);
+                if (o.meta) {
+                    const ImageMeta& now = edits_.metas.insert_or_assign(o.photo, std::move(*o.meta)).first->second;
+                    if (listed) counts_.add(&now);
+                } else {
                     edits_.metas.erase(o.photo);
+                    if (listed) counts_.add(nullptr);
+                }
                 if (o.adjust)
                     edits_.adjustments.insert_or_assign(o.photo, *o.adjust);
                 else
