@@ -18,6 +18,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How often the folder sidecar is looked at (one lstat) while nothing waits to be written.
+constexpr std::chrono::milliseconds WATCH_INTERVAL{1000};
+
 // What the GUI held for a photo before a pass took values from disk for it, until the GUI says
 // it has seen them.
 struct Told {
@@ -90,20 +93,22 @@ void apply(SidecarFolderState& f, SidecarChanges& c, std::set<std::string>& touc
 // .tessaron.json as another writer left it, when it changed since this writer last read or wrote
 // it: merged into the folder's records (see merge_folder_records). The photos whose records
 // changed are added to `outside`.
-void merge_changed_folder_sidecar(SidecarFolderState& f, std::map<std::string, Told>& outside) {
-    if (!f.json_read) return;
+// Returns whether the file must be written even when this writer changed nothing since (it went
+// away, or something else replaced it).
+bool merge_changed_folder_sidecar(SidecarFolderState& f, std::map<std::string, Told>& outside) {
+    if (!f.json_read) return false;
     const auto file = std::filesystem::path(f.folder) / FOLDER_SIDECAR_NAME;
     const auto now = content_stamp(file);
-    if (now == f.json_stamp) return;  // one lstat: the usual case
+    if (now == f.json_stamp) return false;  // one lstat: the usual case
     // Gone: nothing to merge, and the records are written again rather than dropped.
-    if (!now) return;
+    if (!now) return true;
     LoadedSidecar theirs = load_sidecar(f.folder);
-    if (theirs.linked) return;  // never written anyway: the write reports it
+    if (theirs.linked) return false;  // never written anyway: the write reports it
     if (theirs.unreadable) {
         // Something that is not a folder sidecar replaced it: kept aside before it is replaced.
         f.needs_backup = true;
         f.json_read = false;
-        return;
+        return true;
     }
     if (theirs.damaged) f.needs_backup = true;
     const MetaMap before = f.metas;
@@ -112,15 +117,23 @@ void merge_changed_folder_sidecar(SidecarFolderState& f, std::map<std::string, T
     f.json_stamp = theirs.stamp;
     for (const std::string& path : changed)
         outside.try_emplace(path, Told{0, find_copy(before, path), find_copy(f.adjusts, path), find_copy(f.crops, path)});
+    return false;
+}
+
+// Whether another writer changed .tessaron.json since this one last read or wrote it (one lstat).
+bool folder_sidecar_changed(const SidecarFolderState& f) {
+    return f.json_read && content_stamp(std::filesystem::path(f.folder) / FOLDER_SIDECAR_NAME) != f.json_stamp;
 }
 
 // One save pass over the folder: .tessaron.json (read again and merged when another writer
 // changed it, backed up first when it could not be loaded whole), then the XMP sidecars (each
 // one changed on disk gives its values first). `unsaved_json` holds the photos changed since
 // .tessaron.json was last written; it is emptied when this write succeeds. `outside` receives the
-// photos whose records took values from disk, with what they held before.
+// photos whose records took values from disk, with what they held before. `watching`: a pass
+// for another writer's change alone, which writes .tessaron.json only when this writer has
+// something to add (two windows must not answer each other's writes for ever).
 SaverStatus save_pass(SidecarFolderState& f, std::set<std::string>& unsaved_json, const std::function<bool()>& keep_going,
-                      bool& interrupted, std::map<std::string, Told>& outside) {
+                      bool& interrupted, std::map<std::string, Told>& outside, bool watching) {
     SaverStatus status;
     status.folder = f.folder;
     std::set<std::string> unsaved;
@@ -131,7 +144,7 @@ SaverStatus save_pass(SidecarFolderState& f, std::set<std::string>& unsaved_json
     // Another window of this program on the same folder makes its pass before or after this one.
     const FolderLock lock(f.folder, SidecarSaver::LOCK_PATIENCE);
 
-    merge_changed_folder_sidecar(f, outside);
+    const bool must_write = merge_changed_folder_sidecar(f, outside);
     bool json_ok = true;
     if (f.needs_backup) {
         auto backup = backup_folder_sidecar(f.folder);
@@ -157,7 +170,7 @@ SaverStatus save_pass(SidecarFolderState& f, std::set<std::string>& unsaved_json
             fail(std::string(FOLDER_SIDECAR_NAME) + " : " + done.error());
         }
     };
-    if (json_ok) write_json();
+    if (json_ok && (!watching || must_write || f.needs_backup || !unsaved_json.empty())) write_json();
     if (is_symbolic_link((std::filesystem::path(f.folder) / FOLDER_SIDECAR_NAME).string()))
         status.linked.push_back((std::filesystem::path(f.folder) / FOLDER_SIDECAR_NAME).string());
 
@@ -260,7 +273,7 @@ void SidecarSaver::run() {
         status_sender_.send(std::move(status));
         if (on_status_) on_status_();
     };
-    auto pass = [&](uint64_t covers, bool to_the_end) {
+    auto pass = [&](uint64_t covers, bool to_the_end, bool watching = false) {
         // A long XMP pass (a folder whose sidecars are all missing) gives way to newer decisions:
         // it stops after the file in hand, the folder sidecar is written with them, and the pass
         // goes on from where it stopped. Only an exit, a flush or leaving the folder holds it to the
@@ -271,7 +284,7 @@ void SidecarSaver::run() {
         };
         bool interrupted = false;
         std::map<std::string, Told> outside;
-        SaverStatus status = save_pass(*folder, unsaved_json, keep_going, interrupted, outside);
+        SaverStatus status = save_pass(*folder, unsaved_json, keep_going, interrupted, outside, watching);
         last_pass = Clock::now();
         failing = status.state == SaverStatus::State::failed;
         if (failing) last_failure = status;
@@ -307,8 +320,13 @@ void SidecarSaver::run() {
         auto ready = [&] {
             return stop_ || flush_asked_ || !queued_.empty() || (dirty && Clock::now() >= due);
         };
+        // With nothing to write, the folder sidecar is looked at every WATCH_INTERVAL: another
+        // window's or program's decisions show without waiting for one of this window's.
+        const bool watch = !dirty && folder && folder->json_read;
         if (dirty)
             wake_.wait_until(lock, due, ready);
+        else if (watch)
+            wake_.wait_for(lock, WATCH_INTERVAL, ready);
         else
             wake_.wait(lock, ready);
         auto queued = std::move(queued_);
@@ -348,6 +366,8 @@ void SidecarSaver::run() {
         }
         if (folder && dirty && (flush || Clock::now() >= due)) {
             pass(covers, false);
+        } else if (watch && queued.empty() && !flush && folder_sidecar_changed(*folder)) {
+            pass(covers, false, /*watching=*/true);
         } else if (!dirty || !folder) {
             // Nothing waits to be written: whoever flushes is answered at once.
             std::lock_guard answer(mutex_);

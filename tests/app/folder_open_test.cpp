@@ -83,3 +83,43 @@ TEST(FolderOpen, UnreadableSidecarIsReportedAndKeptAsBackupAtTheFirstSave) {
     ASSERT_TRUE(h.app().flush_sidecars());
     EXPECT_EQ(testkit::read_text(dir / ".tessaron.json.bak"), "{\"entries\": {broken");
 }
+
+// Another program rates a photo in its XMP sidecar while the folder is open: the next save pass
+// takes the rating in, the window shows it, and nothing writes the old value back.
+TEST(FolderOpen, ARatingWrittenByAnotherProgramIsShownAndKept) {
+    TESSARON_REQUIRE_SAMPLES();
+    TempDir dir;
+    testkit::copy_folder_files(testkit::samples_dir() / "orientation", dir.path());
+    Harness h;
+    h.app().open_folder(dir.path().string());
+    ASSERT_TRUE(h.run_until([&] { return !h.app().folder().sidecars_loading; }));
+    const auto photos = h.app().folder().photos;
+    ASSERT_GE(photos.size(), 2u);
+    h.press(keys::DIGIT_0 + 2);  // the first photo
+    ASSERT_TRUE(h.app().flush_sidecars());
+
+    const fs::path other = fs::path(photos[1]).replace_extension(".xmp");
+    testkit::write_text(other,
+                        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Other 1.0\"><rdf:RDF "
+                        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+                        "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"4\" xmp:Label=\"Green\"/>"
+                        "</rdf:RDF></x:xmpmeta>\n");
+    h.press(keys::DIGIT_0 + 3);  // the first photo again: a save pass runs
+    ASSERT_TRUE(h.app().flush_sidecars());
+    ASSERT_TRUE(h.run_until([&] {
+        const auto it = h.app().edits().metas.find(photos[1]);
+        return it != h.app().edits().metas.end() && it->second.stars == 4;
+    }));
+    EXPECT_EQ(h.app().edits().metas.at(photos[1]).color, tessaron::ColorLabel::Green);
+    EXPECT_EQ(h.app().edits().metas.at(photos[0]).stars, 3);
+    // Taken from disk, not an edit of this window: nothing waits to be handed over for it.
+    EXPECT_TRUE(h.app().edits().unsubmitted.empty());
+    h.press(keys::DIGIT_0 + 1);
+    ASSERT_TRUE(h.app().flush_sidecars());
+    const std::string text = testkit::read_text(other);
+    EXPECT_NE(text.find("xmp:Rating=\"4\""), std::string::npos) << text;
+    EXPECT_NE(text.find("x:xmptk=\"Other 1.0\""), std::string::npos) << text;
+    auto doc = nlohmann::json::parse(testkit::read_text(dir / ".tessaron.json"));
+    EXPECT_EQ(doc["entries"][fs::path(photos[1]).filename().string()]["stars"], 4);
+    EXPECT_EQ(doc["entries"][fs::path(photos[0]).filename().string()]["stars"], 1);
+}

@@ -30,7 +30,10 @@ a_pid=$app_pid a_wid=$wid
 mv "$work/app.log" "$work/a.log"
 other_pid=$a_pid
 start_program "$folder"
-b_pid=$app_pid b_wid=$wid
+# The helper's search matches any window named tessaron: B's own is the one of its process.
+b_pid=$app_pid
+b_wid=$(xdotool search --all --pid "$b_pid" --name '^tessaron$' | head -n1)
+[ -n "$b_wid" ] && [ "$b_wid" != "$a_wid" ] || fail "no window of its own for B"
 
 press() {  # press WINDOW KEY
   xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
@@ -53,12 +56,18 @@ for i in $(seq 1 $half); do
 done
 echo "rated $count photos in two windows in $(( $(date +%s) - started )) s"
 sleep 1.5
-wid=$a_wid
-shot window_a
-wid=$b_wid
-shot window_b
+# The windows lie on top of each other: each is raised (and so drawn again) for its picture.
+for w in a b; do
+  if [ $w = a ]; then wid=$a_wid; else wid=$b_wid; fi
+  xdotool windowraise "$wid"
+  xdotool mousemove --window "$wid" 700 400  # a frame comes with the pointer
+  sleep 1
+  shot "window_$w"
+done
 
 # A closes first, then B.
+kill -0 "$a_pid" 2>/dev/null || { cat "$work/a.log" >&2; fail "window A ended before it was closed"; }
+kill -0 "$b_pid" 2>/dev/null || fail "window B ended before it was closed"
 "$CLOSE_WINDOW" "$a_wid"
 app_pid=$a_pid
 wait_for_exit "WM_DELETE_WINDOW (A)"

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "testkit.h"
+#include "common/atomic_file.h"
 #include "store/folder_loader.h"
 #include "xmp/xmp_document.h"
 #include "xmp/xmp_import.h"
@@ -348,6 +349,20 @@ TEST(SidecarSaver, SidecarsChangedOnDiskBetweenTwoPassesAreMergedAndShown) {
     now = load_sidecar(dir.path()).entries.at(a);
     EXPECT_EQ(now.stars, 1);
     EXPECT_FALSE(now.color.has_value());
+
+    // With nothing handed over, another writer's change still shows within a few seconds, and
+    // is not written back (two windows would otherwise answer each other for ever).
+    json = load_sidecar(dir.path()).entries;
+    json[c].stars = 2;
+    ASSERT_TRUE(save_sidecar(dir.path(), json).ok());
+    const auto stamp = content_stamp(dir / ".tessaron.json");
+    const auto watched = status_where(rx, std::chrono::milliseconds(5000), [&](const SaverStatus& s) {
+        const auto* o = outside_record(s, c);
+        return o && o->meta && o->meta->stars == 2;
+    });
+    EXPECT_TRUE(watched);
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // two looks at the file
+    EXPECT_EQ(content_stamp(dir / ".tessaron.json"), stamp);
 }
 
 // Two windows on one folder, each making 50 decisions on its own photos while the other writes:
