@@ -88,6 +88,14 @@ void draw_status_bar(PhotoApp& app, const Rect& r) {
     for (const auto& left : saved.left_behind)
         line(color::LABELS[0], std::string(txt::SAVE_LOST_IN) + left.folder + std::string(txt::SAVE_LOST_SEPARATOR) + left.error);
     if (app.folder().sidecars_loading) line(color::HINT, std::string(txt::LOADING_DECISIONS));
+    // An interrupted rename or move finished when the folder was opened: the first, and how many more.
+    if (const auto& recovered = app.folder().recovered; !recovered.empty()) {
+        std::string text = std::string(txt::RECOVERED) + recovered[0];
+        if (recovered.size() > 1)
+            text += std::string(txt::SIDECAR_PROBLEM_MORE) + std::to_string(recovered.size() - 1) +
+                    std::string(txt::SIDECAR_PROBLEM_MORE_END);
+        line(color::LABELS[1], text);
+    }
     // Sidecars read with a problem or left alone: the first, and how many more.
     const auto& problems = app.folder().sidecar_problems;
     const size_t problem_count = problems.size() + saved.warnings.size();

@@ -51,6 +51,8 @@ struct FolderState {
     // What reading its sidecars met (damaged .tessaron.json, XMP sidecars left alone), one text
     // each.
     std::vector<std::string> sidecar_problems;
+    // What opening it finished or restored of an interrupted rename or move, one text each.
+    std::vector<std::string> recovered;
 };
 
 // What the photographer decided, and what is still to be handed to the sidecar writer.
