@@ -286,6 +286,12 @@ void SidecarSaver::run() {
             } else if (folder) {
                 auto& changes = std::get<SidecarChanges>(h);
                 journals_done.insert(journals_done.end(), changes.journals_done.begin(), changes.journals_done.end());
+                if (!changes.xmp_descriptions.empty()) {
+                    // A photo on its way out gets no sidecar written beside it; its description
+                    // is in its record, which travels with it.
+                    std::lock_guard leaving(mutex_);
+                    std::erase_if(changes.xmp_descriptions, [&](const auto& d) { return leaving_.count(d.first) > 0; });
+                }
                 apply(*folder, changes, unsaved_json);
                 dirty = true;
             }  // else no folder open: nothing to save it into

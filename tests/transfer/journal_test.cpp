@@ -21,6 +21,10 @@ namespace {
 
 using Files = std::map<std::string, std::string>;  // name -> content
 
+using test::expect_whole;
+using test::make_photos;
+using test::starred;
+
 Files files_in(const fs::path& folder) {
     Files files;
     for (const auto& e : fs::directory_iterator(folder))
@@ -28,14 +32,7 @@ Files files_in(const fs::path& folder) {
     return files;
 }
 
-// The id of a process that has ended.
-uint64_t dead_pid() {
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return static_cast<uint64_t>(child);
-}
+using test::dead_pid;
 
 // Stops the run after `budget` file operations, as a kill would: the operation is not done and
 // nothing after it runs.
@@ -71,45 +68,6 @@ private:
     }
     mutable size_t left_;
 };
-
-ImageMeta starred(uint8_t stars) {
-    ImageMeta m;
-    m.stars = stars;
-    return m;
-}
-
-// Photos "photo N" with sidecars "sidecar of photo N" and records of N stars.
-void make_photos(const fs::path& folder, const std::vector<std::string>& names) {
-    MetaMap records;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string content = "photo " + std::to_string(i + 1);
-        testkit::write_text(folder / names[i], content);
-        testkit::write_text(sidecar_of(folder / names[i]), "sidecar of " + content);
-        records[(folder / names[i]).string()] = starred(static_cast<uint8_t>(i + 1));
-    }
-    ASSERT_TRUE(save_sidecar(folder, records).ok());
-}
-
-// Every photo of make_photos is in one of `folders`, exactly once, under a visible name, its
-// sidecar beside it and its record in that folder's .tessaron.json; nothing hidden is left.
-void expect_whole(const std::vector<fs::path>& folders, size_t photos, const std::string& when) {
-    std::map<std::string, int> seen;
-    for (const fs::path& folder : folders) {
-        const MetaMap records = load_sidecar(folder).entries;
-        for (const auto& [name, content] : files_in(folder)) {
-            EXPECT_NE(name.front(), '.') << name << " left, " << when;
-            if (content.rfind("photo ", 0) != 0) continue;
-            ++seen[content];
-            const fs::path photo = folder / name;
-            EXPECT_EQ(testkit::read_text(sidecar_of(photo)), "sidecar of " + content) << name << ", " << when;
-            auto record = records.find(photo.string());
-            ASSERT_NE(record, records.end()) << "no record for " << name << ", " << when;
-            EXPECT_EQ("photo " + std::to_string(record->second.stars), content) << name << ", " << when;
-        }
-    }
-    for (size_t i = 1; i <= photos; ++i)
-        EXPECT_EQ(seen["photo " + std::to_string(i)], 1) << "photo " << i << ", " << when;
-}
 
 // The journal as the killed process left it, but owned by a process that is gone.
 void hand_to_dead_process(const fs::path& journal) {

@@ -10,6 +10,7 @@
 #include "catalog/collection_counts.h"
 #include "common/path_names.h"
 #include "transfer/folder_checks.h"
+#include "transfer/transfer_journal.h"
 #include "transfer/twins.h"
 
 namespace tessaron {
@@ -178,8 +179,9 @@ void PhotoApp::drain_transfer_progress() {
     // folder no longer open stay for the next opening of that folder to finish.
     if (!journals.empty() && folder_.path && !folder_.in_memory) {
         SidecarChanges c;
+        const fs::path open_journal = (fs::path(*folder_.path) / MOVE_JOURNAL_NAME).lexically_normal();
         for (const auto& j : journals)
-            if (fs::path(j).parent_path() == fs::path(*folder_.path)) c.journals_done.push_back(j);
+            if (fs::path(j).lexically_normal() == open_journal) c.journals_done.push_back(j);
         if (!c.journals_done.empty()) saver_->submit(std::move(c));
     }
     if (!finished) return;
