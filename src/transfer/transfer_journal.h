@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,24 +82,23 @@ private:
     std::ofstream out_;
 };
 
-// What opening a folder found and did.
-struct FolderRecovery {
-    // One text per thing restored, finished, rolled back or removed, for the status line.
-    std::vector<std::string> done;
-    // What could not be recovered ("{} : {}" with the file name and the error).
-    std::vector<std::string> errors;
-    // A journal of a process still running was left alone.
-    bool journal_in_use = false;
-    bool empty() const { return done.empty() && errors.empty(); }
+// A move journal as read back: the last line about each photo (none when the text has no header).
+// A line cut short by a kill is skipped: that step did not happen.
+struct MoveJournalLine {
+    std::string source;    // file name in the journal's folder
+    fs::path destination;  // where it was tried or placed
+    bool placed = false;
 };
+struct ReadMoveJournal {
+    uint64_t pid = 0;
+    fs::path destination;
+    bool with_sidecars = true;
+    std::map<std::string, MoveJournalLine> photos;  // by source name
+};
+std::optional<ReadMoveJournal> parse_move_journal(const std::string& text);
 
-// Run when a folder is opened, before it is listed and before the writer takes it over:
-// finishes an interrupted rename or move whose process is gone (a journal of a live process is
-// left alone), restores ".ts_ren_*" files no journal names to a free visible name, and removes
-// the ".tessaron-part-*" partial copies of processes that are gone. Moves records in
-// ".tessaron.json" (here and, for a move, in the destination) to where their photos now are.
-// When the folder holds none of these, this costs two status queries and one folder read.
-FolderRecovery recover_folder(const fs::path& folder, const platform::FileOps& ops = platform::system_file_ops());
+// ".ts_ren_<n>…": a name of a rename's first phase.
+bool is_rename_temporary(const std::string& file_name);
 
 // The process id in a partial copy's name (".tessaron-part-<pid>-<n>.tmp"), none for other names.
 std::optional<uint64_t> part_file_owner(const std::string& file_name);

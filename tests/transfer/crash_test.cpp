@@ -13,7 +13,7 @@
 #include "decoder/jpeg_codec.h"
 #include "transfer/export.h"
 #include "transfer/rename.h"
-#include "transfer/transfer_journal.h"
+#include "transfer/journal_recovery.h"
 #include "transfer_fixture.h"
 
 namespace tessaron {

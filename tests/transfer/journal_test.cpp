@@ -1,6 +1,7 @@
 // Interrupted renames and moves finished when their folder is opened: the run is stopped after
 // each of its file operations in turn (as a kill would stop it), then recover_folder must leave
 // every photo visible exactly once, with its sidecar beside it and its record under its name.
+#include "transfer/journal_recovery.h"
 #include "transfer/transfer_journal.h"
 
 #include <sys/wait.h>

@@ -3,7 +3,7 @@
 // have been read, and the in-memory photo lists of the tests and benchmarks.
 #include "app/photo_app.h"
 #include "info/exif_reader_thread.h"
-#include "transfer/transfer_journal.h"
+#include "transfer/journal_recovery.h"
 #include "work/decode_workers.h"
 
 namespace tessaron {
