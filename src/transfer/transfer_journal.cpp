@@ -57,17 +57,59 @@ std::string shown(const fs::path& p) { return utf8_lossy(p.filename().string());
 
 bool is_rename_temporary(const std::string& name) { return name.rfind(RENAME_TEMPORARY_PREFIX, 0) == 0; }
 
-std::string rename_journal_text(const RenameJournal& journal) {
-    json entries = json::array();
-    for (const auto& e : journal.entries) {
-        json entry{{"old", name_value(e.old_name)}, {"temporary", name_value(e.temporary)}, {"new", name_value(e.new_name)}};
-        if (e.identity) {
-            entry["device"] = e.identity->device;
-            entry["file"] = e.identity->file;
-        }
-        entries.push_back(std::move(entry));
+namespace {
+
+// The journal is written before a rename's first step, so its text is made by hand: a JSON library
+// building 5,000 objects costs more than the flush. Same JSON as name_value gives.
+void append_name(std::string& out, const std::string& name) {
+    if (!is_valid_utf8(name)) {
+        out += name_value(name).dump();
+        return;
     }
-    return json{{"pid", journal.pid}, {"entries", std::move(entries)}}.dump();
+    out += '"';
+    for (const char c : name) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            static const char HEX[] = "0123456789abcdef";
+            out += "\\u00";
+            out += HEX[(c >> 4) & 0xf];
+            out += HEX[c & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string rename_journal_text(const RenameJournal& journal) {
+    std::string out;
+    out.reserve(64 + journal.entries.size() * 96);
+    out += "{\"pid\":";
+    out += std::to_string(journal.pid);
+    out += ",\"entries\":[";
+    for (size_t i = 0; i < journal.entries.size(); ++i) {
+        const RenameJournalEntry& e = journal.entries[i];
+        if (i > 0) out += ',';
+        out += "\n{\"old\":";
+        append_name(out, e.old_name);
+        out += ",\"temporary\":";
+        append_name(out, e.temporary);
+        out += ",\"new\":";
+        append_name(out, e.new_name);
+        if (e.identity) {
+            out += ",\"device\":";
+            out += std::to_string(e.identity->device);
+            out += ",\"file\":";
+            out += std::to_string(e.identity->file);
+        }
+        out += '}';
+    }
+    out += "]}\n";
+    return out;
 }
 
 std::optional<RenameJournal> parse_rename_journal(const std::string& text) {

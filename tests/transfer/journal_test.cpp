@@ -262,7 +262,9 @@ TEST(Recovery, LeftoversWithoutJournal) {
 TEST(Recovery, JournalNamesSurviveTheRoundTrip) {
     const RenameJournal journal{42, {{"IMG_1.JPG", ".ts_ren_0.JPG.tmp", "été 1.JPG", std::nullopt},
                                      {std::string("caf\xe9.jpg"), ".ts_ren_1.jpg.tmp", "2.jpg",
-                                      platform::FileIdentity{7, 9}}}};
+                                      platform::FileIdentity{7, 9}},
+                                     {"say \"cheese\" \\ back\tslash\x01.jpg", ".ts_ren_2.jpg.tmp", "3.jpg",
+                                      std::nullopt}}};
     const auto back = parse_rename_journal(rename_journal_text(journal));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pid, 42u);
