@@ -1,6 +1,7 @@
 // Jobs killed with SIGKILL at random instants: no photo is lost, and nothing under a final name is
 // ever a partial file (leftovers may only be hidden temporary files).
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -250,21 +251,37 @@ TEST(KilledThenOpened, RenameOf200) {
 // A move of 200 photos to another file system killed at a random instant, then the source folder
 // opened again: every photo once, in one place, with its sidecar and record; no partial copy left.
 TEST(KilledThenOpened, CrossFileSystemMoveOf200) {
-    test::ScopedTmpfs card("size=64m");
-    if (!card.mounted()) GTEST_SKIP() << card.why();
-    const auto names = numbered_names(200, "P%03d.JPG");
     testkit::TempDir tmp;
+    // A tmpfs of its own, else /dev/shm when it is another file system than the test's folder.
+    test::ScopedTmpfs card("size=64m");
+    fs::path destination = card.path();
+    struct RemovedAtEnd {
+        fs::path dir;
+        ~RemovedAtEnd() {
+            std::error_code ec;
+            if (!dir.empty()) fs::remove_all(dir, ec);
+        }
+    } shm;
+    if (!card.mounted()) {
+        struct stat here {}, there {};
+        if (::stat(tmp.path().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+            GTEST_SKIP() << card.why() << ", and /dev/shm is not another file system";
+        char name[] = "/dev/shm/tessaron-move-XXXXXX";
+        if (!::mkdtemp(name)) GTEST_SKIP() << card.why() << ", and /dev/shm refuses a folder";
+        shm.dir = destination = name;
+    }
+    const auto names = numbered_names(200, "P%03d.JPG");
     const fs::path src = tmp / "shoot";
     const auto setup = [&] {
         fs::remove_all(src);
         fs::create_directories(src);
-        for (const auto& e : fs::directory_iterator(card.path())) fs::remove_all(e.path());
+        for (const auto& e : fs::directory_iterator(destination)) fs::remove_all(e.path());
         test::make_photos(src, names, 64 << 10);
     };
     const auto run = [&] {
         TransferJob job;
         job.kind = TransferKind::Move;
-        job.destination = card.path();
+        job.destination = destination;
         job.leave_journals = true;
         const MetaMap records = load_sidecar(src).entries;
         for (const auto& n : names) job.items.push_back({src / n, records.at((src / n).string())});
@@ -280,7 +297,7 @@ TEST(KilledThenOpened, CrossFileSystemMoveOf200) {
         kill_during([&] { run(); for (;;) pause(); }, rng, 1, one_ms + 1);
         const FolderRecovery recovery = recover_folder(src);
         EXPECT_TRUE(recovery.errors.empty()) << recovery.errors[0];
-        test::expect_whole({src, card.path()}, names.size(), "trial " + std::to_string(trial));
+        test::expect_whole({src, destination}, names.size(), "trial " + std::to_string(trial));
     }
 }
 
