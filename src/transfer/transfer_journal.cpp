@@ -94,19 +94,19 @@ std::string rename_journal_text(const RenameJournal& journal) {
     for (size_t i = 0; i < journal.entries.size(); ++i) {
         const RenameJournalEntry& e = journal.entries[i];
         if (i > 0) out += ',';
-        out += "\n{\"old\":";
+        out += "\n[";
         append_name(out, e.old_name);
-        out += ",\"temporary\":";
+        out += ',';
         append_name(out, e.temporary);
-        out += ",\"new\":";
+        out += ',';
         append_name(out, e.new_name);
         if (e.identity) {
-            out += ",\"device\":";
+            out += ',';
             out += std::to_string(e.identity->device);
-            out += ",\"file\":";
+            out += ',';
             out += std::to_string(e.identity->file);
         }
-        out += '}';
+        out += ']';
     }
     out += "]}\n";
     return out;
@@ -121,16 +121,23 @@ std::optional<RenameJournal> parse_rename_journal(const std::string& text) {
         return std::nullopt;
     RenameJournal out;
     out.pid = pid->get<uint64_t>();
+    const auto plain = [](const json& v) -> std::optional<std::string> {
+        auto name = name_of(v);
+        if (!name || !plain_name(*name)) return std::nullopt;
+        return name;
+    };
     for (const json& e : *entries) {
-        if (!e.is_object()) return std::nullopt;
-        auto old_name = member_name(e, "old"), temporary = member_name(e, "temporary"), new_name = member_name(e, "new");
+        // [old, temporary, new] or [old, temporary, new, device, file]
+        if (!e.is_array() || (e.size() != 3 && e.size() != 5)) return std::nullopt;
+        auto old_name = plain(e[0]), temporary = plain(e[1]), new_name = plain(e[2]);
         // Only a name of our own first phase may be taken for a temporary: any other would move
         // someone's file.
         if (!old_name || !temporary || !new_name || !is_rename_temporary(*temporary)) return std::nullopt;
         RenameJournalEntry entry{*old_name, *temporary, *new_name, std::nullopt};
-        auto device = e.find("device"), file = e.find("file");
-        if (device != e.end() && file != e.end() && device->is_number_unsigned() && file->is_number_unsigned())
-            entry.identity = platform::FileIdentity{device->get<uint64_t>(), file->get<uint64_t>()};
+        if (e.size() == 5) {
+            if (!e[3].is_number_unsigned() || !e[4].is_number_unsigned()) return std::nullopt;
+            entry.identity = platform::FileIdentity{e[3].get<uint64_t>(), e[4].get<uint64_t>()};
+        }
         out.entries.push_back(std::move(entry));
     }
     return out;

@@ -4,7 +4,9 @@
 // under a hidden name and no record stays behind its photo.
 //
 // A rename writes ".tessaron-rename.json" in its folder before its first step: its process id and,
-// per photo, the old, temporary and new names. The records themselves are not copied into it: the
+// per photo, the old, temporary and new names ({"pid": n, "entries": [[old, temporary, new], …]};
+// arrays rather than objects: the journal is flushed to disk before the first step, and every
+// byte of it is waited for). The records themselves are not copied into it: the
 // writer has put every decision into ".tessaron.json" before the first step and holds new ones
 // back, so the records to move are those of the old names there.
 // A move appends to ".tessaron-move.json" in its source folder, one JSON object a line: first its

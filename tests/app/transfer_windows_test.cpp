@@ -154,8 +154,8 @@ TEST(TransferWindows, OpeningAFolderFinishesAnInterruptedRename) {
     std::ofstream(src / (".tessaron-part-" + std::to_string(dead) + "-0.tmp")) << "half a photo";
     std::ofstream(src / ".tessaron-rename.json")
         << R"({"pid":)" << dead
-        << R"(,"entries":[{"old":"Canon_40D.jpg","temporary":".ts_ren_0.jpg.tmp","new":"x_1.jpg"},)"
-        << R"({"old":"Nikon_D70.jpg","temporary":".ts_ren_1.jpg.tmp","new":"x_2.jpg"}]})";
+        << R"(,"entries":[["Canon_40D.jpg",".ts_ren_0.jpg.tmp","x_1.jpg"],)"
+        << R"(["Nikon_D70.jpg",".ts_ren_1.jpg.tmp","x_2.jpg"]]})";
     ImageMeta four, two;
     four.stars = 4;
     two.stars = 2;

@@ -247,8 +247,8 @@ TEST(Recovery, LeftoversWithoutJournal) {
           {".ts_ren_0.jpg.tmp", "photo"}},
          0},
         {"a journal that names a file outside its own temporaries",
-         {{RENAME_JOURNAL_NAME, R"({"pid":1,"entries":[{"old":"A.jpg","temporary":"../x","new":"B.jpg"}]})"}},
-         {{RENAME_JOURNAL_NAME, R"({"pid":1,"entries":[{"old":"A.jpg","temporary":"../x","new":"B.jpg"}]})"}}, 0},
+         {{RENAME_JOURNAL_NAME, R"({"pid":1,"entries":[["A.jpg","../x","B.jpg"]]})"}},
+         {{RENAME_JOURNAL_NAME, R"({"pid":1,"entries":[["A.jpg","../x","B.jpg"]]})"}}, 0},
     };
     for (const Case& c : cases) {
         testkit::TempDir tmp;
@@ -269,7 +269,7 @@ TEST(Recovery, JournalNamesSurviveTheRoundTrip) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pid, 42u);
     EXPECT_EQ(back->entries, journal.entries);
-    EXPECT_FALSE(parse_rename_journal("{\"pid\":1,\"entries\":[{\"old\":\"a"));
+    EXPECT_FALSE(parse_rename_journal("{\"pid\":1,\"entries\":[[\"a"));
     EXPECT_EQ(part_file_owner(".tessaron-part-123-t4.tmp"), 123u);
     EXPECT_EQ(part_file_owner(".tessaron-part-x-4.tmp"), std::nullopt);
 }
