@@ -108,6 +108,13 @@ struct FileIdentity {
 // None when the path does not exist or cannot be queried. Symbolic links are followed.
 std::optional<FileIdentity> file_identity(const fs::path& p);
 
+// This process's id, as written into the names and journals of files it leaves while it works.
+uint64_t current_process_id();
+
+// True when a process with this id runs now (someone else's counts too). A journal or a partial
+// file whose process is gone belongs to nobody and may be finished or removed.
+bool process_alive(uint64_t pid);
+
 // The file operations of the transfers behind one interface, so that a test can slip a decorator
 // in between (a source that vanishes, a copy that stops short). The default forwards to the
 // functions above.

@@ -244,6 +244,24 @@ bool SidecarSaver::flush_and_wait(std::chrono::milliseconds timeout) {
     return done && status_.all_saved();
 }
 
+void SidecarSaver::photos_leaving(const std::vector<std::string>& paths) {
+    std::unique_lock lock(mutex_);
+    leaving_.insert(paths.begin(), paths.end());
+    const uint64_t started = passes_started_;
+    pass_ended_.wait(lock, [&] { return passes_ended_ >= started || stop_; });
+}
+
+void SidecarSaver::photos_stayed(const std::vector<std::string>& paths) {
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& p : paths) leaving_.erase(p);
+    }
+    // Their sidecars are looked at again by the next pass.
+    SidecarChanges c;
+    c.xmp_changed_elsewhere = paths;
+    submit(std::move(c));
+}
+
 SaverStatus SidecarSaver::last_status() const {
     std::lock_guard lock(mutex_);
     return status_;
@@ -273,7 +291,32 @@ void SidecarSaver::run() {
         status_sender_.send(std::move(status));
         if (on_status_) on_status_();
     };
+    std::vector<std::string> journals_done;  // to delete after the next pass that saves everything
     auto pass = [&](uint64_t covers, bool to_the_end, bool watching = false) {
+        // Photos a move is taking away are left out of the pass: no sidecar is written beside a
+        // photo that left. The list is put back after it.
+        std::vector<std::string> all_photos;
+        {
+            std::lock_guard lock(mutex_);
+            ++passes_started_;
+            if (!leaving_.empty()) {
+                all_photos = folder->photos;
+                std::erase_if(folder->photos, [&](const std::string& p) { return leaving_.count(p) > 0; });
+            }
+        }
+        struct PassEnd {
+            SidecarSaver* saver;
+            SidecarFolderState& f;
+            std::vector<std::string>& all;
+            ~PassEnd() {
+                if (!all.empty()) f.photos = std::move(all);
+                {
+                    std::lock_guard lock(saver->mutex_);
+                    ++saver->passes_ended_;
+                }
+                saver->pass_ended_.notify_all();
+            }
+        } pass_end{this, *folder, all_photos};
         // A long XMP pass (a folder whose sidecars are all missing) gives way to newer decisions:
         // it stops after the file in hand, the folder sidecar is written with them, and the pass
         // goes on from where it stopped. Only an exit, a flush or leaving the folder holds it to the
@@ -308,6 +351,11 @@ void SidecarSaver::run() {
             status.outside.push_back({path, find_copy(f.metas, path), find_copy(f.adjusts, path), find_copy(f.crops, path)});
         outside_unsent.clear();
         status.outside_seq = outside_seq;
+        if (!failing) {
+            std::error_code ignored_error;  // a journal already gone is what was wanted
+            for (const std::string& journal : journals_done) std::filesystem::remove(journal, ignored_error);
+            journals_done.clear();
+        }
         publish(std::move(status), covers);
     };
 
@@ -348,6 +396,10 @@ void SidecarSaver::run() {
                 const bool lost = folder && failing && !last_failure.unsaved.empty();
                 if (lost) left_behind.push_back({folder->folder, last_failure.error, last_failure.unsaved});
                 folder = std::move(*next);
+                {
+                    std::lock_guard leaving(mutex_);
+                    leaving_.clear();
+                }
                 if (lost) {
                     SaverStatus now_open;
                     now_open.folder = folder->folder;
@@ -356,11 +408,21 @@ void SidecarSaver::run() {
                 unsaved_json.clear();
                 told.clear();
                 outside_unsent.clear();
+                // The folder left keeps the journals its records still need.
+                journals_done.clear();
                 dirty = false;
                 failing = false;
                 last_pass = Clock::time_point::min();
             } else if (folder) {
-                apply(*folder, std::get<SidecarChanges>(h), unsaved_json, told);
+                auto& changes = std::get<SidecarChanges>(h);
+                journals_done.insert(journals_done.end(), changes.journals_done.begin(), changes.journals_done.end());
+                if (!changes.xmp_descriptions.empty()) {
+                    // A photo on its way out gets no sidecar written beside it; its description
+                    // is in its record, which travels with it.
+                    std::lock_guard leaving(mutex_);
+                    std::erase_if(changes.xmp_descriptions, [&](const auto& d) { return leaving_.count(d.first) > 0; });
+                }
+                apply(*folder, changes, unsaved_json, told);
                 dirty = true;
             }  // else no folder open: nothing to save it into
         }

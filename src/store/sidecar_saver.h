@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -46,9 +47,13 @@ struct SidecarChanges {
     // the others keep what was taken.
     uint64_t outside_seen = 0;
 
+    // Journals of a rename or a move (transfer_journal.h) to delete once these changes are on disk:
+    // until then, opening the folder after a crash moves the records itself.
+    std::vector<std::string> journals_done;
+
     bool empty() const {
         return metas.empty() && adjusts.empty() && crops.empty() && !photos && xmp_changed_elsewhere.empty() &&
-               xmp_descriptions.empty();
+               xmp_descriptions.empty() && journals_done.empty();
     }
 };
 
@@ -125,6 +130,13 @@ public:
     // The last status (what was also sent on the channel).
     SaverStatus last_status() const;
 
+    // A move is about to take these photos out of the open folder (called on the job's thread):
+    // from now on no pass writes, repairs or deletes their XMP sidecars; returns once a pass that
+    // started before has ended. Their records stay until the move hands the new photo list over.
+    void photos_leaving(const std::vector<std::string>& paths);
+    // They stayed after all (the move failed): their sidecars are the writer's again.
+    void photos_stayed(const std::vector<std::string>& paths);
+
 private:
     void run();
 
@@ -139,6 +151,11 @@ private:
     bool flush_asked_ = false;
     bool stop_ = false;
     SaverStatus status_;
+    // photos_leaving: the photos no pass may touch, and the passes started and ended so far.
+    std::unordered_set<std::string> leaving_;
+    uint64_t passes_started_ = 0;
+    uint64_t passes_ended_ = 0;
+    std::condition_variable pass_ended_;
     Sender<SaverStatus> status_sender_;
     std::function<void()> on_status_;
     std::thread thread_;

@@ -12,6 +12,7 @@
 #include "vars/file_name.h"
 #include "vars/name_parts.h"
 #include "vars/template.h"
+#include "transfer/transfer_journal.h"
 #include "transfer/twins.h"
 #include "xmp/xmp_catalog.h"
 
@@ -84,12 +85,18 @@ private:
 
 }  // namespace
 
-std::string rename_temporary_name(size_t index, uint32_t attempt) {
-    std::string name = ".ts_ren_";
+std::string rename_temporary_name(size_t index, uint32_t attempt, std::string_view extension) {
+    std::string name = RENAME_TEMPORARY_PREFIX;
     name += std::to_string(index);
     if (attempt > 0) {
         name += '_';
         name += std::to_string(attempt);
+    }
+    // The photo's extension stays in the name, so that a leftover found with no journal can be
+    // given a visible name that is still a photo; a long one is left out to keep the name short.
+    if (!extension.empty() && extension.size() <= 16) {
+        name += '.';
+        name += extension;
     }
     name += ".tmp";
     return name;
@@ -210,11 +217,10 @@ const RenamePlan& RenamePlanner::plan(const std::vector<RenameTarget>& targets, 
 }
 
 RenameResult run_rename(const std::vector<RenameTarget>& targets, std::string_view templ, uint32_t start,
-                        const platform::FileOps& ops) {
+                        const platform::FileOps& ops, bool leave_journal) {
     RenameResult result;
     const RenamePlan plan = plan_rename(targets, templ, start);
     if (plan.conflicts > 0) return result;
-    result.started = true;
 
     struct Parked {
         size_t index;
@@ -225,8 +231,45 @@ RenameResult run_rename(const std::vector<RenameTarget>& targets, std::string_vi
     std::vector<Parked> parked;
     std::set<fs::path> folders;
     for (const auto& e : plan.entries) folders.insert(e.old_path.parent_path());
-    TwinIndex twins(folders);
     const FolderNames on_disk(targets);
+
+    // The temporary names are chosen first, so that the journal names them before any step.
+    std::vector<fs::path> temporaries(plan.entries.size());
+    std::map<fs::path, RenameJournal> journals;
+    std::unordered_set<fs::path::string_type> old_paths;
+    for (const auto& e : plan.entries)
+        if (e.new_path != e.old_path) old_paths.insert(e.old_path.native());
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
+        const RenameEntry& e = plan.entries[i];
+        if (e.new_path == e.old_path) continue;
+        const fs::path folder = e.old_path.parent_path();
+        const std::string old_name = e.old_path.filename().string();
+        const auto extension = split_file_name(old_name).extension;
+        const bool has_sidecar = on_disk.exists(sidecar_of(e.old_path));
+        for (uint32_t attempt = 0; attempt < MAX_TEMPORARY_ATTEMPTS; ++attempt) {
+            temporaries[i] = folder / rename_temporary_name(i, attempt, extension ? *extension : std::string_view());
+            // A leftover of an earlier run, or the user's own file of that name: taken, try the next.
+            if (!on_disk.exists(temporaries[i]) && !(has_sidecar && on_disk.exists(sidecar_of(temporaries[i])))) break;
+        }
+        RenameJournal& journal = journals[folder];
+        journal.pid = platform::current_process_id();
+        journal.entries.push_back(
+            {old_name, temporaries[i].filename().string(), e.new_path.filename().string(),
+             old_paths.count(e.new_path.native()) || ascii_lower(old_name) == ascii_lower(e.new_path.filename().string())
+                 ? platform::file_identity(e.old_path)
+                 : std::nullopt});
+    }
+    std::vector<fs::path> journal_paths;
+    for (const auto& [folder, journal] : journals) {
+        if (Status s = write_rename_journal(folder, journal, ops); !s) {
+            result.errors.push_back(std::string(RENAME_JOURNAL_NAME) + " : " + s.error());
+            for (const fs::path& written : journal_paths) ops.remove(written);
+            return result;
+        }
+        journal_paths.push_back(folder / RENAME_JOURNAL_NAME);
+    }
+    result.started = true;
+    TwinIndex twins(folders);
     std::set<fs::path> sidecars_left;  // originals copied for a twin, to remove once nobody uses them
 
     // Phase 1: every photo that changes name goes to a free hidden name beside it.
@@ -236,14 +279,16 @@ RenameResult run_rename(const std::vector<RenameTarget>& targets, std::string_vi
         const fs::path folder = e.old_path.parent_path();
         const fs::path old_sidecar = sidecar_of(e.old_path);
         const bool has_sidecar = on_disk.exists(old_sidecar);
-        Status moved = make_error("");
-        fs::path temporary;
-        for (uint32_t attempt = 0; attempt < MAX_TEMPORARY_ATTEMPTS; ++attempt) {
-            temporary = folder / rename_temporary_name(i, attempt);
-            // A leftover of an earlier run, or the user's own file of that name: taken, try the next.
-            if (on_disk.exists(temporary) || (has_sidecar && on_disk.exists(sidecar_of(temporary)))) continue;
+        const auto extension = split_file_name(e.old_path.filename().string()).extension;
+        Status moved = ops.rename(e.old_path, temporaries[i]);
+        fs::path temporary = temporaries[i];
+        // Taken since the folder was read: the next free names (a journal-less leftover if the
+        // run stops now, which opening the folder restores all the same).
+        for (uint32_t attempt = 1; !moved.ok() && platform::is_name_taken(moved) && attempt < MAX_TEMPORARY_ATTEMPTS;
+             ++attempt) {
+            temporary = folder / rename_temporary_name(i, attempt, extension ? *extension : std::string_view());
+            if (something_at(temporary) || (has_sidecar && something_at(sidecar_of(temporary)))) continue;
             moved = ops.rename(e.old_path, temporary);
-            if (moved.ok() || !platform::is_name_taken(moved)) break;
         }
         if (!moved.ok()) {
             result.errors.push_back(display_name(e.old_path) + " : " + moved.error());
@@ -305,6 +350,10 @@ RenameResult run_rename(const std::vector<RenameTarget>& targets, std::string_vi
     // A sidecar copied for a twin that was itself renamed later in the plan has no photo left.
     for (const fs::path& sidecar : sidecars_left)
         if (twins.unused(sidecar) && something_at(sidecar)) ops.remove(sidecar);
+    if (leave_journal)
+        result.journals = std::move(journal_paths);
+    else
+        for (const fs::path& journal : journal_paths) ops.remove(journal);
     return result;
 }
 

@@ -63,14 +63,21 @@ struct RenameResult {
     // Photos (old and new paths, and twins left with a copied sidecar) whose XMP sidecar changed:
     // the caller tells its XmpSidecarWriter to forget them and raises xmp_pending.
     std::vector<fs::path> sidecars_changed;
+    // With `leave_journal`: the rename journals still on disk. The caller removes them once the
+    // records are written under the new names (until then, opening the folder after a crash moves
+    // them).
+    std::vector<fs::path> journals;
 };
 
-// Re-plans; with a conflict does nothing. Otherwise renames, sidecars along (a sidecar another
-// photo still shares is copied, not moved).
+// Re-plans; with a conflict does nothing. Otherwise writes the rename journal of each folder
+// (nothing is touched when it cannot be written, or one exists), renames, sidecars along (a
+// sidecar another photo still shares is copied, not moved), and removes the journals, or leaves
+// them to the caller with `leave_journal`.
 RenameResult run_rename(const std::vector<RenameTarget>& targets, std::string_view templ, uint32_t start,
-                        const platform::FileOps& ops = platform::system_file_ops());
+                        const platform::FileOps& ops = platform::system_file_ops(), bool leave_journal = false);
 
-// The temporary name of phase 1 for entry `index`, attempt `attempt` (0: ".ts_ren_{index}.tmp").
-std::string rename_temporary_name(size_t index, uint32_t attempt);
+// The temporary name of phase 1 for entry `index`, attempt `attempt`, keeping the photo's
+// extension (0: ".ts_ren_{index}.{extension}.tmp").
+std::string rename_temporary_name(size_t index, uint32_t attempt, std::string_view extension = {});
 
 }  // namespace tessaron

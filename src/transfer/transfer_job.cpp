@@ -9,6 +9,7 @@
 #include "common/utf8.h"
 #include "transfer/destination.h"
 #include "transfer/export.h"
+#include "transfer/transfer_journal.h"
 #include "transfer/twins.h"
 
 namespace tessaron {
@@ -25,36 +26,89 @@ std::string item_error(const std::string& file_name, const std::string& message)
 }
 
 // Records of the destination photos, saved in batches; messages wait until their record is saved.
+// A batch that cannot be saved undoes its photos' moves (see Arrival) and turns their messages
+// into errors: a photo counts as moved only once its record is in the destination too.
 class RecordBatches {
 public:
     RecordBatches(const fs::path& folder, const Sender<TransferProgress>& progress)
         : folder_(folder), progress_(progress), last_save_(Clock::now() - RECORD_BATCH_INTERVAL) {}
 
-    void report(TransferProgress message, std::optional<std::pair<fs::path, ImageMeta>> record) {
+    // `undo`, for an item whose record is pending: what to do when its record cannot be saved;
+    // returns the error text for the item.
+    void report(TransferProgress message, std::optional<std::pair<fs::path, ImageMeta>> record,
+                std::function<std::string(const std::string& why)> undo = {}) {
         if (record) pending_[record->first.string()] = std::move(record->second);
-        waiting_.push_back(std::move(message));
+        waiting_.push_back({std::move(message), record ? std::move(undo) : nullptr});
         if (pending_.empty() || Clock::now() - last_save_ >= RECORD_BATCH_INTERVAL) flush();
     }
 
     void flush() {
+        std::optional<std::string> failed;
         if (!pending_.empty()) {
-            LoadedSidecar sidecar = load_sidecar(folder_);
-            for (auto& [path, meta] : pending_) sidecar.entries[path] = std::move(meta);
-            save_sidecar(folder_, sidecar.entries, sidecar.unreadable);
+            failed = save();
             pending_.clear();
             last_save_ = Clock::now();
         }
-        for (auto& message : waiting_) progress_.send(std::move(message));
+        for (auto& [message, undo] : waiting_) {
+            if (failed && undo) {
+                message.error = undo(*failed);
+                message.source.reset();
+                message.destination.reset();
+            }
+            progress_.send(std::move(message));
+        }
         waiting_.clear();
     }
 
 private:
+    // None when saved, else the error.
+    std::optional<std::string> save() {
+        LoadedSidecar sidecar = load_sidecar(folder_);
+        // A file this program cannot read is never replaced: its records would be lost.
+        if (sidecar.unreadable) return std::string(FOLDER_SIDECAR_NAME) + " illisible dans la destination";
+        if (sidecar.needs_backup())
+            if (auto backup = backup_folder_sidecar(folder_); !backup)
+                return std::string(FOLDER_SIDECAR_NAME) + " : " + backup.error();
+        for (auto& [path, meta] : pending_) sidecar.entries[path] = std::move(meta);
+        const Status s = write_sidecar(folder_, SidecarContent{&sidecar.entries, &sidecar.extras, nullptr});
+        if (!s) return std::string(FOLDER_SIDECAR_NAME) + " : " + s.error();
+        return std::nullopt;
+    }
+
+    struct Waiting {
+        TransferProgress message;
+        std::function<std::string(const std::string&)> undo;
+    };
     fs::path folder_;
     const Sender<TransferProgress>& progress_;
     Clock::time_point last_save_;
     MetaMap pending_;
-    std::deque<TransferProgress> waiting_;
+    std::deque<Waiting> waiting_;
 };
+
+std::string shown_folder(const fs::path& p) { return utf8_lossy(p.string()); }
+
+// A moved photo that cannot be complete in the destination goes back where it was, with its
+// sidecar; when it cannot, both places keep what they hold and the error says where each is.
+// `sidecar`: the sidecar the job put in the destination, and whether it was moved there (else
+// copied, its original still in the source).
+std::string move_back(const fs::path& source, const fs::path& destination,
+                      const std::optional<std::pair<fs::path, bool>>& sidecar, const std::string& why,
+                      const platform::FileOps& ops) {
+    const std::string name = utf8_lossy(source.filename().string());
+    if (!ops.move(destination, source, platform::Existing::fail).ok())
+        return item_error(name, why + " ; photo dans " + shown_folder(destination) + ", fiche dans " +
+                                    shown_folder(source.parent_path()));
+    if (sidecar) {
+        const auto& [there, moved] = *sidecar;
+        if (!moved)
+            ops.remove(there);
+        else if (!ops.move(there, sidecar_of(source), platform::Existing::fail).ok())
+            return item_error(name, why + " ; photo remise dans le dossier source, fichier annexe dans " +
+                                        shown_folder(there));
+    }
+    return item_error(name, why + " ; photo laissée dans le dossier source");
+}
 
 }  // namespace
 
@@ -80,6 +134,19 @@ void run_transfer(const TransferJob& job, const Sender<TransferProgress>& progre
     }
     std::set<fs::path> sidecars_written;  // sidecars this job created: a twin's may replace them
     RecordBatches records(job.destination, progress);
+    // One move journal per source folder, started before the first photo of that folder leaves.
+    std::map<fs::path, std::unique_ptr<MoveJournal>> journals;
+    std::optional<std::string> journal_error;
+    const auto journal_of = [&](const fs::path& folder) -> MoveJournal* {
+        auto it = journals.find(folder);
+        if (it != journals.end()) return it->second.get();
+        auto started = MoveJournal::start(folder, job.destination, job.include_xmp);
+        if (!started) {
+            journal_error = std::string(MOVE_JOURNAL_NAME) + " : " + started.error();
+            return nullptr;
+        }
+        return journals.emplace(folder, std::move(*started)).first->second.get();
+    };
 
     for (size_t i = 0; i < total; ++i) {
         if (cancel.load()) break;
@@ -107,6 +174,22 @@ void run_transfer(const TransferJob& job, const Sender<TransferProgress>& progre
             continue;
         }
 
+        MoveJournal* journal = nullptr;
+        if (is_move) {
+            journal = journal_of(item.path.parent_path());
+            if (!journal) {
+                // Without its journal an interrupted move could not be finished: nothing moves.
+                message.error = item_error(raw_name, *journal_error);
+                records.report(std::move(message), std::nullopt);
+                continue;
+            }
+            // The writer stops writing this photo's sidecar before the photo leaves.
+            if (job.leaving) job.leaving(item.path, true);
+        }
+        const auto stayed = [&] {
+            if (is_move && job.leaving) job.leaving(item.path, false);
+        };
+
         const fs::path source_sidecar = sidecar_of(item.path);
         const bool with_sidecar = job.include_xmp && something_at(source_sidecar);
         // A photo takes a name whose sidecar name is free too, or names a sidecar this job wrote
@@ -119,16 +202,22 @@ void run_transfer(const TransferJob& job, const Sender<TransferProgress>& progre
         Result<fs::path> placed =
             is_move ? place_unique(
                           job.destination, raw_name,
-                          [&](const fs::path& candidate) { return copy_or_move(item.path, candidate, true, ops); },
+                          [&](const fs::path& candidate) {
+                              if (Status s = journal->attempt(raw_name, candidate); !s) return s;
+                              return copy_or_move(item.path, candidate, true, ops);
+                          },
                           sidecar_free)
                     : copy_into(item.path, job.destination, raw_name, ops, sidecar_free);
         if (!placed) {
             message.error = item_error(raw_name, placed.error());
+            stayed();
             records.report(std::move(message), std::nullopt);
             continue;
         }
         const fs::path destination = *placed;
+        if (journal) (void)journal->placed(raw_name, destination);
 
+        std::optional<std::pair<fs::path, bool>> sidecar_there;  // see move_back
         if (with_sidecar) {
             const fs::path target = sidecar_of(destination);
             const auto existing =
@@ -142,7 +231,20 @@ void run_transfer(const TransferJob& job, const Sender<TransferProgress>& progre
             const bool move_sidecar = is_move && stays.empty();
             const Status s = move_sidecar ? ops.move(source_sidecar, target, existing)
                                           : ops.copy(source_sidecar, target, existing);
-            if (s.ok()) sidecars_written.insert(target);  // failures here are not the photo's
+            if (!s) {
+                const std::string why = "fichier annexe " + utf8_lossy(target.filename().string()) + " : " + s.error();
+                if (is_move) {
+                    twins->arrived(item.path);
+                    message.error = move_back(item.path, destination, std::nullopt, why, ops);
+                    if (something_at(item.path)) stayed();
+                } else {
+                    message.error = item_error(raw_name, why);
+                }
+                records.report(std::move(message), std::nullopt);
+                continue;
+            }
+            sidecars_written.insert(target);
+            sidecar_there.emplace(target, move_sidecar);
             if (is_move) {
                 message.sidecars_changed.push_back(item.path);
                 message.sidecars_changed.insert(message.sidecars_changed.end(), stays.begin(), stays.end());
@@ -153,12 +255,29 @@ void run_transfer(const TransferJob& job, const Sender<TransferProgress>& progre
         message.destination = destination;
         std::optional<std::pair<fs::path, ImageMeta>> record;
         if (!item.meta.is_empty()) record.emplace(destination, item.meta);
-        records.report(std::move(message), std::move(record));
+        std::function<std::string(const std::string&)> undo;
+        if (is_move) {
+            undo = [&ops, &job, source = item.path, destination, sidecar_there](const std::string& why) {
+                std::string error = move_back(source, destination, sidecar_there, why, ops);
+                if (something_at(source) && job.leaving) job.leaving(source, false);
+                return error;
+            };
+        } else {
+            undo = [raw_name](const std::string& why) { return item_error(raw_name, why); };
+        }
+        records.report(std::move(message), std::move(record), std::move(undo));
     }
     records.flush();
     TransferProgress final_message;
     final_message.finished = true;
     final_message.total = total;
+    for (auto& [folder, journal] : journals) {
+        if (job.leave_journals)
+            final_message.journals.push_back(journal->path());
+        else
+            ops.remove(journal->path());
+    }
+    journals.clear();
     progress.send(std::move(final_message));
 }
 

@@ -8,7 +8,9 @@
 // A move deletes its source only after that, and the records of moved photos are written into
 // the destination's ".tessaron.json" in batches, at least once a second; an item's message is
 // sent only once its record is saved, so a crash or a closed window never loses a decision the
-// frame loop already dropped from the open folder.
+// frame loop already dropped from the open folder. A moved photo whose sidecar or record cannot
+// be written in the destination is moved back and reported as an error. A move keeps a journal
+// in its source folder (transfer_journal.h) so that opening the folder after a crash finishes it.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -42,6 +44,12 @@ struct TransferJob {
     bool include_xmp = true;
     uint32_t long_side = 0;  // export only
     uint8_t quality = 85;    // export only
+    // Move only: called on the job's thread with `true` before a photo leaves its folder and with
+    // `false` when it stays after all (the sidecar writer must not write beside a photo that left).
+    std::function<void(const fs::path& photo, bool leaving)> leaving;
+    // Move only: the move journals are left on disk and named in the final message; the caller
+    // removes them once the source folder's records of the moved photos are written.
+    bool leave_journals = false;
 };
 
 struct TransferProgress {
@@ -56,6 +64,8 @@ struct TransferProgress {
     // next save pass looks at them again (a twin left behind keeps its own sidecar).
     std::vector<fs::path> sidecars_changed;
     bool finished = false;               // the final message
+    // The final message of a move with `leave_journals`: the journals to remove.
+    std::vector<fs::path> journals;
 };
 
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;

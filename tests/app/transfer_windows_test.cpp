@@ -9,10 +9,14 @@
 #include <set>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
 #include "app/ui/texts.h"
 #include "app/windows/transfer_widgets.h"
+#include "catalog/sidecar_store.h"
 #include "harness.h"
 #include "testkit.h"
 #include "decoder/decoder.h"
@@ -132,6 +136,44 @@ TEST(TransferWindows, CopyAndMoveThroughTheWindowCarryRecordsAndSidecars) {
     EXPECT_TRUE(recorded_photos(f.src.path()).empty()) << folder_records(f.src.path()).dump();
     for (const auto& n : names_in(f.src.path()))
         EXPECT_EQ(n, ".tessaron.json") << "nothing written back under a moved photo's name";
+}
+
+// A rename killed in its second phase: one photo already under its new name, one parked under
+// its hidden name, the records still under the old names, a partial copy of a dead process.
+// Opening the folder finishes it before listing: both photos show with their records, and the
+// status line says what was done.
+TEST(TransferWindows, OpeningAFolderFinishesAnInterruptedRename) {
+    TESSARON_REQUIRE_SAMPLES();
+    TempDir src;
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    int status = 0;
+    waitpid(dead, &status, 0);
+    fs::copy_file(testkit::samples_dir() / "jpeg" / "Canon_40D.jpg", src / "x_1.jpg");
+    fs::copy_file(testkit::samples_dir() / "jpeg" / "Nikon_D70.jpg", src / ".ts_ren_1.jpg.tmp");
+    std::ofstream(src / (".tessaron-part-" + std::to_string(dead) + "-0.tmp")) << "half a photo";
+    std::ofstream(src / ".tessaron-rename.json")
+        << R"({"pid":)" << dead
+        << R"(,"entries":[["Canon_40D.jpg",".ts_ren_0.jpg.tmp","x_1.jpg"],)"
+        << R"(["Nikon_D70.jpg",".ts_ren_1.jpg.tmp","x_2.jpg"]]})";
+    ImageMeta four, two;
+    four.stars = 4;
+    two.stars = 2;
+    ASSERT_TRUE(save_sidecar(src.path(), {{(src / "Canon_40D.jpg").string(), four}, {(src / "Nikon_D70.jpg").string(), two}}).ok());
+
+    Harness h;
+    h.app().open_folder(src.path().string());
+    ASSERT_TRUE(h.run_until([&] { return !h.app().folder().sidecars_loading; }));
+    h.frame();
+    const std::string x1 = (src / "x_1.jpg").string(), x2 = (src / "x_2.jpg").string();
+    EXPECT_EQ(h.app().folder().photos, (std::vector<std::string>{x1, x2}));
+    ASSERT_TRUE(h.app().edits().metas.count(x1));
+    ASSERT_TRUE(h.app().edits().metas.count(x2));
+    EXPECT_EQ(h.app().edits().metas.at(x1).stars, 4);
+    EXPECT_EQ(h.app().edits().metas.at(x2).stars, 2);
+    EXPECT_TRUE(h.drew(std::string(txt::RECOVERED) + "renommage interrompu repris : 1 terminé(s), 0 remis sous leur ancien nom" +
+                       std::string(txt::SIDECAR_PROBLEM_MORE) + "1" + std::string(txt::SIDECAR_PROBLEM_MORE_END)));
+    EXPECT_EQ(names_in(src.path()), (std::vector<std::string>{".tessaron.json", "x_1.jpg", "x_2.jpg"}));
 }
 
 TEST(TransferWindows, TheOpenFolderAsDestinationDisablesCopyAndMove) {

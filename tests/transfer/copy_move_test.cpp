@@ -10,6 +10,7 @@
 #include "catalog/sidecar_store.h"
 #include "transfer/destination.h"
 #include "transfer/folder_checks.h"
+#include "transfer/twins.h"
 #include "transfer_fixture.h"
 
 namespace tessaron {
@@ -222,6 +223,81 @@ TEST_F(CopyMove, FullAndReadOnlyDestinations) {
     auto copied = run(j);
     ASSERT_EQ(test::errors_of(copied).size(), 1u);
     EXPECT_EQ(test::errors_of(copied)[0], "BIG.JPG : " + std::system_category().message(EROFS));
+}
+
+// A photo counts as moved only once its sidecar and its record are in the destination too. When
+// either cannot be written there, the photo goes back with its sidecar and the item is an error
+// (its message names no source, so the open folder keeps its record); when it cannot go back
+// either, each place keeps what it holds and the error says where.
+TEST_F(CopyMove, MoveCountsOnlyWholePhotos) {
+    struct Refusing : platform::FileOps {
+        bool sidecars = false;  // sidecars cannot be written in the destination
+        bool back = false;      // nothing can come back from it
+        fs::path dst;
+        Status move(const fs::path& from, const fs::path& to, platform::Existing e) const override {
+            if (sidecars && to.extension() == ".xmp" && to.parent_path() == dst)
+                return make_error(std::system_category().message(ENOSPC));
+            if (back && from.parent_path() == dst) return make_error(std::system_category().message(EACCES));
+            return FileOps::move(from, to, e);
+        }
+    };
+    struct Case {
+        const char* what;
+        bool sidecars_refused, back_refused, json_is_a_folder;
+        std::vector<std::string> errors;
+        std::vector<std::string> source_after, destination_after;
+    };
+    const std::string nospc = std::system_category().message(ENOSPC);
+    const Case cases[] = {
+        {"no room for the sidecars", true, false, false,
+         {"A.JPG : fichier annexe A.xmp : " + nospc + " ; photo laissée dans le dossier source",
+          "B.JPG : fichier annexe B.xmp : " + nospc + " ; photo laissée dans le dossier source"},
+         {".tessaron.json", "A.JPG", "A.xmp", "B.JPG", "B.xmp"}, {}},
+        {"destination records cannot be written", false, false, true,
+         {"A.JPG : .tessaron.json illisible dans la destination ; photo laissée dans le dossier source",
+          "B.JPG : .tessaron.json illisible dans la destination ; photo laissée dans le dossier source"},
+         {".tessaron.json", "A.JPG", "A.xmp", "B.JPG", "B.xmp"}, {".tessaron.json"}},
+        {"the photo cannot come back", true, true, false,
+         {"A.JPG : fichier annexe A.xmp : " + nospc + " ; photo dans " + (dst / "A.JPG").string() +
+              ", fiche dans " + src.string(),
+          "B.JPG : fichier annexe B.xmp : " + nospc + " ; photo dans " + (dst / "B.JPG").string() +
+              ", fiche dans " + src.string()},
+         {".tessaron.json", "A.xmp", "B.xmp"}, {"A.JPG", "B.JPG"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(src);
+        fs::remove_all(dst);
+        SetUp();
+        std::vector<TransferItem> items;
+        MetaMap records;
+        for (const char* name : {"A.JPG", "B.JPG"}) {
+            items.push_back({photo(name), starred(3)});
+            testkit::write_text(sidecar_of(src / name), "develop");
+            records[(src / name).string()] = starred(3);
+        }
+        ASSERT_TRUE(save_sidecar(src, records).ok());
+        if (c.json_is_a_folder) fs::create_directory(dst / ".tessaron.json");
+        Refusing ops;
+        ops.sidecars = c.sidecars_refused;
+        ops.back = c.back_refused;
+        ops.dst = dst;
+        TransferJob j = job(TransferKind::Move, items);
+        std::vector<std::pair<std::string, bool>> told;
+        j.leaving = [&](const fs::path& p, bool leaving) { told.emplace_back(p.filename().string(), leaving); };
+        const auto messages = run(j, ops);
+        EXPECT_EQ(test::errors_of(messages), c.errors) << c.what;
+        for (const auto& m : messages) EXPECT_FALSE(m.source) << c.what << ": counted as moved";
+        EXPECT_EQ(names_in(src), c.source_after) << c.what;
+        EXPECT_EQ(names_in(dst), c.destination_after) << c.what;
+        // The records are still in the source, where the open folder keeps them.
+        EXPECT_EQ(load_sidecar(src).entries.size(), 2u) << c.what;
+        // The writer was told before each photo left, and told again of those that came back.
+        std::vector<std::pair<std::string, bool>> expected = {{"A.JPG", true}};
+        if (!c.back_refused) expected.emplace_back("A.JPG", false);
+        expected.emplace_back("B.JPG", true);
+        if (!c.back_refused) expected.emplace_back("B.JPG", false);
+        EXPECT_EQ(told, expected) << c.what;
+    }
 }
 
 TEST_F(CopyMove, InvalidNamesFailAndTheJobGoesOn) {

@@ -1,6 +1,7 @@
 // Jobs killed with SIGKILL at random instants: no photo is lost, and nothing under a final name is
 // ever a partial file (leftovers may only be hidden temporary files).
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "decoder/jpeg_codec.h"
 #include "transfer/export.h"
 #include "transfer/rename.h"
+#include "transfer/journal_recovery.h"
 #include "transfer_fixture.h"
 
 namespace tessaron {
@@ -100,6 +102,7 @@ TEST(Killed, CopyAndCrossVolumeMove) {
             [&] {
                 for (bool there = true;; there = !there) {
                     const fs::path from = there ? src : card.path(), to = there ? card.path() : src;
+                    recover_folder(from);
                     TransferJob job;
                     job.kind = TransferKind::Move;
                     job.destination = to;
@@ -177,6 +180,8 @@ TEST(Killed, Rename) {
         kill_during(
             [&] {
                 for (int round = 0;; ++round) {
+                    // As the program does when it opens the folder after an earlier kill.
+                    recover_folder(tmp.path());
                     std::vector<RenameTarget> targets;
                     for (const auto& e : fs::directory_iterator(tmp.path()))
                         if (!hidden(e.path()) && e.path().extension() == ".JPG") targets.push_back({e.path(), {}, 0});
@@ -193,6 +198,106 @@ TEST(Killed, Rename) {
             if (text.rfind("photo ", 0) == 0) ++seen[text];
         }
         for (const auto& [content, n] : contents) ASSERT_EQ(seen[content], 1) << content << " trial " << trial;
+    }
+}
+
+// Milliseconds one call of `work` takes here: kills are spread over it whatever the build and the
+// machine's load.
+template <class Work>
+int time_ms(Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return static_cast<int>(
+               std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()) +
+           1;
+}
+
+std::vector<std::string> numbered_names(size_t n, const char* pattern) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < n; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, pattern, static_cast<int>(i));
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+// A rename of 200 photos killed at a random instant (the journal is left for the writer, as the
+// program does), then the folder opened again: every photo visible once, with sidecar and record.
+TEST(KilledThenOpened, RenameOf200) {
+    const auto names = numbered_names(200, "P%03d.JPG");
+    const auto run = [&](const fs::path& folder) {
+        std::vector<RenameTarget> targets;
+        for (const auto& n : names) targets.push_back({folder / n, {}, 0});
+        run_rename(targets, "shot_{seq:3}", 1, platform::system_file_ops(), /*leave_journal=*/true);
+    };
+    int one_ms = 0;
+    {
+        testkit::TempDir tmp;
+        test::make_photos(tmp.path(), names);
+        one_ms = time_ms([&] { run(tmp.path()); });
+    }
+    std::mt19937 rng(17);
+    for (int trial = 0; trial < TRIALS; ++trial) {
+        testkit::TempDir tmp;
+        test::make_photos(tmp.path(), names);
+        kill_during([&] { run(tmp.path()); for (;;) pause(); }, rng, 1, one_ms + 1);
+        const FolderRecovery recovery = recover_folder(tmp.path());
+        EXPECT_TRUE(recovery.errors.empty()) << recovery.errors[0];
+        test::expect_whole({tmp.path()}, names.size(), "trial " + std::to_string(trial));
+    }
+}
+
+// A move of 200 photos to another file system killed at a random instant, then the source folder
+// opened again: every photo once, in one place, with its sidecar and record; no partial copy left.
+TEST(KilledThenOpened, CrossFileSystemMoveOf200) {
+    testkit::TempDir tmp;
+    // A tmpfs of its own, else /dev/shm when it is another file system than the test's folder.
+    test::ScopedTmpfs card("size=64m");
+    fs::path destination = card.path();
+    struct RemovedAtEnd {
+        fs::path dir;
+        ~RemovedAtEnd() {
+            std::error_code ec;
+            if (!dir.empty()) fs::remove_all(dir, ec);
+        }
+    } shm;
+    if (!card.mounted()) {
+        struct stat here {}, there {};
+        if (::stat(tmp.path().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+            GTEST_SKIP() << card.why() << ", and /dev/shm is not another file system";
+        char name[] = "/dev/shm/tessaron-move-XXXXXX";
+        if (!::mkdtemp(name)) GTEST_SKIP() << card.why() << ", and /dev/shm refuses a folder";
+        shm.dir = destination = name;
+    }
+    const auto names = numbered_names(200, "P%03d.JPG");
+    const fs::path src = tmp / "shoot";
+    const auto setup = [&] {
+        fs::remove_all(src);
+        fs::create_directories(src);
+        for (const auto& e : fs::directory_iterator(destination)) fs::remove_all(e.path());
+        test::make_photos(src, names, 64 << 10);
+    };
+    const auto run = [&] {
+        TransferJob job;
+        job.kind = TransferKind::Move;
+        job.destination = destination;
+        job.leave_journals = true;
+        const MetaMap records = load_sidecar(src).entries;
+        for (const auto& n : names) job.items.push_back({src / n, records.at((src / n).string())});
+        auto [sender, receiver] = make_channel<TransferProgress>();
+        std::atomic<bool> cancel{false};
+        run_transfer(job, sender, cancel);
+    };
+    setup();
+    const int one_ms = time_ms(run);
+    std::mt19937 rng(23);
+    for (int trial = 0; trial < TRIALS; ++trial) {
+        setup();
+        kill_during([&] { run(); for (;;) pause(); }, rng, 1, one_ms + 1);
+        const FolderRecovery recovery = recover_folder(src);
+        EXPECT_TRUE(recovery.errors.empty()) << recovery.errors[0];
+        test::expect_whole({src, destination}, names.size(), "trial " + std::to_string(trial));
     }
 }
 

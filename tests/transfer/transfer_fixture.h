@@ -3,6 +3,8 @@
 // systems that fail (read-only, full), file-operation decorators that fail on purpose, and
 // draining a job's messages.
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -12,12 +14,15 @@
 #include <cstring>
 #include <optional>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "catalog/sidecar_store.h"
 #include "platform/platform.h"
 #include "testkit.h"
 #include "transfer/transfer_job.h"
+#include "transfer/twins.h"
 
 namespace tessaron::test {
 
@@ -94,6 +99,64 @@ public:
         return FileOps::rename(from, to);
     }
 };
+
+inline ImageMeta starred(uint8_t stars) {
+    ImageMeta m;
+    m.stars = stars;
+    return m;
+}
+
+// The id of a process that has ended.
+inline uint64_t dead_pid() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return static_cast<uint64_t>(child);
+}
+
+// Photos "photo N" (`size` bytes at least) with sidecars "sidecar of photo N" and records of N
+// stars (N from 1; stars wrap at 255, so keep to fewer photos when the stars must tell them apart).
+inline void make_photos(const fs::path& folder, const std::vector<std::string>& names, size_t size = 0) {
+    MetaMap records;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string content = "photo " + std::to_string(i + 1);
+        if (content.size() < size) content += std::string(size - content.size(), '.');
+        testkit::write_text(folder / names[i], content);
+        testkit::write_text(sidecar_of(folder / names[i]), "sidecar of photo " + std::to_string(i + 1));
+        ImageMeta m;
+        m.stars = static_cast<uint8_t>(i % 5 + 1);
+        m.iptc = IptcData{};
+        m.iptc->headline = "photo " + std::to_string(i + 1);
+        records[(folder / names[i]).string()] = m;
+    }
+    ASSERT_TRUE(save_sidecar(folder, records).ok());
+}
+
+// Every photo of make_photos is in one of `folders`, exactly once, under a visible name, its
+// sidecar beside it and its record in that folder's .tessaron.json; nothing hidden is left.
+inline void expect_whole(const std::vector<fs::path>& folders, size_t photos, const std::string& when) {
+    std::map<std::string, int> seen;
+    for (const fs::path& folder : folders) {
+        const MetaMap records = load_sidecar(folder).entries;
+        for (const auto& e : fs::directory_iterator(folder)) {
+            const std::string name = e.path().filename().string();
+            if (name == FOLDER_SIDECAR_NAME) continue;
+            EXPECT_NE(name.front(), '.') << name << " left, " << when;
+            std::string content = testkit::read_text(e.path());
+            if (content.rfind("photo ", 0) != 0) continue;
+            content.erase(content.find_last_not_of('.') + 1);
+            ++seen[content];
+            EXPECT_EQ(testkit::read_text(sidecar_of(e.path())), "sidecar of " + content) << name << ", " << when;
+            auto record = records.find(e.path().string());
+            ASSERT_NE(record, records.end()) << "no record for " << name << ", " << when;
+            ASSERT_TRUE(record->second.iptc) << name << ", " << when;
+            EXPECT_EQ(record->second.iptc->headline, content) << name << ", " << when;
+        }
+    }
+    for (size_t i = 1; i <= photos; ++i)
+        EXPECT_EQ(seen["photo " + std::to_string(i)], 1) << "photo " << i << ", " << when;
+}
 
 inline std::vector<TransferProgress> drain(TransferHandle& handle) {
     handle.join();

@@ -90,6 +90,14 @@ void draw_status_bar(PhotoApp& app, const Rect& r) {
     if (app.folder().sidecars_loading) line(color::HINT, std::string(txt::LOADING_DECISIONS));
     // Sidecars that are symbolic links: one line, whichever found them.
     if (!saved.linked.empty() || !app.folder().linked_sidecars.empty()) line(color::LABELS[1], std::string(txt::SIDECAR_SYMLINK));
+    // An interrupted rename or move finished when the folder was opened: the first, and how many more.
+    if (const auto& recovered = app.folder().recovered; !recovered.empty()) {
+        std::string text = std::string(txt::RECOVERED) + recovered[0];
+        if (recovered.size() > 1)
+            text += std::string(txt::SIDECAR_PROBLEM_MORE) + std::to_string(recovered.size() - 1) +
+                    std::string(txt::SIDECAR_PROBLEM_MORE_END);
+        line(color::LABELS[1], text);
+    }
     // Sidecars read with a problem or left alone: the first, and how many more.
     const auto& problems = app.folder().sidecar_problems;
     const size_t problem_count = problems.size() + saved.warnings.size();

@@ -54,6 +54,8 @@ struct FolderState {
     // Its sidecars that are symbolic links: read only when they lead inside the folder, never
     // written.
     std::vector<std::string> linked_sidecars;
+    // What opening it finished or restored of an interrupted rename or move, one text each.
+    std::vector<std::string> recovered;
 };
 
 // What the photographer decided, and what is still to be handed to the sidecar writer.

@@ -3,6 +3,7 @@
 // have been read, and the in-memory photo lists of the tests and benchmarks.
 #include "app/photo_app.h"
 #include "info/exif_reader_thread.h"
+#include "transfer/journal_recovery.h"
 #include "work/decode_workers.h"
 
 namespace tessaron {
@@ -62,6 +63,11 @@ void PhotoApp::open_folder(const std::string& new_folder) {
     stop_background_work();
     reset_folder_state();
 
+    // A rename or a move this folder's journal says was interrupted is finished before the
+    // folder is listed and before the writer takes it over (a stat each when there is none).
+    FolderRecovery recovery = recover_folder(new_folder);
+    folder_.recovered = std::move(recovery.done);
+    folder_.recovered.insert(folder_.recovered.end(), recovery.errors.begin(), recovery.errors.end());
     folder_.photos = list_folder_photos(new_folder);
     // The folder is open even when it could not be listed.
     folder_.path = new_folder;

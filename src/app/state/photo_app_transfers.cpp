@@ -10,6 +10,7 @@
 #include "catalog/collection_counts.h"
 #include "common/path_names.h"
 #include "transfer/folder_checks.h"
+#include "transfer/transfer_journal.h"
 #include "transfer/twins.h"
 
 namespace tessaron {
@@ -58,6 +59,16 @@ void PhotoApp::start_transfer_job(TransferJob job, bool save_first) {
     hand_over_held_edits();
     submit_changes();
     SidecarSaver* saver = save_first ? saver_.get() : nullptr;
+    if (saver && job.kind == TransferKind::Move && folder_.path && !folder_.in_memory) {
+        // The writer is told on the job's thread before each photo leaves, not a frame later.
+        job.leaving = [saver](const fs::path& photo, bool leaving) {
+            if (leaving)
+                saver->photos_leaving({photo.string()});
+            else
+                saver->photos_stayed({photo.string()});
+        };
+        job.leave_journals = true;
+    }
     transfer_job_ = start_job([saver, job = std::move(job)](const Sender<TransferProgress>& tx, const std::atomic<bool>& cancel) {
         if (saver) saver->flush_and_wait();
         run_transfer(job, tx, cancel);
@@ -135,7 +146,7 @@ void PhotoApp::drain_transfer_progress() {
     drain_batch_rename(/*wait=*/false);
     if (transfer_settle_frames_ > 0) --transfer_settle_frames_;
     if (!transfer_.running) return;
-    std::vector<std::string> moved, sidecars;
+    std::vector<std::string> moved, sidecars, journals;
     bool finished = false;
     auto& rx = transfer_job_.progress();
     for (;;) {
@@ -157,12 +168,22 @@ void PhotoApp::drain_transfer_progress() {
         if (*transfer_.running == TransferKind::Move && m.source && m.destination) moved.push_back(m.source->string());
         if (*transfer_.running == TransferKind::Ingest && m.destination)
             transfer_.last_ingest_folder = m.destination->parent_path().string();
+        for (const auto& j : m.journals) journals.push_back(j.string());
         if (m.finished) {
             finished = true;
             break;
         }
     }
     if (!moved.empty() || !sidecars.empty()) take_moved_photos(moved, sidecars);
+    // The move's journals go once the writer has dropped the moved photos' records; those of a
+    // folder no longer open stay for the next opening of that folder to finish.
+    if (!journals.empty() && folder_.path && !folder_.in_memory) {
+        SidecarChanges c;
+        const fs::path open_journal = (fs::path(*folder_.path) / MOVE_JOURNAL_NAME).lexically_normal();
+        for (const auto& j : journals)
+            if (fs::path(j).lexically_normal() == open_journal) c.journals_done.push_back(j);
+        if (!c.journals_done.empty()) saver_->submit(std::move(c));
+    }
     if (!finished) return;
     const TransferKind kind = *transfer_.running;
     transfer_job_.join();
@@ -274,11 +295,13 @@ void PhotoApp::run_batch_rename() {
     transfer_.renaming = true;
     auto [tx, rx] = make_channel<RenameResult>();
     rename_result_ = std::move(rx);
+    // The rename's journal stays until the writer has put the records under the new names.
+    const bool saves = folder_.path && !folder_.in_memory;
     rename_thread_ = std::thread([saver = saver_.get(), wake = services_.wake, targets = std::move(targets),
                                   name_template = dialogs.rename_template, start = transfers.rename_start,
-                                  tx = std::move(tx)] {
+                                  tx = std::move(tx), saves] {
         saver->flush_and_wait();
-        tx.send(run_rename(targets, name_template, start));
+        tx.send(run_rename(targets, name_template, start, platform::system_file_ops(), /*leave_journal=*/saves));
         if (wake) wake();
     });
 }
@@ -341,6 +364,7 @@ void PhotoApp::follow_renames(const RenameResult& result) {
         }
         c.photos = folder_.photos;
         for (const auto& s : result.sidecars_changed) c.xmp_changed_elsewhere.push_back(s.string());
+        for (const auto& j : result.journals) c.journals_done.push_back(j.string());
         saver_->submit(std::move(c));
     }
     std::optional<std::string> now_kept = kept;

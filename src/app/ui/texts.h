@@ -289,6 +289,8 @@ inline constexpr std::string_view CONSOLE_DONE = "✓";
 inline constexpr std::string_view CONSOLE_PROMPT = "▶ ";
 inline constexpr std::string_view CONSOLE_CURSOR = "▌";
 inline constexpr std::string_view CONSOLE_DURATION = "— ";
+// Status line: what opening a folder finished of an interrupted rename or move.
+inline constexpr std::string_view RECOVERED = "Reprise : ";
 // ---- end of local AI ----
 
 // A sidecar (.tessaron.json or XMP) that is a symbolic link: never written through.

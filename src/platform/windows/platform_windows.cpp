@@ -402,3 +402,19 @@ void watch_termination_requests(std::function<void()> on_request) {
 }
 
 }  // namespace tessaron::platform
+
+namespace tessaron::platform {
+
+uint64_t current_process_id() { return GetCurrentProcessId(); }
+
+bool process_alive(uint64_t pid) {
+    if (pid == 0 || pid > 0xffffffffu) return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;  // it exists, someone else's
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+}  // namespace tessaron::platform
