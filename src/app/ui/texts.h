@@ -289,6 +289,8 @@ inline constexpr std::string_view CONSOLE_DONE = "✓";
 inline constexpr std::string_view CONSOLE_PROMPT = "▶ ";
 inline constexpr std::string_view CONSOLE_CURSOR = "▌";
 inline constexpr std::string_view CONSOLE_DURATION = "— ";
+// An entry whose job ended after its folder was left: its result was dropped.
+inline constexpr std::string_view CONSOLE_FOLDER_LEFT = "dossier fermé";
 // ---- end of local AI ----
 
 // Every text above, for the font atlas and for the test that each character has a glyph.
