@@ -80,8 +80,9 @@ AiFrame ai_frame_step(AiState& ai, const ResultApplier& apply, ConsoleSink& cons
     if (messages || ai.worker->pending_jobs() > 0) frame.wants_frame = true;
     for (auto r = ai.worker->results().try_recv(); r.status == RecvStatus::Value; r = ai.worker->results().try_recv()) {
         const AiResult& result = *r.value;
-        console.close_pending(console_file_name(result.path), std::holds_alternative<payload::Error>(result.payload));
         merge(frame.applied, apply(result));
+        console.close_pending(console_file_name(result.path), std::holds_alternative<payload::Error>(result.payload),
+                              result.path);
     }
     return frame;
 }

@@ -46,8 +46,8 @@ public:
     // One worker message, in arrival order (console_receive).
     virtual void receive(const ConsoleMessage& message) = 0;
     // A result arrived: the newest still-pending entry of `file` stops pending, marked as an
-    // error when the result is one.
-    virtual void close_pending(std::string_view file, bool is_error) = 0;
+    // error when the result is one. `path` is the result's photo (see ConsoleMessage::path).
+    virtual void close_pending(std::string_view file, bool is_error, const std::string& path) = 0;
 };
 
 // Starts the worker against the state's server (a no-op when it exists).

@@ -100,6 +100,9 @@ struct ConsoleMessage {
     std::optional<uint64_t> duration_ms;
     bool is_error = false;
     bool pending = false;
+    // The photo the job is about (a burst's first photo), so that the application can tell a
+    // job of a folder it has left.
+    std::string path{};
 };
 
 }  // namespace tessaron::ai

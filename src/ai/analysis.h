@@ -27,7 +27,9 @@ AnalysisRequest analysis_request(AnalysisKind kind);
 struct ConsoleOut {
     Sender<ConsoleMessage> channel;
     std::function<void()> wake;
+    std::string path{};  // the current job's photo, given to every message
     void send(ConsoleMessage m) const {
+        if (m.path.empty()) m.path = path;
         channel.send(std::move(m));
         if (wake) wake();
     }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ai/ollama_client.h"
+#include "xmp/xmp_text.h"
 
 namespace tessaron::ai {
 
@@ -56,22 +57,7 @@ XmpCorrections read_corrections(const json& object) {
     return c;
 }
 
-std::string strip_xml_forbidden(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
-        // U+FFFE and U+FFFF: EF BF BE and EF BF BF.
-        if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-            (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
-            i += 2;
-            continue;
-        }
-        out += static_cast<char>(c);
-    }
-    return out;
-}
+std::string strip_xml_forbidden(std::string_view text) { return xml_allowed_text(text); }
 
 std::string_view trim(std::string_view text) {
     constexpr std::string_view space = " \t\n\r\v\f";

@@ -25,8 +25,8 @@ std::string read_text(const nlohmann::json& object, const char* key);
 float read_correction(const nlohmann::json& object, const char* key);
 XmpCorrections read_corrections(const nlohmann::json& object);
 
-// Removes the characters XML 1.0 forbids (C0 controls other than tab, line feed and carriage
-// return; U+FFFE and U+FFFF) from valid UTF-8.
+// Removes the characters XML 1.0 forbids, by the rule every sidecar text follows
+// (xml_allowed_text).
 std::string strip_xml_forbidden(std::string_view text);
 // Without leading and trailing white space (space, tab, line ends, vertical tab, form feed).
 std::string_view trim(std::string_view text);

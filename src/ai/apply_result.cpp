@@ -45,21 +45,9 @@ void set_corrections(AiCatalog& catalog, const std::string& path, const XmpCorre
 }  // namespace
 
 std::optional<AdjustParams> corrections_to_adjust(const XmpCorrections& c) {
-    const auto pm100 = [](float v) { return std::clamp(v, -100.0f, 100.0f); };
-    AdjustParams p;
-    p.brightness = std::clamp(c.exposure, -1.0f, 1.0f);
-    p.highlights = pm100(c.highlights);
-    p.shadows = pm100(c.shadows);
-    p.whites = pm100(c.whites);
-    p.blacks = pm100(c.blacks);
-    p.contrast = pm100(c.contrast);
-    p.temperature = pm100(c.temperature);
-    p.tint = pm100(c.tint);
-    p.vibrance = pm100(c.vibrance);
-    p.saturation = pm100(c.saturation);
-    p.texture = pm100(c.texture);
-    p.clarity = pm100(c.clarity);
-    p.dehaze = pm100(c.dehaze);
+    const AdjustParams p = clamped_to_ranges(AdjustParams{c.exposure, c.highlights, c.shadows, c.whites, c.blacks,
+                                                          c.contrast, c.temperature, c.tint, c.vibrance,
+                                                          c.saturation, c.texture, c.clarity, c.dehaze});
     if (p.is_zero()) return std::nullopt;
     return p;
 }

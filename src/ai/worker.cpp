@@ -37,11 +37,16 @@ void worker_loop(const std::shared_ptr<AiWorker::Shared>& shared, AiWorker::Opti
             shared->jobs.pop_front();
         }
         AiResult result;
+        ConsoleOut job_console = console;
         try {
-            if (const auto* analyze = std::get_if<AnalyzeJob>(&job))
-                result = run_analysis(**client, *analyze, console);
-            else
-                result = run_best_pick(**client, std::get<BestPickJob>(job), console, options.loader);
+            if (const auto* analyze = std::get_if<AnalyzeJob>(&job)) {
+                job_console.path = analyze->path;
+                result = run_analysis(**client, *analyze, job_console);
+            } else {
+                const auto& pick = std::get<BestPickJob>(job);
+                if (!pick.paths.empty()) job_console.path = pick.paths.front();
+                result = run_best_pick(**client, pick, job_console, options.loader);
+            }
         } catch (const std::exception& e) {
             // An internal failure (already reported) costs this job, not the worker.
             result.payload = payload::Error{e.what()};

@@ -1,6 +1,8 @@
 #pragma once
 // The thirteen develop adjustments and the crop rectangle of one photo.
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace tessaron {
 
@@ -32,6 +34,24 @@ struct AdjustParams {
     }
     bool operator==(const AdjustParams&) const = default;
 };
+
+// The sliders' ranges, which are also the ranges the renderer is made for.
+inline constexpr float EXPOSURE_LIMIT = 1.0f;  // EV either way
+inline constexpr float ADJUST_LIMIT = 100.0f;  // every other adjustment, either way
+
+// The values within their sliders' ranges; a value that is not a finite number becomes 0. Values
+// from outside (a sidecar another program wrote, a model's answer) go through this before they
+// are shown or rendered: an exposure of +99 renders black, a contrast of -1e30 overflows.
+inline AdjustParams clamped_to_ranges(AdjustParams p) {
+    auto limit = [](float& v, float bound) { v = std::isfinite(v) ? std::clamp(v, -bound, bound) : 0.0f; };
+    limit(p.brightness, EXPOSURE_LIMIT);
+    for (float AdjustParams::*f : {&AdjustParams::highlights, &AdjustParams::shadows, &AdjustParams::whites,
+                                   &AdjustParams::blacks, &AdjustParams::contrast, &AdjustParams::temperature,
+                                   &AdjustParams::tint, &AdjustParams::vibrance, &AdjustParams::saturation,
+                                   &AdjustParams::texture, &AdjustParams::clarity, &AdjustParams::dehaze})
+        limit(p.*f, ADJUST_LIMIT);
+    return p;
+}
 
 // Fractions 0..1 of the upright image, left < right and top < bottom; (0, 0, 1, 1) is the frame.
 struct CropRect {

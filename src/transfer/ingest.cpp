@@ -12,6 +12,44 @@
 
 namespace tessaron {
 
+namespace {
+
+// The extension test on a name whatever its other bytes: a name that is not UTF-8 is still found,
+// so that the ingest can report it instead of leaving it out in silence.
+bool has_photo_extension(const std::string& name) {
+    return is_supported_photo(is_valid_utf8(name) ? name : utf8_lossy(name));
+}
+
+}  // namespace
+
+std::string escape_file_name_bytes(std::string_view name) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    size_t i = 0;
+    while (i < name.size()) {
+        // The longest well-formed sequence starting here (1 to 4 bytes), else one escaped byte.
+        size_t n = 0;
+        for (size_t len = 1; len <= 4 && i + len <= name.size() && n == 0; ++len)
+            if (is_valid_utf8(name.substr(i, len))) n = len;
+        if (n != 0 && name[i] != '\\') {
+            out.append(name.substr(i, n));
+            i += n;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (b == '\\') {
+            out += "\\\\";
+        } else {
+            out += "\\x";
+            out += HEX[b >> 4];
+            out += HEX[b & 0xF];
+        }
+        ++i;
+    }
+    return out;
+}
+
 std::vector<fs::path> scan_source(const fs::path& source, const std::atomic<bool>& cancel) {
     std::vector<fs::path> files;
     std::error_code ec;
@@ -20,7 +58,7 @@ std::vector<fs::path> scan_source(const fs::path& source, const std::atomic<bool
         if (cancel.load()) break;
         std::error_code e2;
         if (!it->is_regular_file(e2) || it->is_symlink(e2)) continue;
-        if (is_supported_photo(it->path().string())) files.push_back(it->path());
+        if (has_photo_extension(it->path().filename().string())) files.push_back(it->path());
     }
     return files;
 }
@@ -92,6 +130,17 @@ void run_ingest(const IngestJob& job, const Sender<TransferProgress>& progress, 
     for (size_t i = 0; i < total; ++i) {
         if (cancel.load()) break;
         const fs::path& source = job.files[i];
+        const std::string source_name = source.filename().string();
+        if (!is_valid_utf8(source_name)) {
+            // Its name could not be written in the archive's folders, the list or a sidecar as
+            // it is: the file is reported, with its bytes shown, and left on the card.
+            TransferProgress message;
+            message.done = i + 1;
+            message.total = total;
+            message.error = escape_file_name_bytes(source_name) + " : " + INVALID_FILE_NAME;
+            progress.send(std::move(message));
+            continue;
+        }
         const TemplateContext context{source, read_exif_summary(source.string()), sequence_number(job.start, i), 0};
         const std::string name = ingest_file_name(job.name_template, context);
         const std::vector<std::string> subfolders = ingest_subfolders(job.subfolder_template, context);
@@ -99,8 +148,7 @@ void run_ingest(const IngestJob& job, const Sender<TransferProgress>& progress, 
         TransferProgress message;
         message.done = i + 1;
         message.total = total;
-        const std::string source_name = source.filename().string();
-        if (is_valid_utf8(source_name)) message.name = source_name;
+        message.name = source_name;
         auto main = ingest_copy(source, job.destination, subfolders, name, ops);
         std::optional<std::string> failure;
         if (!main) {
@@ -110,7 +158,7 @@ void run_ingest(const IngestJob& job, const Sender<TransferProgress>& progress, 
             auto backup = ingest_copy(source, *job.backup, subfolders, name, ops);
             if (!backup) failure = "copie principale OK, backup échoué : " + backup.error();
         }
-        if (failure) message.error = utf8_lossy(source_name) + " : " + *failure;
+        if (failure) message.error = source_name + " : " + *failure;
         if (main) {
             message.source = source;
             message.destination = *main;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.h"
@@ -19,8 +20,16 @@ namespace tessaron {
 
 namespace fs = std::filesystem;
 
+// The error of a file whose name is not valid UTF-8: it is listed, never copied.
+inline constexpr const char* INVALID_FILE_NAME = "nom de fichier invalide";
+
+// The name as text: each byte that is not part of well-formed UTF-8 as "\xHH" (upper-case
+// hexadecimal), a backslash as "\\", everything else as it is.
+std::string escape_file_name_bytes(std::string_view name);
+
 // Every supported photo under `source`, recursively (links not followed, unreadable entries
-// skipped), unsorted. Stops early, with what it has, when `cancel` is set.
+// skipped), unsorted; a name that is not valid UTF-8 is kept when its extension is a supported
+// one, for run_ingest to report. Stops early, with what it has, when `cancel` is set.
 std::vector<fs::path> scan_source(const fs::path& source, const std::atomic<bool>& cancel);
 
 // Path order of the ingest: component by component, each compared by its bytes (case-sensitive;

@@ -75,7 +75,14 @@ std::string replace_forbidden_characters(std::string_view text) {
 std::string sanitize_file_name(std::string_view text) {
     const std::string replaced = replace_forbidden_characters(text);
     std::string_view s = trim_white_space(replaced);
-    while (!s.empty() && s.front() == '.') s.remove_prefix(1);
+    // A name never starts with a dot (a hidden file, or ".." once joined) nor with a dash (an
+    // option to every command-line tool the file is later given to), whatever mix of them, blanks
+    // and replaced characters the text began with: "../../x" gives "x", not "-..-x".
+    for (size_t before = std::string_view::npos; s.size() != before;) {
+        before = s.size();
+        while (!s.empty() && (s.front() == '.' || s.front() == '-')) s.remove_prefix(1);
+        s = trim_white_space(s);
+    }
     while (!s.empty() && s.back() == '.') s.remove_suffix(1);
     return std::string(trim_white_space(s));
 }

@@ -201,7 +201,7 @@ void clear_element(pugi::xml_node element) {
 // format error and drops properties) and line ends raw in attribute values (a reader turns them
 // into blanks); this writer drops the control characters XML cannot carry and escapes the rest.
 void append_text(std::string& out, std::string_view text, bool attribute) {
-    for (char c : text) {
+    for (char c : xml_allowed_text(text)) {
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
@@ -221,16 +221,12 @@ void append_text(std::string& out, std::string_view text, bool attribute) {
                 else
                     out += c;
                 break;
-            default:
-                if (!is_forbidden_in_xml(c)) out += c;
+            default: out += c;
         }
     }
 }
 
-void append_verbatim(std::string& out, std::string_view text) {
-    for (char c : text)
-        if (!is_forbidden_in_xml(c)) out += c;
-}
+void append_verbatim(std::string& out, std::string_view text) { out += xml_allowed_text(text); }
 
 void append_attributes(std::string& out, pugi::xml_node node) {
     for (pugi::xml_attribute a : node.attributes()) {
@@ -411,7 +407,9 @@ public:
             changed = true;
         }
 
-        const auto have_adjust = have.adjust.values();
+        // As the document states them, not clamped: a value beyond its slider's range is written
+        // back clamped once the photo changes.
+        const auto have_adjust = stated_adjustments(existing).values();
         const auto want_adjust = want.adjust.values();
         bool adjust_changed = false;
         for (size_t i = 0; i < 13; ++i) {

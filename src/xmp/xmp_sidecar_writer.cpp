@@ -207,6 +207,17 @@ bool take_values(const XmpValues& merged, const XmpValues& ours, const std::stri
     return true;
 }
 
+// Whether a sidecar holding develop values beyond the sliders' ranges reads as exactly what the
+// catalog holds once they are clamped (the import clamped them): it then already says what this
+// program would write, and is rewritten only once the photo changes, not merely for being read.
+bool says_it_clamped(std::string_view bytes, const Source& s) {
+    const XmpRawProperties raw = read_xmp_properties(bytes);
+    if (!adjustments_beyond_ranges(raw)) return false;
+    const XmpRawProperties desired =
+        s.content() ? xmp_properties_for(s.m(), s.a(), s.counted_crop()) : XmpRawProperties{};
+    return interpret_xmp(raw) == interpret_xmp(desired);
+}
+
 }  // namespace
 
 namespace {
@@ -387,8 +398,11 @@ void XmpSidecarWriter::adopt_folder(const XmpFolderSnapshot& seen, const std::ve
         const auto read = seen.find(g.sidecar);
         if (read == seen.end()) continue;
         const Source s = decide(g.members, photos, metas, adjusts, crops);
-        const Plan plan = plan_for_read(read->second.outcome, read->second.bytes, s, false,
-                                        file_name_of(photos[g.members.front()]));
+        Plan plan = plan_for_read(read->second.outcome, read->second.bytes, s, false,
+                                  file_name_of(photos[g.members.front()]));
+        if (plan.kind == Plan::write && read->second.outcome == BoundedRead::Outcome::read &&
+            !read->second.linked && says_it_clamped(read->second.bytes, s))
+            plan.kind = Plan::keep;
         if (plan.kind != Plan::keep && plan.kind != Plan::leave_alone && !read->second.linked) continue;
         Remembered r;
         r.inputs = inputs_of(s);

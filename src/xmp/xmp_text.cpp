@@ -1,6 +1,9 @@
 #include "xmp/xmp_text.h"
 
 #include <array>
+#include <cstdint>
+
+#include "common/utf8.h"
 
 namespace tessaron {
 
@@ -60,10 +63,61 @@ bool is_forbidden_in_xml(char c) {
     return u < 0x20 && c != '\t' && c != '\n' && c != '\r';
 }
 
+namespace {
+
+constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
+
+// Bytes of the UTF-8 sequence a lead byte announces; 0 for a byte that cannot start one.
+size_t announced_length(uint8_t b) {
+    if (b < 0x80) return 1;
+    if (b >= 0xC2 && b <= 0xDF) return 2;
+    if (b >= 0xE0 && b <= 0xEF) return 3;
+    if (b >= 0xF0 && b <= 0xF4) return 4;
+    return 0;
+}
+
+bool is_continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::string xml_allowed_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b0 = static_cast<uint8_t>(text[i]);
+        if (b0 < 0x80) {
+            if (!is_forbidden_in_xml(text[i])) out += text[i];
+            ++i;
+            continue;
+        }
+        const size_t n = announced_length(b0);
+        if (n == 3 && i + 2 < text.size() && is_continuation(static_cast<uint8_t>(text[i + 2]))) {
+            const auto b1 = static_cast<uint8_t>(text[i + 1]);
+            // A surrogate half, encoded on its own: ED A0..BF xx.
+            const bool surrogate = b0 == 0xED && b1 >= 0xA0 && b1 <= 0xBF;
+            // U+FFFE and U+FFFF: EF BF BE and EF BF BF.
+            const bool non_character = b0 == 0xEF && b1 == 0xBF && (static_cast<uint8_t>(text[i + 2]) & 0xFE) == 0xBE;
+            if (surrogate || non_character) {
+                i += 3;
+                continue;
+            }
+        }
+        if (n != 0 && i + n <= text.size() && is_valid_utf8(text.substr(i, n))) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            out += REPLACEMENT_CHARACTER;
+            ++i;
+        }
+    }
+    return out;
+}
+
 std::string xmp_escape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
+    for (char c : xml_allowed_text(text)) {
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
@@ -72,8 +126,7 @@ std::string xmp_escape(std::string_view text) {
             case '\t': out += "&#9;"; break;
             case '\n': out += "&#10;"; break;
             case '\r': out += "&#13;"; break;
-            default:
-                if (!is_forbidden_in_xml(c)) out += c;
+            default: out += c;
         }
     }
     return out;

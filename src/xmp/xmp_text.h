@@ -13,10 +13,17 @@ namespace tessaron {
 // in an XML 1.0 document in any form: a reader such as exiv2 rejects the whole sidecar.
 bool is_forbidden_in_xml(char c);
 
+// The one rule for every text a sidecar is written with: the characters XML 1.0 cannot carry in
+// any form are dropped (the control characters above, U+FFFE, U+FFFF, and surrogate halves
+// U+D800-U+DFFF, which the XML parser makes of a character reference such as "&#xD800;"), and
+// each byte that is not part of well-formed UTF-8 becomes U+FFFD. A reader such as exiv2 rejects
+// the whole sidecar for a single one of them ("XMP Toolkit error 201").
+std::string xml_allowed_text(std::string_view text);
+
 // "&" -> "&amp;", "<" -> "&lt;", ">" -> "&gt;", '"' -> "&quot;"; tab, line feed and carriage
 // return as "&#9;", "&#10;", "&#13;" (an XML reader turns them into blanks in attribute values,
-// and carriage returns into line feeds anywhere, when they are written as they are); the other
-// control characters are dropped.
+// and carriage returns into line feeds anywhere, when they are written as they are); the text is
+// first cleaned with xml_allowed_text.
 std::string xmp_escape(std::string_view text);
 
 // Undoes xmp_escape: "&#9;", "&#10;", "&#13;", "&quot;", "&gt;", "&lt;", then "&amp;". Other

@@ -98,15 +98,23 @@ std::string format_adjustment(size_t index, float value) {
 
 bool crop_counts(const std::optional<CropRect>& crop) { return crop && !crop->is_full_frame(); }
 
-XmpValues interpret_xmp(const XmpRawProperties& raw) {
-    XmpValues v;
+AdjustParams stated_adjustments(const XmpRawProperties& raw) {
     std::array<float, 13> adjust{};
     for (size_t i = 0; i < adjust.size(); ++i) adjust[i] = parse_trimmed(raw.adjust[i]).value_or(0.0f);
     float& temperature = adjust[TEMPERATURE_INDEX];
     if (std::fabs(temperature) > 200.0f) temperature = (temperature - 5500.0f) / 20.0f;
-    temperature = std::clamp(temperature, -100.0f, 100.0f);
-    v.adjust = AdjustParams{adjust[0], adjust[1], adjust[2], adjust[3],  adjust[4],  adjust[5], adjust[6],
-                            adjust[7], adjust[8], adjust[9], adjust[10], adjust[11], adjust[12]};
+    return AdjustParams{adjust[0], adjust[1], adjust[2], adjust[3],  adjust[4],  adjust[5], adjust[6],
+                        adjust[7], adjust[8], adjust[9], adjust[10], adjust[11], adjust[12]};
+}
+
+bool adjustments_beyond_ranges(const XmpRawProperties& raw) {
+    const AdjustParams stated = stated_adjustments(raw);
+    return clamped_to_ranges(stated) != stated;
+}
+
+XmpValues interpret_xmp(const XmpRawProperties& raw) {
+    XmpValues v;
+    v.adjust = clamped_to_ranges(stated_adjustments(raw));
 
     if (const auto rating = parse_trimmed(raw.rating)) {
         const float t = std::trunc(*rating);
@@ -142,13 +150,7 @@ XmpValues interpret_xmp(const XmpRawProperties& raw) {
     return v;
 }
 
-std::string xml_text(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (!is_forbidden_in_xml(c)) out += c;
-    return out;
-}
+std::string xml_text(std::string_view text) { return xml_allowed_text(text); }
 
 XmpRawProperties xmp_properties_for(const ImageMeta& meta, const AdjustParams& adjust,
                                     const std::optional<CropRect>& crop) {

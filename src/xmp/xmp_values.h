@@ -55,12 +55,21 @@ struct XmpValues {
 };
 
 // Reads the raw texts the way the import does: trimmed, numbers parsed as 32-bit floats,
-// temperature taken as kelvin above 200 in absolute value and clamped to -100..+100, the rating
-// truncated and saturated to 8 bits, the crop clamped to 0..1 and kept only when it is a proper,
-// non-full-frame rectangle. Infinities and NaN count as unparsable.
+// temperature taken as kelvin above 200 in absolute value, every develop value clamped to its
+// slider's range (clamped_to_ranges), the rating truncated and saturated to 8 bits, the crop
+// clamped to 0..1 and kept only when it is a proper, non-full-frame rectangle. Infinities and NaN
+// count as unparsable (0).
 XmpValues interpret_xmp(const XmpRawProperties& raw);
 
-// The text without the control characters XML cannot carry (see is_forbidden_in_xml).
+// The develop values as the document states them, before clamping: temperature on the slider
+// scale, unparsable texts, infinities and NaN as 0.
+AdjustParams stated_adjustments(const XmpRawProperties& raw);
+
+// True when a develop value of the document lies beyond its slider's range, so that
+// interpret_xmp reads it as the nearest end.
+bool adjustments_beyond_ranges(const XmpRawProperties& raw);
+
+// The text without the characters XML cannot carry (see xml_allowed_text).
 std::string xml_text(std::string_view text);
 
 // The texts this program writes for one photo: the document's values, none where the document

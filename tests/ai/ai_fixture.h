@@ -43,7 +43,9 @@ struct Folder {
 
 struct RecordingConsole : ConsoleSink {
     void receive(const ConsoleMessage& m) override { messages.push_back(m); }
-    void close_pending(std::string_view file, bool is_error) override { closed.emplace_back(file, is_error); }
+    void close_pending(std::string_view file, bool is_error, const std::string&) override {
+        closed.emplace_back(file, is_error);
+    }
     std::vector<ConsoleMessage> messages;
     std::vector<std::pair<std::string, bool>> closed;
 };

@@ -268,7 +268,7 @@ TEST(AiPhotoMenu, DescribeFillsRecordAndConsole) {
 }
 
 // A result that arrives after another folder was opened changes nothing there, not even the
-// photo of the same name.
+// photo of the same name, and its console entry says "dossier fermé", never "✓".
 TEST(AiResults, ResultAfterFolderSwitchChangesNothing) {
     FakeOllama server;
     server.on("/api/tags", vision_tags());
@@ -278,15 +278,57 @@ TEST(AiResults, ResultAfterFolderSwitchChangesNothing) {
     AiWindow w(server.base());
     ASSERT_TRUE(w.active());
     w.h.run_until([&] { return !w.h.app().ai().selected_model.empty(); });
+    w.h.app().ai().console_open = true;
     w.h.app().analyse_photo(w.photos[0], ai::AnalysisKind::Rate);
     ASSERT_TRUE(w.h.run_until([&] { return server.count("/api/chat") == 1; }));
     const auto other = w.h.set_photos({"IMG_0001.JPG", "IMG_0002.JPG"}, "/other");
-    ASSERT_TRUE(w.h.run_until([&] { return w.h.app().ai().worker->pending_jobs() == 0; }));
-    for (int i = 0; i < 3; ++i) w.h.frame();
+    // Every frame until the result is in: the entry never reads as a success.
+    bool said_done = false;
+    ASSERT_TRUE(w.h.run_until([&] {
+        said_done = said_done || w.h.drew("✓");
+        return w.h.app().ai().worker->pending_jobs() == 0;
+    }));
+    for (int i = 0; i < 3; ++i) {
+        w.h.frame();
+        said_done = said_done || w.h.drew("✓");
+    }
+    EXPECT_FALSE(said_done);
     EXPECT_TRUE(w.h.app().edits().metas.empty());
     // The console still tells what happened.
     ASSERT_EQ(w.h.app().console_log.size(), 1u);
     EXPECT_FALSE(w.h.app().console_log[0].pending);
+    EXPECT_FALSE(w.h.app().console_log[0].is_error);
+    EXPECT_TRUE(w.h.app().console_log[0].folder_left);
+    EXPECT_TRUE(w.h.drew("dossier fermé"));
+
+    // A result for the folder now open ends as usual.
+    w.h.app().analyse_photo(other[1], ai::AnalysisKind::Rate);
+    ASSERT_TRUE(w.h.run_until([&] { return w.h.app().console_log.size() == 2 && !w.h.app().console_log[1].pending; }));
+    ASSERT_TRUE(w.h.run_until([&] { return w.h.app().edits().metas.count(other[1]) > 0; }));
+    w.h.frame();
+    EXPECT_FALSE(w.h.app().console_log[1].folder_left);
+    EXPECT_TRUE(w.h.drew("✓"));
+}
+
+// While a request waits for the model (up to minutes), the loop draws no frames of its own: the
+// worker's messages wake it, and the frame asks for the next one a second later at the soonest.
+TEST(AiResults, APendingRequestAsksForNoImmediateFrames) {
+    FakeOllama server;
+    server.on("/api/tags", vision_tags());
+    server.on("/api/chat", endless_chat_reply(/*silent=*/true));
+    AiWindow w(server.base());
+    ASSERT_TRUE(w.active());
+    w.h.run_until([&] { return !w.h.app().ai().selected_model.empty(); });
+    w.h.app().ai().console_open = true;
+    w.h.app().analyse_photo(w.photos[0], ai::AnalysisKind::Describe);
+    ASSERT_TRUE(w.h.run_until([&] { return server.count("/api/chat") == 1; }));
+    for (int i = 0; i < 5; ++i) w.h.frame();
+    ASSERT_EQ(w.h.app().ai().worker->pending_jobs(), 1u);
+    const Repaint r = w.h.frame();
+    EXPECT_TRUE(w.h.drew("⏳"));
+    ASSERT_EQ(r.kind, Repaint::Kind::Within);
+    EXPECT_GE(r.within, std::chrono::milliseconds(1000));
+    w.h.app().on_exit();
 }
 
 // Frames keep coming and return while the model never answers; closing leaves at once.

@@ -388,3 +388,55 @@ TEST(DevelopRenders, LargeRendersStayWithinTheTextureBudget) {
     EXPECT_LT(h.app().develop().full_renders.size(), photos.size()) << "the oldest full renders were let go";
     EXPECT_LE(h.textures().peak_bytes, PhotoApp::TEXTURE_BUDGET_BYTES);
 }
+
+// Develop values beyond the sliders' ranges in another program's sidecar: the fields show them
+// clamped, opening the folder and rating another photo leave the sidecar as it is, and the first
+// change of that photo writes the clamped values.
+TEST(DevelopSaving, OutOfRangeSidecarValuesAreShownClampedAndWrittenOnlyOnceThePhotoChanges) {
+    testkit::TempDir dir;
+    const std::string a = (dir / "a.jpg").string(), b = (dir / "b.jpg").string();
+    testkit::write_text(a, "not really a photo");
+    testkit::write_text(b, "not really a photo");
+    const std::string foreign =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Other'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+        "xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:crs='http://ns.adobe.com/camera-raw-settings/1.0/' "
+        "xmlns:my='urn:my' xmp:Rating='2' crs:Exposure2012='+99' crs:Contrast2012='-1e30' "
+        "crs:Shadows2012='1e38' my:Keep='garder'/></rdf:RDF></x:xmpmeta>\n";
+    const std::string sidecar = xmp_sidecar_path(a);
+    testkit::write_text(sidecar, foreign);
+    Harness h([](AppServices& s) { s.read_exif = [](const std::string&) { return ExifSummary{}; }; });
+    h.app().open_folder(dir.path().string());
+    ASSERT_TRUE(h.run_until([&] { return !h.app().folder().sidecars_loading; }));
+    for (const char* id : {ui::SECTION_ID_HISTOGRAM, ui::SECTION_ID_AI})
+        h.app().inspector.collapsed_sections[id] = true;
+    ASSERT_EQ(h.app().nav().visible.size(), 2u);
+    h.app().select(0);
+    h.frame();
+    h.frame();
+    const AdjustParams read = h.app().adjustments_of(a);
+    EXPECT_EQ(read.brightness, 1.0f);
+    EXPECT_EQ(read.contrast, -100.0f);
+    EXPECT_EQ(read.shadows, 100.0f);
+    EXPECT_TRUE(h.drew("+1.00"));
+    EXPECT_TRUE(h.drew("-100"));
+    EXPECT_TRUE(h.drew("+100"));
+    for (const std::string& t : h.texts()) EXPECT_EQ(t.find("0000000"), std::string::npos) << t;
+
+    // Another photo is rated and everything is written: this sidecar stays as it was.
+    h.edit_record(b, [](ImageMeta& m) { m.stars = 3; });
+    h.frame();
+    ASSERT_TRUE(h.app().flush_sidecars());
+    EXPECT_TRUE(std::filesystem::exists(xmp_sidecar_path(b)));
+    EXPECT_EQ(testkit::read_text(sidecar), foreign);
+
+    // Its own photo changes: now the clamped values are written, the other program's property kept.
+    h.edit_record(a, [](ImageMeta& m) { m.stars = 4; });
+    h.frame();
+    ASSERT_TRUE(h.app().flush_sidecars());
+    const std::string after = testkit::read_text(sidecar);
+    EXPECT_NE(after.find("Exposure2012=\"+1.00\""), std::string::npos) << after;
+    EXPECT_NE(after.find("Contrast2012=\"-100\""), std::string::npos) << after;
+    EXPECT_NE(after.find("Shadows2012=\"+100\""), std::string::npos) << after;
+    EXPECT_NE(after.find("garder"), std::string::npos) << after;
+}

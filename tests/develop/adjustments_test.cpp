@@ -65,8 +65,9 @@ TEST(ApplyAdjustments, RendersKnownPixels) {
 }
 
 TEST(ApplyAdjustments, NonFiniteValuesGiveDefinedPixelsAndKeepAlpha) {
-    // Values from sidecars and AI answers are used as they are; whatever they do to the floats,
-    // the bytes are defined: NaN gives 0, infinities clamp.
+    // Values read from sidecars and AI answers are clamped first (clamped_to_ranges), but the
+    // renderer does not rely on it: whatever values do to the floats, the bytes are defined: NaN
+    // gives 0, infinities clamp.
     const std::vector<PixelCase> cases = {
         {"NaN exposure", with([](auto& p) { p.brightness = NaN; }), {200, 100, 50, 255}, {0, 0, 0, 255}},
         {"NaN temperature", with([](auto& p) { p.temperature = NaN; }), {200, 100, 50, 255}, {0, 0, 0, 255}},
@@ -83,6 +84,56 @@ TEST(ApplyAdjustments, NonFiniteValuesGiveDefinedPixelsAndKeepAlpha) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(adjusted(c.in, c.params), c.out);
     }
+}
+
+// Values from outside land within the sliders' ranges: exposure -1..+1, the others -100..+100,
+// anything that is not a finite number at 0; values inside stay exactly as they are.
+TEST(ClampedToRanges, Table) {
+    struct Case {
+        const char* what;
+        float in;
+        float exposure;  // what the exposure field becomes
+        float other;     // what each of the twelve others becomes
+    };
+    const Case cases[] = {
+        {"NaN", NaN, 0, 0},
+        {"+inf", INF, 0, 0},
+        {"-inf", -INF, 0, 0},
+        {"1e38", 1e38f, 1, 100},
+        {"+99", 99, 1, 99},
+        {"-1e30", -1e30f, -1, -100},
+        {"+100.5", 100.5f, 1, 100},
+        {"-0.25 inside", -0.25f, -0.25f, -0.25f},
+        {"the ends themselves", -100, -1, -100},
+        {"0", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AdjustParams in;
+        in.brightness = c.in;
+        for (float AdjustParams::*f : {&AdjustParams::highlights, &AdjustParams::shadows, &AdjustParams::whites,
+                                       &AdjustParams::blacks, &AdjustParams::contrast, &AdjustParams::temperature,
+                                       &AdjustParams::tint, &AdjustParams::vibrance, &AdjustParams::saturation,
+                                       &AdjustParams::texture, &AdjustParams::clarity, &AdjustParams::dehaze})
+            in.*f = c.in;
+        const auto out = clamped_to_ranges(in).values();
+        EXPECT_EQ(out[0], c.exposure);
+        for (size_t i = 1; i < out.size(); ++i) EXPECT_EQ(out[i], c.other) << i;
+    }
+}
+
+// Clamped values render a picture, not the black of an exposure of +99 with a contrast of -1e30.
+TEST(ClampedToRanges, HostileSidecarValuesRenderAPicture) {
+    const AdjustParams hostile = with([](auto& p) {
+        p.brightness = 99;
+        p.contrast = -1e30f;
+        p.shadows = 1e38f;
+    });
+    const Pixel grey{100, 110, 120, 255};
+    EXPECT_EQ(adjusted(grey, hostile), (Pixel{0, 0, 0, 255})) << "the fault clamping prevents";
+    const Pixel shown = adjusted(grey, clamped_to_ranges(hostile));
+    EXPECT_NE(shown, (Pixel{0, 0, 0, 255}));
+    EXPECT_NE(shown, (Pixel{255, 255, 255, 255}));
 }
 
 TEST(ApplyAdjustments, AllZeroValuesLeaveAnOpaqueImageUnchanged) {

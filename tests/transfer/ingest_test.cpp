@@ -139,6 +139,39 @@ TEST_F(Ingest, TemplatesSequenceAndSecondRun) {
     EXPECT_EQ(again[0].destination, dst / "2008" / "10" / "20081022_0001 (1).JPG");
 }
 
+// A name that is not UTF-8 is found by the scan and reported as an error, its bytes shown, its
+// number in the sequence counted; the card keeps it and the other files are copied.
+TEST_F(Ingest, NameThatIsNotUtf8IsReportedWithItsBytesEscaped) {
+    const fs::path odd = card / "100CANON" / "IMG_\xE9t\xE9\\\xFF.JPG";
+    testkit::write_text(odd, testkit::read_text(card / "100CANON" / "NOEXIF.JPG"));
+    testkit::write_text(card / "100CANON" / "notes\xE9.txt", "not a photo either");
+    const auto files = scanned();
+    ASSERT_EQ(files.size(), 5u);
+    EXPECT_EQ(std::count(files.begin(), files.end(), odd), 1);
+
+    auto messages = run(job("", "{seq:2}_{filename}"));
+    EXPECT_EQ(test::errors_of(messages),
+              std::vector<std::string>{"IMG_\\xE9t\\xE9\\\\\\xFF.JPG : nom de fichier invalide"});
+    EXPECT_EQ(tree(dst), (std::vector<std::string>{"01_IMG_9999.JPG", "03_NOEXIF.JPG", "04_img_0002.JPG",
+                                                   "05_IMG_0001.JPG"}));
+    EXPECT_TRUE(fs::exists(odd));
+}
+
+TEST(IngestNames, EscapedBytes) {
+    struct Case {
+        std::string name, shown;
+    };
+    const Case cases[] = {
+        {"IMG_0001.JPG", "IMG_0001.JPG"},
+        {"Été 日本.jpg", "Été 日本.jpg"},
+        {"caf\xE9.jpg", "caf\\xE9.jpg"},
+        {"a\xED\xA0\x80" "b", "a\\xED\\xA0\\x80b"},  // an encoded surrogate is not UTF-8
+        {"cut\xE2\x82", "cut\\xE2\\x82"},
+        {"back\\slash", "back\\\\slash"},  // so that an escape cannot be forged
+    };
+    for (const Case& c : cases) EXPECT_EQ(escape_file_name_bytes(c.name), c.shown) << c.shown;
+}
+
 TEST_F(Ingest, EmptyNameAndSubfolderFallBack) {
     auto messages = run(job(" / .. /", " ... "));
     EXPECT_TRUE(test::errors_of(messages).empty());
@@ -150,7 +183,8 @@ TEST_F(Ingest, HostileTemplatesStayUnderTheRoot) {
     j.files.resize(1);  // IMG_9999.JPG, camera "NIKON COOLPIX P6000"
     auto messages = run(j);
     EXPECT_TRUE(test::errors_of(messages).empty());
-    EXPECT_EQ(tree(dst), (std::vector<std::string>{"2008/C-/x/-/NIKON COOLPIX P6000/-..-IMG_9999.JPG"}));
+    // The control character's piece is a lone dash, then nothing: dropped; no name starts with one.
+    EXPECT_EQ(tree(dst), (std::vector<std::string>{"2008/C-/x/NIKON COOLPIX P6000/IMG_9999.JPG"}));
     EXPECT_EQ(tree(tmp / "media"), (std::vector<std::string>{"EOS_DIGITAL/DCIM/100CANON/IMG_9999.JPG",
                                                              "EOS_DIGITAL/DCIM/100CANON/NOEXIF.JPG",
                                                              "EOS_DIGITAL/DCIM/100CANON/img_0002.JPG",

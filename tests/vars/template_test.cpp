@@ -135,10 +135,43 @@ TEST(SanitizeFileName, NothingEscapesTheFolder) {
         EXPECT_NE(name, ".") << t;
         EXPECT_NE(name, "..") << t;
         EXPECT_TRUE(name.empty() || (name.front() != '.' && name.back() != '.')) << t;
+        EXPECT_TRUE(name.empty() || name.front() != '-') << t;
         for (unsigned char c : name) EXPECT_GE(c, 0x20) << t;
     }
-    EXPECT_EQ(sanitize_file_name(expand_template("{camera}", context(hostile))), "-..-x");
+    EXPECT_EQ(sanitize_file_name(expand_template("{camera}", context(hostile))), "x");
     EXPECT_EQ(sanitize_file_name("C:\\x"), "C--x");
+}
+
+// A made name never starts with a dash (an option to any command-line tool given the file) nor
+// a dot (a hidden file), whatever mix of dots, dashes, blanks and replaced characters leads; dashes
+// and dots inside and a dash at the end stay.
+TEST(SanitizeFileName, NeverALeadingDashOrDot) {
+    ExifSummary hostile = full_summary();
+    hostile.camera = "-rf *";
+    struct Case {
+        const char* templ;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"../../x", "x"},
+        {"--help", "help"},
+        {" - .x", "x"},
+        {"-", ""},
+        {".-.-", ""},
+        {"/x", "x"},
+        {"\x01x", "x"},
+        {"\xC2\x85x", "x"},  // a C1 control, replaced by a dash
+        {"-.\xE3\x80\x80-x", "x"},  // an ideographic space between them
+        {"{camera}", "rf -"},
+        {"-{seq:4}", "0007"},
+        {"a-b.c-", "a-b.c-"},
+        {"x-..", "x-"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = sanitize_file_name(expand_template(c.templ, context(hostile)));
+        EXPECT_EQ(name, c.name) << c.templ;
+        EXPECT_TRUE(name.empty() || (name.front() != '-' && name.front() != '.')) << c.templ;
+    }
 }
 
 TEST(VariableHelp, SeventeenVariablesInOrder) {

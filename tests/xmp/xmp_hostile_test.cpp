@@ -201,5 +201,124 @@ TEST(HostileFiles, NonRegularAndHugeSidecarsAreReportedNotRead) {
     EXPECT_TRUE(fs::is_symlink(dir / "zero.xmp"));
 }
 
+// Develop values beyond the sliders' ranges read as the nearest end; what is not a finite number
+// reads as 0. Exposure is -1..+1, the others (temperature on the slider scale) -100..+100.
+TEST(OutOfRangeValues, ReadAsTheirSlidersEnds) {
+    struct Case {
+        const char* text;
+        float exposure;
+        float other;
+        float temperature;  // the text read as a temperature (kelvin above 200 in absolute value)
+    };
+    const Case cases[] = {
+        {"+99", 1, 99, 99},
+        {"-1e30", -1, -100, -100},
+        {"1e38", 1, 100, 100},
+        {"1e39", 0, 0, 0},  // beyond a 32-bit float: unparsable
+        {"nan", 0, 0, 0},
+        {"NaN", 0, 0, 0},
+        {"inf", 0, 0, 0},
+        {"-inf", 0, 0, 0},
+        {"+100.5", 1, 100, 100},
+        {"2000", 1, 100, -100},
+        {"-0.40", -0.4f, -0.4f, -0.4f},
+    };
+    for (const Case& c : cases) {
+        XmpRawProperties raw;
+        for (auto& a : raw.adjust) a = c.text;
+        const auto v = interpret_xmp(raw).adjust.values();
+        EXPECT_EQ(v[0], c.exposure) << c.text;
+        for (size_t i = 1; i < v.size(); ++i)
+            EXPECT_EQ(v[i], i == TEMPERATURE_INDEX ? c.temperature : c.other) << c.text << " " << ADJUST_PROPERTY_NAMES[i];
+    }
+}
+
+// A sidecar with values beyond the ranges, in this program's layout or another program's, is read
+// clamped and left as it is by every pass until its photo changes: reading it is no change. The
+// first change writes the clamped values, keeping the other program's properties.
+TEST(OutOfRangeValues, SidecarIsRewrittenOnlyWhenItsPhotoChanges) {
+    testkit::TempDir dir;
+    ImageMeta two;
+    two.stars = 2;
+    AdjustParams wild;
+    wild.brightness = 99;
+    wild.contrast = -1e30f;
+    wild.shadows = 1e38f;
+    const std::string own = build_xmp_document("own.jpg", two, wild, std::nullopt);
+    ASSERT_EQ(classify_xmp_document(own), XmpDocumentKind::own);
+    const std::string foreign =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Other'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+        "xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:crs='http://ns.adobe.com/camera-raw-settings/1.0/' "
+        "xmlns:my='urn:my' xmp:Rating='2' crs:Exposure2012='+99' crs:Contrast2012='-1e30' "
+        "crs:Shadows2012='1e38' crs:Temperature='60000' my:Keep='garder'/></rdf:RDF></x:xmpmeta>\n";
+    testkit::write_text(dir / "own.xmp", own);
+    testkit::write_text(dir / "foreign.xmp", foreign);
+    const std::vector<std::string> photos = {(dir / "foreign.jpg").string(), (dir / "other.jpg").string(),
+                                             (dir / "own.jpg").string()};
+    MetaMap metas;
+    AdjustMap adjusts;
+    CropMap crops;
+    XmpSidecarWriter writer;
+    import_xmp_sidecars(photos, metas, adjusts, crops, &writer);
+    for (const std::string& p : {photos[0], photos[2]}) {
+        SCOPED_TRACE(p);
+        ASSERT_TRUE(adjusts.count(p));
+        EXPECT_EQ(adjusts[p].brightness, 1.0f);
+        EXPECT_EQ(adjusts[p].contrast, -100.0f);
+        EXPECT_EQ(adjusts[p].shadows, 100.0f);
+        EXPECT_EQ(metas[p].stars, 2);
+    }
+    EXPECT_EQ(adjusts[photos[0]].temperature, 100.0f);
+
+    // Another photo is rated: the pass leaves both sidecars exactly as they were.
+    metas[photos[1]].stars = 3;
+    auto report = writer.write_all(photos, metas, adjusts, crops);
+    EXPECT_EQ(report.written, 1u);
+    EXPECT_TRUE(fs::exists(dir / "other.xmp"));
+    EXPECT_EQ(testkit::read_text(dir / "own.xmp"), own);
+    EXPECT_EQ(testkit::read_text(dir / "foreign.xmp"), foreign);
+
+    // Both photos change: their sidecars now say the clamped values.
+    metas[photos[0]].stars = 4;
+    metas[photos[2]].stars = 4;
+    report = writer.write_all(photos, metas, adjusts, crops);
+    EXPECT_EQ(report.written, 2u);
+    for (const char* name : {"own.xmp", "foreign.xmp"}) {
+        SCOPED_TRACE(name);
+        const std::string after = testkit::read_text(dir / name);
+        const XmpValues v = read_xmp_values(after);
+        EXPECT_EQ(v.rating, 4);
+        EXPECT_EQ(v.adjust.brightness, 1.0f);
+        EXPECT_EQ(v.adjust.contrast, -100.0f);
+        EXPECT_EQ(v.adjust.shadows, 100.0f);
+        EXPECT_FALSE(adjustments_beyond_ranges(read_xmp_properties(after))) << after;
+    }
+    EXPECT_NE(testkit::read_text(dir / "foreign.xmp").find("garder"), std::string::npos);
+}
+
+// What the XML parser makes of character references to U+FFFE, U+FFFF or a lone surrogate in
+// another program's sidecar never goes back out raw: the updated document is one every XML reader
+// takes.
+TEST(HostileTexts, ForbiddenCharacterReferencesInAForeignSidecarAreDropped) {
+    const std::string before =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Other'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+        "xmlns:my='urn:my' my:Attr='a&#xFFFE;b&#xD800;c'><my:Element>d&#xFFFF;e</my:Element>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta>\n";
+    ImageMeta meta;
+    meta.stars = 1;
+    meta.iptc = IptcData{};
+    meta.iptc->headline = "titre\xEF\xBF\xBE";
+    const auto after = update_foreign_xmp(before, xmp_properties_for(meta, {}, std::nullopt));
+    ASSERT_TRUE(after);
+    for (const char* bytes : {"\xEF\xBF\xBE", "\xEF\xBF\xBF", "\xED\xA0\x80"})
+        EXPECT_EQ(after->find(bytes), std::string::npos) << *after;
+    pugi::xml_document parsed;
+    ASSERT_TRUE(parsed.load_string(after->c_str()));
+    EXPECT_STREQ(parsed.select_node("//rdf:Description").node().attribute("my:Attr").value(), "abc");
+    EXPECT_EQ(read_xmp_values(*after).iptc.headline, "titre");
+}
+
 }  // namespace
 }  // namespace tessaron

@@ -38,10 +38,10 @@ TEST(ReadXmpValues, ConvertsEachPropertyLikeTheImport) {
         {"a slider value of 200 is clamped", "crs:Temperature=\"200\"",
          with([](XmpValues& v) { v.adjust.temperature = 100; })},
         {"5700 K is +10", "crs:Temperature=\"5700\"", with([](XmpValues& v) { v.adjust.temperature = 10; })},
-        {"other adjustments unclamped", "crs:Exposure2012=\"+3.50\" crs:Dehaze=\"-250\"",
+        {"other adjustments clamped to their sliders", "crs:Exposure2012=\"+3.50\" crs:Dehaze=\"-250\"",
          with([](XmpValues& v) {
-             v.adjust.brightness = 3.5f;
-             v.adjust.dehaze = -250;
+             v.adjust.brightness = 1;
+             v.adjust.dehaze = -100;
          })},
         {"unparsable adjustments are 0", "crs:Contrast2012=\"high\" crs:Tint=\"nan\"", XmpValues{}},
         {"rating truncated toward zero", "xmp:Rating=\"3.9\"", with([](XmpValues& v) { v.rating = 3; })},

@@ -256,6 +256,9 @@ TEST_F(PeerReaders, Exiv2ReadsWhatWeWrote) {
 struct HostileCase {
     std::string label;
     std::string text;
+    std::optional<std::string> meant = std::nullopt;  // spelled out where characters are dropped
+
+    std::string want() const { return meant ? *meant : xml_text(text); }
 };
 
 std::vector<HostileCase> hostile_cases() {
@@ -264,6 +267,10 @@ std::vector<HostileCase> hostile_cases() {
     cases.push_back({"line ends and tabs", "L1\r\nL2\nL3\rL4\tT"});
     cases.push_back({"markup characters", "&amp; & <b> \"q\" 'a' x>y ]]>"});
     cases.push_back({"scripts", "日本語 Ελληνικά العربية עברית русский हिन्दी 🙂"});
+    // One of these alone made exiv2 reject the whole sidecar ("XMP Toolkit error 201").
+    cases.push_back({"U+FFFE and U+FFFF", "a\xEF\xBF\xBE" "b\xEF\xBF\xBF" "c", std::string("abc")});
+    cases.push_back({"lone surrogates", "d\xED\xA0\x80" "e\xED\xBF\xBF" "f", std::string("def")});
+    cases.push_back({"bytes that are not UTF-8", "caf\xE9", std::string("caf\xEF\xBF\xBD")});
     std::string big;
     while (big.size() < 200'000) big += "Ligne é & <200 kB> \"x\"\n";
     cases.push_back({"200 kB", big});
@@ -394,7 +401,7 @@ TEST_F(HostileInterop, ExiftoolReadsTheTextsWeMeant) {
     if (!on_path("exiftool")) GTEST_SKIP() << "exiftool is not installed";
     const auto views = exiftool_views(files);
     for (size_t i = 0; i < cases.size(); ++i) {
-        const std::string want = xml_text(cases[i].text);
+        const std::string want = cases[i].want();
         for (const char* writer : {"own", "foreign"}) {
             const auto it = views.find(file(i, writer));
             ASSERT_NE(it, views.end()) << cases[i].label << " " << writer << ": exiftool read nothing";
@@ -421,7 +428,7 @@ TEST_F(HostileInterop, Exiv2ReadsTheTextsWeMeant) {
     if (!on_path("exiv2")) GTEST_SKIP() << "exiv2 is not installed";
     const auto views = exiv2_views(files);
     for (size_t i = 0; i < cases.size(); ++i) {
-        const std::string want = xml_text(cases[i].text);
+        const std::string want = cases[i].want();
         for (const char* writer : {"own", "foreign"}) {
             const auto it = views.find(file(i, writer));
             ASSERT_NE(it, views.end()) << cases[i].label << " " << writer << ": exiv2 rejected the file";

@@ -26,6 +26,40 @@ TEST(XmpEscape, EscapesTheFourCharactersAndUndoesThem) {
     }
 }
 
+// Every text a sidecar is written with loses what XML 1.0 cannot carry in any form; a byte that
+// is not UTF-8 becomes U+FFFD; everything else, however rare, stays.
+TEST(XmlAllowedText, DropsForbiddenCodePointsAndKeepsTheRest) {
+    struct Case {
+        const char* what;
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"U+FFFE", "a\xEF\xBF\xBE" "b", "ab"},
+        {"U+FFFF", "a\xEF\xBF\xBF" "b", "ab"},
+        {"U+FFFE and U+FFFF twice", "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBEx\xEF\xBF\xBF", "x"},
+        {"C0 controls", std::string("a\x00" "b\x01\x08\x0B\x0C\x0E\x1F" "c", 10), "abc"},
+        {"tab, line feed, carriage return", "a\tb\nc\rd", "a\tb\nc\rd"},
+        {"high surrogate alone (what the parser makes of &#xD800;)", "a\xED\xA0\x80" "b", "ab"},
+        {"low surrogate alone", "a\xED\xBF\xBF" "b", "ab"},
+        {"a surrogate pair encoded as two halves", "\xED\xA0\xBD\xED\xB8\x80", ""},
+        {"Latin-1 byte", "caf\xE9", "caf\xEF\xBF\xBD"},
+        {"cut-off sequence at the end", "a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"stray continuation byte", "a\x80" "b", "a\xEF\xBF\xBD" "b"},
+        // Neighbours of the forbidden ones stay.
+        {"U+FFFD, U+FFFC, U+FEFF", "\xEF\xBF\xBD\xEF\xBF\xBC\xEF\xBB\xBF", "\xEF\xBF\xBD\xEF\xBF\xBC\xEF\xBB\xBF"},
+        {"U+D7FF and U+E000", "\xED\x9F\xBF\xEE\x80\x80", "\xED\x9F\xBF\xEE\x80\x80"},
+        {"U+10FFFF and an emoji", "\xF4\x8F\xBF\xBF\xF0\x9F\x99\x82", "\xF4\x8F\xBF\xBF\xF0\x9F\x99\x82"},
+        {"C1 control U+0085 (allowed in XML 1.0)", "a\xC2\x85" "b", "a\xC2\x85" "b"},
+        {"text in several scripts", "Café 日本 Ελληνικά", "Café 日本 Ελληνικά"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(xml_allowed_text(c.in), c.out) << c.what;
+        // The escaping of both writers applies the same rule.
+        EXPECT_EQ(xmp_unescape(xmp_escape(c.in)), c.out) << c.what;
+    }
+}
+
 TEST(XmpEscape, UnescapeLeavesOtherEntitiesAlone) {
     EXPECT_EQ(xmp_unescape("a&apos;b&#233;"), "a&apos;b&#233;");
     EXPECT_EQ(xmp_unescape("&amp;gt;"), "&gt;");

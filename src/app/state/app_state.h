@@ -360,15 +360,21 @@ struct ConsoleEntry {
     std::string response;
     bool is_error = false;
     bool pending = false;
+    // Ended after its folder was left: its result was dropped, and the entry says so instead of
+    // showing a success.
+    bool folder_left = false;
     // Drawing's own cache; console_receive resets it when the response is not an extension.
     ConsoleEntryLayout layout{};
 };
 // The console keeps at most this many entries; the oldest go first.
 inline constexpr size_t CONSOLE_MAX = 300;
 // Adds one worker message to the log (windows/ai_console.cpp): it updates the newest pending
-// entry of its file, else starts a new one.
-void console_receive(std::vector<ConsoleEntry>& log, const ai::ConsoleMessage& message);
-// A result arrived: the newest pending entry of `file` stops pending.
-void console_close_pending(std::vector<ConsoleEntry>& log, std::string_view file, bool is_error);
+// entry of its file, else starts a new one. `folder_left`: the message's photo is not in the open
+// folder, so a final message that is not an error ends its entry as "dossier fermé".
+void console_receive(std::vector<ConsoleEntry>& log, const ai::ConsoleMessage& message, bool folder_left = false);
+// A result arrived: the newest pending entry of `file` stops pending (as "dossier fermé" when
+// `folder_left` and the result is not an error).
+void console_close_pending(std::vector<ConsoleEntry>& log, std::string_view file, bool is_error,
+                           bool folder_left = false);
 
 }  // namespace tessaron

@@ -2,6 +2,7 @@
 // the GUI thread; here its results become decisions of the open folder, made like every other
 // one (set_record, set_adjustments), so the sidecar writer is the only thing that writes them.
 #include <algorithm>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -16,14 +17,27 @@ namespace {
 // Where a download page for Ollama lives; the site picks the installer for the visitor's system.
 constexpr const char* OLLAMA_DOWNLOAD_URL = "https://ollama.com/download";
 
+// The longest a frame waits while a request or a pull runs, when no message wakes it first.
+constexpr std::chrono::milliseconds AI_PENDING_REPAINT{1000};
+
+// The console as the AI step writes it. A job of a folder left since ends as "dossier fermé":
+// its result is dropped (apply_ai_result_here), so the entry must not read as a success.
 class ConsoleLog final : public ai::ConsoleSink {
 public:
-    explicit ConsoleLog(std::vector<ConsoleEntry>& log) : log_(log) {}
-    void receive(const ai::ConsoleMessage& message) override { console_receive(log_, message); }
-    void close_pending(std::string_view file, bool is_error) override { console_close_pending(log_, file, is_error); }
+    using InOpenFolder = std::function<bool(const std::string&)>;
+    ConsoleLog(std::vector<ConsoleEntry>& log, InOpenFolder in_open_folder)
+        : log_(log), in_open_folder_(std::move(in_open_folder)) {}
+    void receive(const ai::ConsoleMessage& message) override {
+        console_receive(log_, message, !message.pending && left(message.path));
+    }
+    void close_pending(std::string_view file, bool is_error, const std::string& path) override {
+        console_close_pending(log_, file, is_error, left(path));
+    }
 
 private:
+    bool left(const std::string& path) const { return !path.empty() && !in_open_folder_(path); }
     std::vector<ConsoleEntry>& log_;
+    InOpenFolder in_open_folder_;
 };
 
 }  // namespace
@@ -145,7 +159,7 @@ void PhotoApp::ai_frame_step() {
         ai_awaiting_preview_ = std::move(still);
     }
 
-    ConsoleLog console(console_log);
+    ConsoleLog console(console_log, [this](const std::string& p) { return in_open_folder(p); });
     const ai::AiFrame frame = ai::ai_frame_step(
         *ai_, [this](const ai::AiResult& r) { return apply_ai_result_here(r); }, console, services_.now());
     for (const auto& d : frame.applied.descriptions) ai_descriptions_.push_back(d);
@@ -171,10 +185,11 @@ void PhotoApp::ai_repaint(Repaint& r) const {
             r.within = d;
         }
     };
-    // Worker and pull messages wake the loop themselves; these bound the wait so that a lost
-    // wake-up costs at most a tenth of a second.
+    // Worker and pull messages wake the loop themselves (every answer, every streamed update, every
+    // change of a pull's progress): a pending request, which may wait minutes for the model, needs
+    // no frames of its own. One frame a second at most bounds what a lost wake-up could cost.
     const bool busy = (ai_->worker && ai_->worker->pending_jobs() > 0) || ai_->pull.pull_model_name;
-    if (busy) want_within(std::chrono::milliseconds(100));
+    if (busy) want_within(AI_PENDING_REPAINT);
 }
 
 void PhotoApp::wake_for_next_probe() {

@@ -59,7 +59,8 @@ std::vector<std::string_view> all_texts() {
                                AI_RATING_OUT_OF, AI_ARTISTIC, AI_TECHNICAL, MENU_AI_HEADING, MENU_DESCRIBE, MENU_RATE,
                                MENU_CORRECTIONS, MENU_ALL, MENU_COMPARE, MENU_BEST_PICK, MENU_AI_UNAVAILABLE,
                                MENU_NO_MODEL, CONSOLE_WAITING_END, CONSOLE_IDLE, CONSOLE_CLEAR, CONSOLE_PENDING,
-                               CONSOLE_ERROR, CONSOLE_DONE, CONSOLE_PROMPT, CONSOLE_CURSOR, CONSOLE_DURATION})
+                               CONSOLE_ERROR, CONSOLE_DONE, CONSOLE_PROMPT, CONSOLE_CURSOR, CONSOLE_DURATION,
+                               CONSOLE_FOLDER_LEFT})
         t.push_back(a);
     t.insert(t.end(), std::begin(AI_RESOLUTIONS), std::end(AI_RESOLUTIONS));
     return t;

@@ -291,6 +291,8 @@ inline constexpr std::string_view CONSOLE_CURSOR = "▌";
 inline constexpr std::string_view CONSOLE_DURATION = "— ";
 // Status line: what opening a folder finished of an interrupted rename or move.
 inline constexpr std::string_view RECOVERED = "Reprise : ";
+// An entry whose job ended after its folder was left: its result was dropped.
+inline constexpr std::string_view CONSOLE_FOLDER_LEFT = "dossier fermé";
 // ---- end of local AI ----
 
 // A sidecar (.tessaron.json or XMP) that is a symbolic link: never written through.

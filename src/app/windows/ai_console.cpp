@@ -31,7 +31,7 @@ ConsoleEntry* newest_pending(std::vector<ConsoleEntry>& log, std::string_view fi
 
 }  // namespace
 
-void console_receive(std::vector<ConsoleEntry>& log, const ai::ConsoleMessage& m) {
+void console_receive(std::vector<ConsoleEntry>& log, const ai::ConsoleMessage& m, bool folder_left) {
     if (ConsoleEntry* e = newest_pending(log, m.file)) {
         // A streamed answer only grows: its lines so far stay where they broke.
         const bool extends = m.response.size() >= e->response.size() &&
@@ -42,17 +42,20 @@ void console_receive(std::vector<ConsoleEntry>& log, const ai::ConsoleMessage& m
             e->pending = false;
             e->duration_ms = m.duration_ms;
             e->is_error = m.is_error;
+            e->folder_left = folder_left && !m.is_error;
         }
     } else {
-        log.push_back({m.duration_ms, m.time, m.file, m.prompt, m.response, m.is_error, m.pending});
+        log.push_back({m.duration_ms, m.time, m.file, m.prompt, m.response, m.is_error, m.pending,
+                       folder_left && !m.pending && !m.is_error});
     }
     if (log.size() > CONSOLE_MAX) log.erase(log.begin(), log.begin() + static_cast<long>(log.size() - CONSOLE_MAX));
 }
 
-void console_close_pending(std::vector<ConsoleEntry>& log, std::string_view file, bool is_error) {
+void console_close_pending(std::vector<ConsoleEntry>& log, std::string_view file, bool is_error, bool folder_left) {
     if (ConsoleEntry* e = newest_pending(log, file)) {
         e->pending = false;
         e->is_error = e->is_error || is_error;
+        e->folder_left = folder_left && !e->is_error;
     }
 }
 
@@ -211,6 +214,8 @@ void draw_entry(const ConsoleEntry& e, const EntryGeometry& g, ImVec2 p, float w
         x = row_part(dl, x, p.y, body, color::ACCENT, txt::CONSOLE_PENDING);
     else if (e.is_error)
         x = row_part(dl, x, p.y, body, RED, txt::CONSOLE_ERROR);
+    else if (e.folder_left)
+        x = row_part(dl, x, p.y, body, color::HINT, txt::CONSOLE_FOLDER_LEFT);
     else
         x = row_part(dl, x, p.y, body, GREEN, txt::CONSOLE_DONE);
     std::string stamp(" [");
