@@ -12,7 +12,7 @@ INSTALLED_FILES = \
 	share/icons/hicolor/scalable/apps/tessaron.svg \
 	share/icons/hicolor/128x128/apps/tessaron.png
 
-.PHONY: run test build deps deps-test install uninstall clean
+.PHONY: run test test-quick build deps deps-test install uninstall clean
 
 deps:
 	bash scripts/setup-deps.sh program
@@ -31,6 +31,11 @@ run: build
 
 test:
 	bash scripts/run-tests.sh
+
+# The Release build and its tests alone (headless GUI, Xvfb and install tests included): no
+# sanitizer build, no Windows check, no fuzzing.
+test-quick:
+	bash scripts/run-tests.sh quick
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"

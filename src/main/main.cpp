@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -111,6 +112,22 @@ std::optional<std::vector<std::filesystem::path>> media_roots_override() {
     return roots;
 }
 
+// The AI server's port on the loopback address: TESSARON_OLLAMA_PORT, a number from 1 to 65535,
+// replaces Ollama's own (tests point the program at a fake server, or at a closed port so that a
+// real server on this machine changes nothing). Anything else is refused with a line on standard
+// error and the usual port is used.
+std::optional<uint16_t> ai_port_override() {
+    const char* value = std::getenv("TESSARON_OLLAMA_PORT");
+    if (!value || !*value) return std::nullopt;
+    char* end = nullptr;
+    const long port = std::strtol(value, &end, 10);
+    if (*end != '\0' || port < 1 || port > 65535) {
+        std::fprintf(stderr, "tessaron: TESSARON_OLLAMA_PORT is not a port number: %s\n", value);
+        return std::nullopt;
+    }
+    return static_cast<uint16_t>(port);
+}
+
 void report_unsaved(const std::vector<tessaron::PhotoApp::Unsaved>& unsaved) {
     for (const auto& u : unsaved) {
         std::fprintf(stderr, "tessaron: decisions not saved in %s%s%s\n", u.folder.c_str(), u.error.empty() ? "" : ": ",
@@ -176,6 +193,12 @@ int main(int argc, char** argv) {
         tessaron::AppServices services = tessaron::AppServices::real();
         services.wake = wake_frame_loop;
         tessaron::PhotoApp app(std::make_unique<tessaron::GlTextureRegistry>(), std::move(services));
+        // Before the first frame, so that no probe ever goes to the usual port.
+        if (const auto port = ai_port_override()) {
+            tessaron::ai::OllamaEndpoint endpoint;
+            endpoint.base = "http://127.0.0.1:" + std::to_string(*port);
+            app.set_ai_endpoint(std::move(endpoint));
+        }
         if (argc > 1) app.open_path(argv[1]);
         app.watch_memory_cards(media_roots_override());
         tessaron::Repaint repaint{tessaron::Repaint::Kind::Now, {}};

@@ -1,9 +1,11 @@
 // The fake Ollama server as a program, for the tests that drive the real window: it lists one
 // vision model and answers every chat with a description (or, with "endless", streams pieces
-// forever). Runs until it is terminated. Usage: fake_ollama PORT [describe|endless]
+// forever). Runs until it is terminated. Usage: fake_ollama PORT [describe|endless]; PORT 0 takes a
+// free port, which the "listening on PORT" line names.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "fake_ollama.h"
@@ -23,7 +25,8 @@ int main(int argc, char** argv) {
     sigaddset(&stop, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // taken by sigwait below, in no other thread
 
-    FakeOllama server(port);
+    auto made = port == 0 ? std::make_unique<FakeOllama>() : std::make_unique<FakeOllama>(port);
+    FakeOllama& server = *made;
     if (!server.running()) {
         std::fprintf(stderr, "port %d is taken\n", port);
         return 3;
@@ -33,7 +36,7 @@ int main(int argc, char** argv) {
         server.on("/api/chat", endless_chat_reply(/*silent=*/false, Ms(5)));
     else
         server.on("/api/chat", chat_reply({"Un phare ", "au bord de la mer."}, Ms(50)));
-    std::printf("listening on %d\n", port);
+    std::printf("listening on %d\n", server.port());
     std::fflush(stdout);
     int sig = 0;
     sigwait(&stop, &sig);

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Local AI end to end, with the real program under Xvfb and the fake Ollama server on the real
-# program's port (127.0.0.1:11434): the section says "Ollama actif" (its green dot); a right click
+# Local AI end to end, with the real program under Xvfb and the fake Ollama server on a free
+# loopback port that the program is pointed at (TESSARON_OLLAMA_PORT): the section says "Ollama actif" (its green dot); a right click
 # on a card and "✏ Décrire la photo" put the description into the folder's .tessaron.json (and the
 # inspector: see the screenshots); with the server stopped the section turns to "Ollama inactif"
 # within 12 s; closing the window while an answer streams forever exits at once with status 0.
-# Skipped when something already listens on 11434 (a real Ollama).
+# A real Ollama server on this machine changes nothing: its port is not the one used.
 # Optional: TESSARON_SMOKE_SHOTS=DIR keeps the screenshots there.
 set -euo pipefail
 PROGRAM=$1
@@ -24,16 +24,19 @@ stop_fake() {
 }
 trap 'stop_fake; cleanup' EXIT
 
+# Starts the fake server on a free port and points the next program started at it.
 start_fake() {  # start_fake MODE
-  "$FAKE" 11434 "$1" >"$work/fake.log" 2>&1 &
+  "$FAKE" 0 "$1" >"$work/fake.log" 2>&1 &
   fake_pid=$!
-  for _ in $(seq 50); do grep -q listening "$work/fake.log" 2>/dev/null && return 0; sleep 0.1; done
-  if ! kill -0 "$fake_pid" 2>/dev/null; then
-    fake_pid=""
-    echo "skipped: 127.0.0.1:11434 is taken (an Ollama server is running?): $(cat "$work/fake.log")"
-    exit 77
-  fi
-  fail "the fake server did not start"
+  for _ in $(seq 100); do
+    if grep -q listening "$work/fake.log" 2>/dev/null; then
+      TESSARON_OLLAMA_PORT=$(sed -n 's/^listening on \([0-9]*\)$/\1/p' "$work/fake.log")
+      export TESSARON_OLLAMA_PORT
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the fake server did not start: $(cat "$work/fake.log")"
 }
 
 # Pixels of a colour in a region of the last screenshot.

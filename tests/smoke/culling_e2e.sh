@@ -105,6 +105,8 @@ key Right
 sleep 1
 shot reopened
 # Same selection, same decisions, same thumbnails: the window looks the same as before closing.
+require_drawn "$work/culled.png"
+require_drawn "$work/reopened.png"
 diff_pixels=$(compare -metric AE -fuzz 3% "$work/culled.png" "$work/reopened.png" null: 2>&1 || true)
 [ "${diff_pixels%% *}" -lt 200 ] 2>/dev/null || fail "the reopened folder looks different ($diff_pixels pixels differ)"
 key t

@@ -84,6 +84,8 @@ shot reopened
 crop=320x704+1080+44
 convert "$work/edited.png" -crop "$crop" +repage "$work/edited_panel.png"
 convert "$work/reopened.png" -crop "$crop" +repage "$work/reopened_panel.png"
+require_drawn "$work/edited_panel.png"
+require_drawn "$work/reopened_panel.png"
 diff_pixels=$(compare -metric AE -fuzz 3% "$work/edited_panel.png" "$work/reopened_panel.png" null: 2>&1 || true)
 [ "${diff_pixels%% *}" -lt 100 ] 2>/dev/null || fail "the inspector looks different after the restart ($diff_pixels pixels differ)"
 # And the edit did show: the panel before it differs.

@@ -47,6 +47,8 @@ shot grid
 card_difference() {  # card_difference SHOT: RMSE between the two cards' pictures, from 0 to 1
   convert "$work/$1.png" -crop 180x110+278+137 +repage -scale '18x11!' "$work/first_card.png"
   convert "$work/$1.png" -crop 180x110+486+371 +repage -scale '18x11!' "$work/fifth_card.png"
+  require_drawn "$work/$1.png" 180x110+278+137
+  require_drawn "$work/$1.png" 180x110+486+371
   compare -metric RMSE "$work/first_card.png" "$work/fifth_card.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/' || true
 }
 before=$(card_difference grid)

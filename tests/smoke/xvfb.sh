@@ -18,11 +18,20 @@ shot() {  # shot NAME
   if [ -n "${TESSARON_SMOKE_SHOTS:-}" ]; then cp "$work/$1.png" "$TESSARON_SMOKE_SHOTS/${shots_prefix}_$1.png"; fi
 }
 
-# Everything the program and the tools write under the user's home (thumbnail cache, crash
-# report, the OpenGL shader and font caches) goes to the scratch folder, never to the real home.
-mkdir -p "$work/home"
+# Everything the program and the tools write under the user's home (thumbnail cache, state,
+# crash report, the OpenGL shader and font caches) goes to the scratch folder, never to the real
+# home. HOME alone is not enough: Mesa takes its shader cache from XDG_CACHE_HOME or, without it,
+# from the home folder of the user's passwd entry; so every folder is named here.
+mkdir -p "$work/home/.cache" "$work/home/.local/state" "$work/home/.config" "$work/home/.local/share"
 export HOME="$work/home"
-unset XDG_CACHE_HOME XDG_STATE_HOME XDG_CONFIG_HOME XDG_DATA_HOME
+export XDG_CACHE_HOME="$work/home/.cache"
+export XDG_STATE_HOME="$work/home/.local/state"
+export XDG_CONFIG_HOME="$work/home/.config"
+export XDG_DATA_HOME="$work/home/.local/share"
+export MESA_SHADER_CACHE_DIR="$work/home/.cache/mesa_shader_cache"
+# The program looks for its AI server on a closed loopback port: a real Ollama on this machine
+# changes nothing in the window. The AI test points it at its fake server instead.
+export TESSARON_OLLAMA_PORT=1
 
 # Stops the program and the server and removes the scratch folder; installed on exit.
 cleanup() {
@@ -73,7 +82,32 @@ start_program() {
     sleep 0.1
   done
   [ -n "$wid" ] || fail "no window titled tessaron"
+  wait_until_drawn
   sleep 1.5
+}
+
+# True when an image (or a region of it: GEOMETRY as "WxH+X+Y") holds more than one colour.
+not_blank() {  # not_blank FILE [GEOMETRY]
+  local crop=()
+  [ -n "${2:-}" ] && crop=(-crop "$2" +repage)
+  awk -v d="$(convert "$1" "${crop[@]}" -format '%[fx:standard_deviation]' info: 2>/dev/null)" \
+    'BEGIN { exit !(d + 0 > 0.002) }'
+}
+
+# Fails when a screenshot (or a region) is of one colour: a window that has not drawn its first
+# frame, or a card with no picture yet, must never pass a comparison of two screenshots.
+require_drawn() {  # require_drawn FILE [GEOMETRY]
+  not_blank "$@" || fail "$(basename "$1")${2:+ ($2)} is of one colour: nothing drawn there yet"
+}
+
+# Waits (60 s at most, for a loaded machine's software rendering) until the window has drawn a
+# frame: until then its screenshots are black.
+wait_until_drawn() {
+  for _ in $(seq 240); do
+    import -window "$wid" "$work/.first_frame.png" 2>/dev/null && not_blank "$work/.first_frame.png" && return 0
+    sleep 0.25
+  done
+  fail "the window drew nothing within 60 s"
 }
 
 # Closes the window as the window manager would ($CLOSE_WINDOW sends WM_DELETE_WINDOW) and
