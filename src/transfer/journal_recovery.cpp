@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "catalog/sidecar_store.h"
 #include "common/utf8.h"
@@ -19,13 +20,29 @@ namespace {
 
 std::string shown(const fs::path& p) { return utf8_lossy(p.filename().string()); }
 
-// Size and last-write time: what a finished copy shares with its source (copies keep the time).
+// Whether two files hold the same bytes, read side by side.
+bool same_bytes(const fs::path& a, const fs::path& b) {
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    if (!fa || !fb) return false;
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    for (;;) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        const auto na = fa.gcount(), nb = fb.gcount();
+        if (na != nb || !std::equal(ba.begin(), ba.begin() + na, bb.begin())) return false;
+        if (na == 0) return fa.eof() && fb.eof();
+    }
+}
+
+// A finished copy of this very file: the same size and last-write time (copies keep the time),
+// and the same bytes. The journal may come from elsewhere (a folder unpacked from an archive): a
+// source is given up only for a true copy of it, never because a journal says so.
 bool same_content_stamp(const fs::path& a, const fs::path& b) {
     std::error_code ec1, ec2;
     const auto sa = fs::file_size(a, ec1), sb = fs::file_size(b, ec2);
     if (ec1 || ec2 || sa != sb) return false;
     const auto ta = platform::last_write_time(a), tb = platform::last_write_time(b);
-    return ta && tb && *ta == *tb;
+    return ta && tb && *ta == *tb && same_bytes(a, b);
 }
 
 bool regular_file_at(const fs::path& p) {

@@ -84,18 +84,19 @@ TEST(SidecarSaver, ThreeThenFourAPartBothReachTheDiskWithoutFurtherCalls) {
     SidecarSaver saver(tx);
     saver.open_folder(empty_folder(dir.path(), {"a.jpg"}));
     const std::string photo = (dir / "a.jpg").string();
+    // The bounds are what a loaded two-core machine meets; how fast it really is, the benchmark
+    // says (tessaron-bench sidecars).
     saver.submit(stars(photo, 3));
-    const bool three = within(std::chrono::milliseconds(200), [&] {
+    const bool three = within(std::chrono::milliseconds(5000), [&] {
         return json_stars(dir.path(), photo) == 3 && xmp_stars(dir / "a.xmp") == 3;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(three) << "the first change did not reach the disk without a further call";
     saver.submit(stars(photo, 4));
-    // Nobody calls the saver again: its own timer must write the 4.
-    EXPECT_TRUE(within(std::chrono::milliseconds(1000), [&] {
+    // Nobody calls the saver again: its own timer must write the 4, although a pass has just run.
+    EXPECT_TRUE(within(std::chrono::milliseconds(5000), [&] {
         return json_stars(dir.path(), photo) == 4 && xmp_stars(dir / "a.xmp") == 4;
     }));
-    EXPECT_TRUE(three) << "the first change did not reach the disk within 0.2 s";
-    const auto saved = status_where(rx, std::chrono::milliseconds(1000),
+    const auto saved = status_where(rx, std::chrono::milliseconds(5000),
                                     [](const SaverStatus& s) { return s.covers == 3; });
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->state, SaverStatus::State::saved);

@@ -27,6 +27,7 @@ ImageMeta starred(uint8_t stars) {
 class CopyMove : public ::testing::Test {
 protected:
     void SetUp() override {
+        TESSARON_REQUIRE_SAMPLES();
         fs::create_directories(src);
         fs::create_directories(dst);
     }

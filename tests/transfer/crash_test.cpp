@@ -129,6 +129,7 @@ TEST(Killed, CopyAndCrossVolumeMove) {
 }
 
 TEST(Killed, Export) {
+    TESSARON_REQUIRE_SAMPLES();
     testkit::TempDir tmp;
     const fs::path photo = tmp / "IMG_3MP.JPG", dst = tmp / "export";
     test::copy_sample(photo, "canon_portrait_orientation6.jpg");

@@ -147,6 +147,7 @@ TEST(ExportJpeg, Sizes) {
 class ExportItem : public ::testing::Test {
 protected:
     void SetUp() override {
+        TESSARON_REQUIRE_SAMPLES();
         fs::create_directories(dst);
         fs::create_directories(src);
     }

@@ -75,6 +75,7 @@ TEST(Cards, FirstListIsSentEvenEmpty) {
 class Ingest : public ::testing::Test {
 protected:
     void SetUp() override {
+        TESSARON_REQUIRE_SAMPLES();
         test::copy_sample(card / "101CANON" / "IMG_0001.JPG", "Canon_40D.jpg");          // 2008-05-30
         test::copy_sample(card / "100CANON" / "IMG_9999.JPG", "DSCN0010.jpg");           // 2008-10-22
         test::copy_sample(card / "100CANON" / "img_0002.JPG", "jolla_8mp.jpg");          // 2014-09-21

@@ -171,6 +171,7 @@ TEST(Recovery, MoveStatesAcrossFileSystems) {
         std::vector<std::string> journal_lines;  // after the header
         Files source_after, destination_after;
         std::vector<std::string> records_in_destination;
+        bool same_time = false;  // the destination's file gets the source's last-write time
     };
     const std::string part = std::string(PART_FILE_PREFIX) + std::to_string(dead_pid()) + "-3.tmp";
     const Case cases[] = {
@@ -187,6 +188,11 @@ TEST(Recovery, MoveStatesAcrossFileSystems) {
         {"someone else's file under the name tried", {{"A.jpg", "photo 1"}, {"A.xmp", "sidecar of photo 1"}},
          {{"A.jpg", "another photo"}}, {R"({"source":"A.jpg","to":"A.jpg"})"},
          {{"A.jpg", "photo 1"}, {"A.xmp", "sidecar of photo 1"}}, {{"A.jpg", "another photo"}}, {}},
+        // A journal can come from elsewhere (a folder unpacked from an archive): a look-alike of
+        // the same size and time is no copy, and the photo stays.
+        {"same size and time, other bytes", {{"A.jpg", "photo 1"}, {"A.xmp", "sidecar of photo 1"}},
+         {{"A.jpg", "photo 2"}}, {R"({"source":"A.jpg","to":"A.jpg"})"},
+         {{"A.jpg", "photo 1"}, {"A.xmp", "sidecar of photo 1"}}, {{"A.jpg", "photo 2"}}, {}, true},
         {"a line cut short by the kill", {{"A.jpg", "photo 1"}, {"A.xmp", "sidecar of photo 1"}}, {},
          {R"({"source":"A.jpg","to":"A.j)"},
          {{"A.jpg", "photo 1"}, {"A.xmp", "sidecar of photo 1"}}, {}, {}},
@@ -200,7 +206,7 @@ TEST(Recovery, MoveStatesAcrossFileSystems) {
         for (const auto& [name, content] : c.destination_before) testkit::write_text(dst / name, content);
         // A copy keeps its source's last-write time; a file that only shares a name does not.
         if (fs::exists(src / "A.jpg") && c.destination_before.count("A.jpg") &&
-            c.destination_before.at("A.jpg") == c.source_before.at("A.jpg"))
+            (c.same_time || c.destination_before.at("A.jpg") == c.source_before.at("A.jpg")))
             fs::last_write_time(dst / "A.jpg", fs::last_write_time(src / "A.jpg"));
         ASSERT_TRUE(save_sidecar(src, {{(src / "A.jpg").string(), starred(3)}}).ok());
         std::string journal = R"({"pid":)" + std::to_string(dead_pid()) + R"(,"destination":")" + dst.string() +
