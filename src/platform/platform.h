@@ -3,6 +3,7 @@
 // Every error text is the operating system's own description of the failure.
 // Call the file functions qualified (platform::copy_file): std::filesystem has functions of the same
 // names, which argument-dependent lookup finds for fs::path arguments and makes the call ambiguous.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -114,6 +115,25 @@ uint64_t current_process_id();
 // True when a process with this id runs now (someone else's counts too). A journal or a partial
 // file whose process is gone belongs to nobody and may be finished or removed.
 bool process_alive(uint64_t pid);
+
+// Keeps two processes of this program (two windows on one folder) from interleaving their
+// read-merge-write of the same sidecars: an advisory lock on the folder, held for the object's
+// life (the sidecar writer takes it around a save pass). Other programs do not take it; the merge
+// of changes found on disk covers them. Waits at most `patience`; a folder that cannot be opened
+// or locked is not locked, so that a save never waits for ever nor is refused.
+class FolderLock {
+public:
+    FolderLock(const fs::path& folder, std::chrono::milliseconds patience);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    bool held() const { return held_; }
+
+private:
+    std::intptr_t handle_ = -1;  // the system's handle of what is locked; -1: none
+    bool held_ = false;
+};
 
 // The file operations of the transfers behind one interface, so that a test can slip a decorator
 // in between (a source that vanishes, a copy that stops short). The default forwards to the

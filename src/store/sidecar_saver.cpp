@@ -9,7 +9,7 @@
 
 #include "catalog/edited_fields.h"
 #include "common/atomic_file.h"
-#include "store/folder_lock.h"
+#include "platform/platform.h"
 #include "xmp/xmp_import.h"
 
 namespace tessaron {
@@ -142,7 +142,7 @@ SaverStatus save_pass(SidecarFolderState& f, std::set<std::string>& unsaved_json
         if (status.error.empty()) status.error = error;
     };
     // Another window of this program on the same folder makes its pass before or after this one.
-    const FolderLock lock(f.folder, SidecarSaver::LOCK_PATIENCE);
+    const platform::FolderLock lock(f.folder, SidecarSaver::LOCK_PATIENCE);
 
     const bool must_write = merge_changed_folder_sidecar(f, outside);
     bool json_ok = true;

@@ -14,6 +14,7 @@
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -415,6 +416,30 @@ bool process_alive(uint64_t pid) {
     const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
     CloseHandle(process);
     return running;
+}
+
+// The folder lock on Windows: a folder cannot be locked with LockFileEx, so the processes of this
+// program share a named mutex per folder (the session's namespace, named by a hash of the folder's
+// full path in lower case). It is taken and let go on the same thread, as a save pass does.
+FolderLock::FolderLock(const fs::path& folder, std::chrono::milliseconds patience) {
+    std::error_code ec;
+    std::wstring key = fs::absolute(folder, ec).wstring();
+    if (ec) return;
+    for (wchar_t& c : key) c = static_cast<wchar_t>(towlower(c));
+    const std::wstring name = L"Local\\tessaron-folder-" + std::to_wstring(std::hash<std::wstring>{}(key));
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mutex) return;
+    handle_ = reinterpret_cast<std::intptr_t>(mutex);
+    const DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(patience.count()));
+    // An abandoned mutex (its holder died mid-pass) is ours now: the merge covers what it left.
+    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+}
+
+FolderLock::~FolderLock() {
+    if (handle_ == -1) return;
+    HANDLE mutex = reinterpret_cast<HANDLE>(handle_);
+    if (held_) ReleaseMutex(mutex);
+    CloseHandle(mutex);
 }
 
 }  // namespace tessaron::platform
