@@ -18,6 +18,7 @@ trap 'rm -rf "$out"' EXIT
 sources=(
   src/platform/windows/platform_windows.cpp
   src/platform/windows/font_files_windows.cpp
+  src/platform/file_ops_shared.cpp
   src/platform/utf16.cpp
   src/common/utf8.cpp
 )

@@ -24,7 +24,7 @@ work=${TMPDIR:-/tmp}/tessaron-readme
 rm -rf "$work"
 mkdir -p "$work"
 # shellcheck source=tests/smoke/xvfb.sh
-source "$(dirname "$0")/../tests/smoke/xvfb.sh"
+source "$(dirname "$0")/../tests/smoke/xvfb.sh" "$program" "$close_window" "$shared"
 fail() {
   echo "make-readme-screenshot: $*" >&2
   exit 1

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@ bool is_valid_utf8(std::string_view bytes);
 
 // Decodes the bytes as UTF-8, replacing each invalid sequence by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
+
+// Appends the UTF-8 bytes of one Unicode scalar value (the caller checks that it is one).
+void append_utf8(std::string& out, uint32_t cp);
 
 // ASCII-only lower-casing; other bytes are kept as they are.
 std::string ascii_lower(std::string_view text);

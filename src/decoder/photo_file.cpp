@@ -16,7 +16,6 @@ namespace tessaron::decoder {
 
 namespace {
 
-std::atomic<uint64_t> g_total_read{0};
 thread_local uint64_t t_thread_read = 0;
 
 // Reads in pieces so a huge request never needs one huge allocation before any byte arrives.
@@ -24,11 +23,9 @@ constexpr size_t READ_CHUNK = size_t{1} << 20;
 
 }  // namespace
 
-uint64_t photo_bytes_read_total() { return g_total_read.load(std::memory_order_relaxed); }
 uint64_t photo_bytes_read_this_thread() { return t_thread_read; }
 
 void count_photo_bytes(uint64_t n) {
-    g_total_read.fetch_add(n, std::memory_order_relaxed);
     t_thread_read += n;
 }
 

@@ -13,11 +13,10 @@
 
 namespace tessaron::decoder {
 
-// Bytes read from photo files (not from the thumbnail cache) by every thread since start-up.
-uint64_t photo_bytes_read_total();
-// The same, for the calling thread only: lets a benchmark attribute reads to one photo.
+// Bytes read from photo files (not from the thumbnail cache) by the calling thread since it
+// started: lets a benchmark attribute reads to one photo.
 uint64_t photo_bytes_read_this_thread();
-// Adds to both counters; called by every reader of photo bytes.
+// Adds to the counter; called by every reader of photo bytes.
 void count_photo_bytes(uint64_t n);
 
 // The text of the current errno value, for input/output errors.

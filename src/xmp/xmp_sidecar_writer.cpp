@@ -422,8 +422,6 @@ void XmpSidecarWriter::adopt_folder(const XmpFolderSnapshot& seen, const std::ve
 
 void XmpSidecarWriter::forget(std::string_view photo_path) { remembered_.erase(xmp_sidecar_path(photo_path)); }
 
-void XmpSidecarWriter::forget_all() { remembered_.clear(); }
-
 Status XmpSidecarWriter::update_description(const std::string& photo_path, std::string_view description) {
     Status s = update_xmp_description(photo_path, description);
     forget(photo_path);

@@ -83,7 +83,6 @@ public:
     // The photo's sidecar was changed by something else (a copy, a move, a rename, the AI
     // description): the next pass looks at it again.
     void forget(std::string_view photo_path);
-    void forget_all();
 
     // update_xmp_description, then forget: the next pass puts the document back in line.
     Status update_description(const std::string& photo_path, std::string_view description);

@@ -5,17 +5,13 @@
 # inspector: see the screenshots); with the server stopped the section turns to "Ollama inactif"
 # within 12 s; closing the window while an answer streams forever exits at once with status 0.
 # A real Ollama server on this machine changes nothing: its port is not the one used.
+# Usage: ai_e2e.sh PROGRAM CLOSE_WINDOW SHARED_DIR FAKE_OLLAMA
 # Optional: TESSARON_SMOKE_SHOTS=DIR keeps the screenshots there.
-set -euo pipefail
-PROGRAM=$1
-CLOSE_WINDOW=$2
-FAKE=$3
-SHARED=${TESSARON_SHARED_DIR:-$4}
+FAKE=$4
 
-work=$(mktemp -d)
 shots_prefix=ai
 # shellcheck source=tests/smoke/xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/xvfb.sh" "$@"
 require_samples "$SHARED/samples/jpeg"
 fake_pid=""
 stop_fake() {

@@ -5,15 +5,10 @@
 # .tessaron.json and the XMP sidecar; a second run on the same folder shows the same decisions
 # and one more T flips the tag back in both files.
 # Optional: TESSARON_SMOKE_SHOTS=DIR keeps the screenshots there.
-set -euo pipefail
-PROGRAM=$1
-CLOSE_WINDOW=$2
-SHARED=${TESSARON_SHARED_DIR:-$3}
 
-work=$(mktemp -d)
 shots_prefix=culling
 # shellcheck source=tests/smoke/xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/xvfb.sh" "$@"
 require_samples "$SHARED/samples/jpeg" "$SHARED/corpus/make_corpus.py"
 
 start_xvfb

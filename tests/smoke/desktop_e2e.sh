@@ -3,15 +3,10 @@
 # `tessaron PHOTO` opens its folder with that photo selected, the folders opened are remembered
 # across runs and listed in the sidebar (one removed from disk in between shows greyed and is
 # taken off the list by its cross), and a path that does not exist starts the program empty.
-set -euo pipefail
-PROGRAM=$1
-CLOSE_WINDOW=$2
-SHARED=${TESSARON_SHARED_DIR:-$3}
 
-work=$(mktemp -d)
 shots_prefix=desktop
 # shellcheck source=tests/smoke/xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/xvfb.sh" "$@"
 require_samples "$SHARED/samples/jpeg"
 
 start_xvfb

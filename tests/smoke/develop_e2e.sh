@@ -5,15 +5,10 @@
 # before the window closes; a second run on the same photo shows the same inspector, sliders,
 # histogram and adjusted preview included.
 # Optional: TESSARON_SMOKE_SHOTS=DIR keeps the screenshots there.
-set -euo pipefail
-PROGRAM=$1
-CLOSE_WINDOW=$2
-SHARED=${TESSARON_SHARED_DIR:-$3}
 
-work=$(mktemp -d)
 shots_prefix=develop
 # shellcheck source=tests/smoke/xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/xvfb.sh" "$@"
 require_samples "$SHARED/samples/jpeg"
 command -v exiftool >/dev/null || fail "exiftool is needed to read the sidecar back"
 

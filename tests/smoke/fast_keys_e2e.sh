@@ -3,15 +3,10 @@
 # at 25 keys a second (xdotool) must rate photos 1 to 40 with 3 stars and nothing else, and end
 # with photo 41 selected (a last "1" lands on it) and its card on screen (the grid scrolled along).
 # Optional: TESSARON_SMOKE_SHOTS=DIR keeps the screenshot there.
-set -euo pipefail
-PROGRAM=$1
-CLOSE_WINDOW=$2
-SHARED=${TESSARON_SHARED_DIR:-$3}
 
-work=$(mktemp -d)
 shots_prefix=fast_keys
 # shellcheck source=tests/smoke/xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/xvfb.sh" "$@"
 require_samples "$SHARED/samples/jpeg"
 
 start_xvfb

@@ -6,18 +6,13 @@
 # fails above TESSARON_MEMORY_LIMIT_MB (default 600).
 # Usage: memory_xvfb.sh PROGRAM CLOSE_WINDOW SHARED_DIR [COUNT (default 60)] [SECONDS_PER_PHOTO (0.4)]
 # Optional: TESSARON_SMOKE_SHOTS=DIR keeps the screenshots there.
-set -euo pipefail
-PROGRAM=$1
-CLOSE_WINDOW=$2
-SHARED=${TESSARON_SHARED_DIR:-$3}
 COUNT=${4:-60}
 PACE=${5:-0.4}
 LIMIT_MB=${TESSARON_MEMORY_LIMIT_MB:-600}
 
-work=$(mktemp -d)
 shots_prefix=memory
 # shellcheck source=tests/smoke/xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/xvfb.sh" "$@"
 require_samples "$SHARED/corpus/make_corpus.py"
 status_kb() {  # status_kb FIELD: that line of the program's /proc status, in kB
   awk -v f="$1:" '$1 == f { print $2 }' "/proc/$app_pid/status"

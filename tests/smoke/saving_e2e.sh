@@ -6,16 +6,11 @@
 # - a folder that refuses writes: the status bar shows a red line, and closing the window ends
 #   with a non-zero status and the unsaved decisions listed on standard error.
 # Optional: TESSARON_SMOKE_SHOTS=DIR keeps the screenshots there.
-set -euo pipefail
-PROGRAM=$1
-CLOSE_WINDOW=$2
-SHARED=${TESSARON_SHARED_DIR:-$3}
 
-work=$(mktemp -d)
-shots_prefix=saving
 ro_mounted=""
+shots_prefix=saving
 # shellcheck source=tests/smoke/xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/xvfb.sh" "$@"
 # The read-only mount goes before the scratch folder that holds it.
 trap '[ -n "$ro_mounted" ] && umount "$ro_mounted" 2>/dev/null; cleanup' EXIT
 require_samples "$SHARED/samples/jpeg/Canon_40D.jpg"

@@ -7,15 +7,10 @@
 # the export window exports one at 2048 px. The files, names, sidecars and .tessaron.json are
 # checked on disk, and the export's JPEG markers are read.
 # Optional: TESSARON_SMOKE_SHOTS=DIR keeps the screenshots there.
-set -euo pipefail
-PROGRAM=$1
-CLOSE_WINDOW=$2
-SHARED=${TESSARON_SHARED_DIR:-$3}
 
-work=$(mktemp -d)
 shots_prefix=transfers
 # shellcheck source=tests/smoke/xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/xvfb.sh" "$@"
 require_samples "$SHARED/samples/jpeg"
 
 # The card's mount folder: under the real media root when it can be made, removed on exit.

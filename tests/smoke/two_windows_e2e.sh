@@ -3,15 +3,10 @@
 # 30 s while the other writes: at the end every rating of both is in .tessaron.json and in the
 # XMP sidecars, and each window shows the other's ratings (the writer reads before it writes).
 # Optional: TESSARON_SMOKE_SHOTS=DIR keeps the screenshots there.
-set -euo pipefail
-PROGRAM=$1
-CLOSE_WINDOW=$2
-SHARED=${TESSARON_SHARED_DIR:-$3}
 
-work=$(mktemp -d)
 shots_prefix=two_windows
 # shellcheck source=tests/smoke/xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/xvfb.sh" "$@"
 other_pid=""
 trap '[ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null; cleanup' EXIT
 require_samples "$SHARED/samples/jpeg/Canon_40D.jpg"

@@ -6,15 +6,10 @@
 # Once the window is closed, exiftool reads the crop (crs:HasCrop, crs:CropLeft...) and the
 # rejected frames' ratings; a second run shows the crop in the grid.
 # Optional: TESSARON_SMOKE_SHOTS=DIR keeps the screenshots there.
-set -euo pipefail
-PROGRAM=$1
-CLOSE_WINDOW=$2
-SHARED=${TESSARON_SHARED_DIR:-$3}
 
-work=$(mktemp -d)
 shots_prefix=viewing
 # shellcheck source=tests/smoke/xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/xvfb.sh" "$@"
 require_samples "$SHARED/corpus/make_corpus.py"
 command -v exiftool >/dev/null || fail "exiftool is needed to read the sidecars back"
 

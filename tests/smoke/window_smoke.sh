@@ -2,15 +2,10 @@
 # Starts the real program under Xvfb: the window is 1400 x 900 and titled "tessaron", it draws
 # something, a click on the open-folder button opens the folder a stub picker returns (the header
 # changes), and a WM_DELETE_WINDOW close ends it with status 0.
-set -euo pipefail
-PROGRAM=$1
-CLOSE_WINDOW=$2
-SHARED=${TESSARON_SHARED_DIR:-$3}
 
-work=$(mktemp -d)
 shots_prefix=window
 # shellcheck source=tests/smoke/xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/xvfb.sh" "$@"
 require_samples "$SHARED/samples/jpeg"
 
 # Without a display the program says so on standard error and fails.

@@ -1,6 +1,14 @@
-# Shared by the scripts that run the real program under a virtual X server. Source it after
-# setting `work` (a scratch folder the cleanup removes) and `shots_prefix` (the screenshots'
-# names under TESSARON_SMOKE_SHOTS); the program helpers also need PROGRAM and CLOSE_WINDOW.
+# Shared by the scripts that run the real program under a virtual X server. A script sets
+# `shots_prefix` (the screenshots' names under TESSARON_SMOKE_SHOTS), then sources this file with
+# its own arguments, which always begin PROGRAM CLOSE_WINDOW SHARED_DIR (a script's own arguments
+# follow): this sets PROGRAM, CLOSE_WINDOW, SHARED (TESSARON_SHARED_DIR wins when set) and `work`,
+# a scratch folder the cleanup removes (a script that needs a fixed place sets `work` first).
+set -euo pipefail
+PROGRAM=$1
+CLOSE_WINDOW=$2
+SHARED=${TESSARON_SHARED_DIR:-$3}
+work=${work:-$(mktemp -d)}
+
 xvfb_pid=""
 app_pid=""
 

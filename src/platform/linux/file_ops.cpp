@@ -210,18 +210,6 @@ std::optional<FileIdentity> file_identity(const fs::path& p) {
     return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-const FileOps& system_file_ops() {
-    static const FileOps ops;
-    return ops;
-}
-
-std::optional<fs::file_time_type> last_write_time(const fs::path& p) {
-    std::error_code ec;
-    auto t = fs::last_write_time(p, ec);
-    if (ec) return std::nullopt;
-    return t;
-}
-
 Status create_folders(const fs::path& p) {
     std::error_code ec;
     fs::create_directories(p, ec);
