@@ -30,6 +30,7 @@
 #include "bench.h"
 #include "decoder/decoder.h"
 #include "fake_ollama.h"
+#include "photo_app_test_access.h"
 
 namespace {
 
@@ -326,7 +327,7 @@ FrameFigures run_frames(const std::string& base, double seconds, bool stream) {
     app.set_ai_endpoint(endpoint);
     std::vector<std::string> photos;
     for (int i = 0; i < 200; ++i) photos.push_back("/bench/IMG_" + std::to_string(1000 + i) + ".JPG");
-    app.show_photos(photos);
+    PhotoAppTestAccess::show_photos(app, photos);
     // A full console, each entry a few lines long.
     for (size_t i = 0; i < CONSOLE_MAX; ++i)
         app.console_log.push_back({1234, "12:00:00", "IMG_" + std::to_string(i) + ".JPG", "Décris cette photo.",

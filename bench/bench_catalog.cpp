@@ -35,6 +35,7 @@
 #include "app/photo_app.h"
 #include "bench.h"
 #include "catalog/photo_list.h"
+#include "photo_app_test_access.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ void fill_catalog(PhotoApp& app, const fs::path& folder, size_t n) {
     }
     std::sort(photos.begin(), photos.end(), [](const auto& a, const auto& b) { return tessaron::path_less(a, b); });
     // Shown as if `folder` held them; nothing is saved (the sidecar figures open a copy on disk).
-    app.show_photos(std::move(photos), std::move(metas), folder.string(), /*saves=*/false);
+    tessaron::PhotoAppTestAccess::show_photos(app, std::move(photos), std::move(metas), folder.string(), /*saves=*/false);
     for (auto& [path, summary] : summaries) app.store_exif_summary(path, std::move(summary));
 }
 

@@ -37,6 +37,7 @@
 #include "develop/render_jobs.h"
 #include "work/channel.h"
 #include "work/thread_pool.h"
+#include "photo_app_test_access.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ FrameFigures frame_figures(const tessaron::RgbaImage& preview, const tessaron::A
         std::snprintf(name, sizeof name, "/bench/IMG_%05zu.JPG", i);
         photos.emplace_back(name);
     }
-    app.show_photos(photos);
+    tessaron::PhotoAppTestAccess::show_photos(app, photos);
     // Thumbnails of the cards on screen, as the decode workers would deliver them.
     auto [tx, rx] = tessaron::make_channel<tessaron::DecodeResult>();
     app.attach_decode_queue(nullptr, std::move(rx));

@@ -25,6 +25,7 @@
 #include "app/photo_app.h"
 #include "bench.h"
 #include "headless_context.h"
+#include "photo_app_test_access.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ int run(const std::vector<std::string>& args) {
 
     // An idle frame, for what the frames of a run cost beyond their events.
     auto fresh = [&] {
-        app.show_photos(photos);
+        tessaron::PhotoAppTestAccess::show_photos(app, photos);
         for (int i = 0; i < 3; ++i) {
             ImGui::NewFrame();
             app.update({});

@@ -34,6 +34,7 @@
 #include "transfer/ingest.h"
 #include "transfer/rename.h"
 #include "transfer/transfer_job.h"
+#include "photo_app_test_access.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ std::pair<std::vector<double>, std::vector<double>> rename_window_frames(size_t 
         std::snprintf(name, sizeof name, "/bench/rename/IMG_%05zu.JPG", i);
         photos.emplace_back(name);
     }
-    app.show_photos(photos);
+    PhotoAppTestAccess::show_photos(app, photos);
     for (const auto& p : photos) {
         ExifSummary s;
         s.date = "2024-05-17 14:30:05";

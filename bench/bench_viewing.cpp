@@ -26,6 +26,7 @@
 #include "app/photo_app.h"
 #include "bench.h"
 #include "headless_context.h"
+#include "photo_app_test_access.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ int run(const std::vector<std::string>& args) {
         std::snprintf(name, sizeof name, "/bench/viewing/IMG_%06zu.jpg", i);
         photos.emplace_back(name);
     }
-    app.show_photos(photos);
+    tessaron::PhotoAppTestAccess::show_photos(app, photos);
     // Six photos in the middle are a burst.
     const size_t mid = n / 2;
     for (size_t i = 0; i < n; ++i) {

@@ -7,6 +7,7 @@
 // burst, decisions, folder) goes through the named operations below. The other groups are read
 // through const accessors.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,12 +92,6 @@ public:
     void remove_recent_folder(const std::string& path);
     // Starts the folder picker unless one is already open; its answer opens the folder.
     void start_folder_picker();
-    bool folder_picker_open() const { return static_cast<bool>(picker_); }
-    // Shows these photos, with these records, as if the folder `shown_folder` held them: nothing
-    // is read from disk, no background work starts, and nothing is saved unless `saves` (then the
-    // sidecars go into `shown_folder`). For the headless tests and the benchmarks.
-    void show_photos(std::vector<ImageEntry> photos, MetaMap records = {},
-                     std::optional<std::string> shown_folder = std::nullopt, bool saves = false);
     // Connects thumbnail decoding to a queue whose results arrive on `results` (the benchmarks and
     // tests that watch what gets queued or deliver results themselves; open_folder makes its own).
     // The queue may be null: results are then only received.
@@ -151,8 +146,6 @@ public:
     const SaverStatus& save_status() const { return save_status_; }
     // Stores a summary as the EXIF reader would (tests and benchmarks).
     void store_exif_summary(const std::string& path, ExifSummary summary);
-    // Where the EXIF reader threads send their summaries.
-    Sender<ExifMessage> exif_inbox() const { return exif_sender_; }
 
     // ---- Images ----
     void request_preview(const std::string& path);
@@ -284,6 +277,12 @@ public:
     Dialogs dialogs;
 
 private:
+    // The tests' and the benchmarks' way in (tests/app/support/photo_app_test_access.h), which
+    // says what show_photos does.
+    friend class PhotoAppTestAccess;
+    void show_photos(std::vector<ImageEntry> photos, MetaMap records = {},
+                     std::optional<std::string> shown_folder = std::nullopt, bool saves = false);
+
     // Frame steps.
     void drain_thumbnails();
     void count_pending_thumbnails();
@@ -302,6 +301,12 @@ private:
     // After the visible list was rebuilt: `kept` (the photo current before) stays selected while
     // shown; otherwise the photo that took the selected one's place is selected.
     void reselect_after_refresh(const std::optional<std::string>& kept);
+    // The visible list built anew (the old one kept for reselect_after_refresh); one photo
+    // leaving it, the selection moving to the photo that took its place; a folder's start.
+    void rebuild_visible_list();
+    void drop_from_visible(const std::string& path);
+    void reset_navigation();
+    void select_first_visible();
     void prefetch_loupe();
     void refresh_if_filters_changed();
     Repaint schedule_repaint() const;
@@ -311,9 +316,13 @@ private:
     void stop_background_work();
     void reset_folder_state();
     void queue_missing_thumbnails();
-    void after_culling_edit(const std::string& path, const ImageMeta& before);
+    // The one way a record changes (photo_app_edits.cpp): `change` edits it (created when
+    // missing), the counters follow, the change is marked once. Returns the record as it was,
+    // for refresh_after_edit (one photo) or one refresh_visible (a batch).
+    ImageMeta edit_record(const std::string& path, const std::function<void(ImageMeta&)>& change);
     void refresh_after_edit(const std::string& path, const ImageMeta& before);
-    // Marks one photo's record, develop values or crop as changed for the sidecar writer.
+    // Marks one photo's record, develop values or crop as changed for the sidecar writer (one
+    // generation step).
     enum class Changed { record, adjust, crop };
     void mark_changed(const std::string& path, Changed what, const ImageMeta* before = nullptr);
     void renew_result_channels();

@@ -8,6 +8,7 @@
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
 #include "harness.h"
+#include "photo_app_test_access.h"
 
 using namespace harness;
 
@@ -54,7 +55,7 @@ TEST(Bursts, RecomputedAtMostTwiceASecondWhileSummariesArrive) {
     Harness h;
     const auto p = h.set_photos({"a.jpg", "b.jpg", "c.jpg"});
     h.app().filters.group_bursts = true;
-    auto arrive = [&](size_t i, int64_t offset) { h.app().exif_inbox().send(ExifMessage{p[i], taken_at(T0 + offset)}); };
+    auto arrive = [&](size_t i, int64_t offset) { PhotoAppTestAccess::exif_inbox(h.app()).send(ExifMessage{p[i], taken_at(T0 + offset)}); };
 
     arrive(0, 0);
     h.frame();
@@ -110,10 +111,10 @@ TEST(Bursts, GroupingOnWhileSummariesLoadShowsPhotosAsTheyArrive) {
     Harness h;
     const auto p = h.set_photos({"a.jpg", "b.jpg", "c.jpg"});
     h.app().filters.group_bursts = true;
-    h.app().exif_inbox().send(ExifMessage{p[0], taken_at(T0)});
+    PhotoAppTestAccess::exif_inbox(h.app()).send(ExifMessage{p[0], taken_at(T0)});
     h.frame();
     EXPECT_EQ(h.app().nav().visible, (std::vector<std::string>{p[0]})) << "b and c have no capture time yet";
-    h.app().exif_inbox().send(ExifMessage{p[2], taken_at(T0 + 10'000)});
+    PhotoAppTestAccess::exif_inbox(h.app()).send(ExifMessage{p[2], taken_at(T0 + 10'000)});
     h.clock.advance(std::chrono::seconds(1));
     h.frame();
     EXPECT_EQ(h.app().nav().visible, (std::vector<std::string>{p[0], p[2]}));

@@ -4,6 +4,7 @@
 #include "app/ui/texts.h"
 #include "harness.h"
 #include "testkit.h"
+#include "photo_app_test_access.h"
 
 using namespace harness;
 using testkit::TempDir;
@@ -51,8 +52,8 @@ TEST(Chrome, OpenFolderButtonRunsThePickerAndOpensTheFolder) {
 TEST(Chrome, CancelledPickerOpensNothing) {
     Harness h([](AppServices& s) { s.start_folder_picker = picker_answering([] { return std::optional<std::string>(); }); });
     h.app().start_folder_picker();
-    EXPECT_TRUE(h.app().folder_picker_open());
-    ASSERT_TRUE(h.run_until([&] { return !h.app().folder_picker_open(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(PhotoAppTestAccess::folder_picker_open(h.app()));
+    ASSERT_TRUE(h.run_until([&] { return !PhotoAppTestAccess::folder_picker_open(h.app()); }, std::chrono::seconds(5)));
     EXPECT_FALSE(h.app().folder().path);
 }
 

@@ -61,8 +61,8 @@ ImVec2 centre_of(const std::string& text) {
 void unfold_only(PhotoApp& app, std::initializer_list<const char*> open) {
     for (const char* id : {ui::SECTION_ID_HISTOGRAM, ui::SECTION_ID_AI, ui::SECTION_ID_ADJUSTMENTS,
                            ui::SECTION_ID_RATING, ui::SECTION_ID_IPTC, ui::SECTION_ID_METADATA})
-        app.inspector.collapsed_sections[id] = true;
-    for (const char* id : open) app.inspector.collapsed_sections[id] = false;
+        app.view.collapsed_sections[id] = true;
+    for (const char* id : open) app.view.collapsed_sections[id] = false;
 }
 
 // A photo selected in the grid, with the adjustments section the only one open.
@@ -407,10 +407,10 @@ TEST(InspectorSections, HeadersFoldTheirSectionAndEverySectionStartsUnfolded) {
         last_y = p->min.y;
     }
     EXPECT_TRUE(h.drew(std::string(txt::SLIDER_LABELS[0])));
-    EXPECT_TRUE(h.app().inspector.collapsed_sections.empty());
+    EXPECT_TRUE(h.app().view.collapsed_sections.empty());
 
     h.click(centre_of(std::string(txt::SECTION_ADJUSTMENTS)));
-    EXPECT_TRUE(h.app().inspector.collapsed_sections.at(ui::SECTION_ID_ADJUSTMENTS));
+    EXPECT_TRUE(h.app().view.collapsed_sections.at(ui::SECTION_ID_ADJUSTMENTS));
     EXPECT_FALSE(h.drew(std::string(txt::SLIDER_LABELS[0])));
     EXPECT_FALSE(h.drew(std::string(txt::GROUP_LIGHT)));
     EXPECT_TRUE(h.drew(std::string(txt::SUB_COLOUR_LABEL))) << "the other sections stay";

@@ -17,6 +17,7 @@
 #include "harness.h"
 #include "testkit.h"
 #include "xmp/xmp_catalog.h"
+#include "photo_app_test_access.h"
 
 using namespace harness;
 using namespace std::chrono_literals;
@@ -135,7 +136,7 @@ TEST(DevelopRenders, HeldSliderMakesQuickRendersOnlyUntilReleased) {
     DevelopFixture f;
     f.loupe_on(0);
     for (const char* id : {ui::SECTION_ID_HISTOGRAM, ui::SECTION_ID_AI})
-        f.h.app().inspector.collapsed_sections[id] = true;
+        f.h.app().view.collapsed_sections[id] = true;
     f.h.frame();
     f.h.frame();
     const auto* label = ui::text_log().find(txt::SLIDER_LABELS[0]);
@@ -294,9 +295,9 @@ TEST(DevelopSaving, SliderEditsReachTheXmpSidecarOnceNoSliderIsHeld) {
     const std::string photo = (dir / "a.jpg").string();
     testkit::write_text(photo, "not really a photo");
     Harness h([](AppServices& s) { s.read_exif = [](const std::string&) { return ExifSummary{}; }; });
-    h.app().show_photos({photo}, {}, dir.path().string(), /*saves=*/true);
+    PhotoAppTestAccess::show_photos(h.app(), {photo}, {}, dir.path().string(), /*saves=*/true);
     for (const char* id : {ui::SECTION_ID_HISTOGRAM, ui::SECTION_ID_AI})
-        h.app().inspector.collapsed_sections[id] = true;
+        h.app().view.collapsed_sections[id] = true;
     h.frame();
     h.frame();
     const auto* label = ui::text_log().find(txt::SLIDER_LABELS[0]);
@@ -409,7 +410,7 @@ TEST(DevelopSaving, OutOfRangeSidecarValuesAreShownClampedAndWrittenOnlyOnceTheP
     h.app().open_folder(dir.path().string());
     ASSERT_TRUE(h.run_until([&] { return !h.app().folder().sidecars_loading; }));
     for (const char* id : {ui::SECTION_ID_HISTOGRAM, ui::SECTION_ID_AI})
-        h.app().inspector.collapsed_sections[id] = true;
+        h.app().view.collapsed_sections[id] = true;
     ASSERT_EQ(h.app().nav().visible.size(), 2u);
     h.app().select(0);
     h.frame();

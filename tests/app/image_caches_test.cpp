@@ -12,6 +12,7 @@
 #include "harness.h"
 #include "testkit.h"
 #include "work/decode_queue.h"
+#include "photo_app_test_access.h"
 
 using namespace harness;
 using namespace std::chrono_literals;
@@ -339,7 +340,7 @@ TEST(PreviewFailure, ACorruptPhotoSelectedForThreeSecondsIsDecodedAtMostTwiceWit
             s.read_exif = [](const std::string&) { return ExifSummary{}; };
         },
         /*inline_jobs=*/true);
-    h.app().show_photos({(dir / "broken.jpg").string()});
+    PhotoAppTestAccess::show_photos(h.app(), {(dir / "broken.jpg").string()});
     size_t busy = 0;
     for (auto t = 0ms; t < 3000ms; t += 16ms) {
         h.clock.advance(16ms);

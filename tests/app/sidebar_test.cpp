@@ -16,6 +16,7 @@
 #include "app/ui/texts.h"
 #include "harness.h"
 #include "testkit.h"
+#include "photo_app_test_access.h"
 
 using namespace harness;
 using testkit::TempDir;
@@ -86,7 +87,7 @@ std::vector<std::string> fake_folder(PhotoApp& app, size_t n, MetaMap records = 
         const std::string number = std::to_string(1000 + i);  // fixed width keeps name order = index order
         photos.push_back("/nowhere/Séance/IMG_" + number + ".JPG");
     }
-    app.show_photos(photos, std::move(records), "/nowhere/Séance");
+    PhotoAppTestAccess::show_photos(app, photos, std::move(records), "/nowhere/Séance");
     return photos;
 }
 
@@ -117,7 +118,7 @@ TEST(Sidebar, FolderRowNameColourAndCount) {
         Harness h;
         std::vector<std::string> photos;
         for (size_t i = 0; i < c.photos; ++i) photos.push_back("/x/" + std::to_string(i) + ".jpg");
-        h.app().show_photos(photos, {}, c.folder);
+        PhotoAppTestAccess::show_photos(h.app(), photos, {}, c.folder);
         h.frame();
         const Placement* p = placed(c.text);
         ASSERT_TRUE(p);
@@ -316,7 +317,7 @@ TEST(Sidebar, CollapsedFiltersStayInForce) {
 
     click_text(h, "FILTRES");
     h.frame();
-    EXPECT_TRUE(h.app().dialogs.collapsed_sections.at("filtres"));
+    EXPECT_TRUE(h.app().view.collapsed_sections.at("filtres"));
     for (auto hidden : {"NOTE", "ÉTIQUETTE", "REJETS", "TAG", "Afficher tous", "Masquer les rejets", "Taguées seulement"})
         EXPECT_FALSE(placed(hidden)) << hidden;
     EXPECT_EQ(sidebar_vertices(h, color::STAR_GOLD), 0u);
@@ -332,7 +333,7 @@ TEST(Sidebar, CollapsedFiltersStayInForce) {
 
     click_text(h, "FILTRES");
     h.frame();
-    EXPECT_FALSE(h.app().dialogs.collapsed_sections.at("filtres"));
+    EXPECT_FALSE(h.app().view.collapsed_sections.at("filtres"));
     EXPECT_EQ(sidebar_vertices(h, color::STAR_GOLD), gold);  // three gold stars again
     ASSERT_TRUE(placed("Masquer les rejets"));
     EXPECT_EQ(placed("Masquer les rejets")->color, color::PRIMARY);
@@ -342,7 +343,7 @@ TEST(Sidebar, CollapsedFiltersStayInForce) {
 TEST(Sidebar, EachSectionCollapsesOnItsOwn) {
     Harness h;
     h.frame();
-    EXPECT_TRUE(h.app().dialogs.collapsed_sections.empty());  // all open, nothing recorded yet
+    EXPECT_TRUE(h.app().view.collapsed_sections.empty());  // all open, nothing recorded yet
     click_text(h, "DOSSIERS");
     h.frame();
     EXPECT_FALSE(placed("Ouvrir un dossier…"));
@@ -351,7 +352,7 @@ TEST(Sidebar, EachSectionCollapsesOnItsOwn) {
     h.frame();
     for (const char* row : COLLECTIONS) EXPECT_FALSE(placed(row)) << row;
     EXPECT_TRUE(placed("NOTE"));
-    EXPECT_EQ(h.app().dialogs.collapsed_sections.count("filtres"), 0u);
+    EXPECT_EQ(h.app().view.collapsed_sections.count("filtres"), 0u);
     // A folder change keeps the map.
     fake_folder(h.app(), 2);
     h.frame();
@@ -384,7 +385,7 @@ TEST(Sidebar, CollectionCountsCoverAllPhotos) {
         m[p[6]].stars = 2;
         m[p[6]].tagged = true;
         // p[3] has no record at all.
-        h.app().show_photos(p, m, "/nowhere/Séance");
+        PhotoAppTestAccess::show_photos(h.app(), p, m, "/nowhere/Séance");
         // Each group a minute after the previous one, its photos 300 ms apart.
         for (size_t g = 0; g < c.bursts.size(); ++g)
             for (size_t k = 0; k < c.bursts[g].size(); ++k) {

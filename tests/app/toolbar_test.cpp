@@ -6,6 +6,7 @@
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
 #include "harness.h"
+#include "photo_app_test_access.h"
 
 using namespace harness;
 
@@ -58,7 +59,7 @@ std::vector<std::string> four_photos(Harness& h) {
     m[p[1]].color = ColorLabel::Yellow;
     m[p[1]].reject = true;
     m[p[2]].tagged = true;
-    h.app().show_photos(p, m);
+    PhotoAppTestAccess::show_photos(h.app(), p, m);
     return p;
 }
 

@@ -12,7 +12,7 @@
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
 #include "app/ui/texts.h"
-#include "app/windows/windows.h"
+#include "app/ui/widgets.h"
 
 namespace tessaron::ui {
 
@@ -131,12 +131,12 @@ void model_row(PhotoApp& app, float full) {
     const ai::PullState& pull = ai.pull;
     if (pull.pull_model_name) {
         indent();
-        draw_ai_wrapped_text(text_size::BODY, color::ACCENT,
+        draw_wrapped_text(text_size::BODY, color::ACCENT,
                              std::string(txt::AI_PULL_LINE) + *pull.pull_model_name + ": " + pull.pull_status);
     } else if (pull.failed_pull_name) {
         // The last pull did not end well: its final text stays until the next pull.
         indent();
-        draw_ai_wrapped_text(text_size::BODY, RED,
+        draw_wrapped_text(text_size::BODY, RED,
                              std::string(txt::AI_PULL_LINE) + *pull.failed_pull_name + ": " + pull.pull_status);
     }
 }
@@ -181,7 +181,7 @@ void photo_results(PhotoApp& app) {
         indent();
         text_item(10.5f, color::HINT, txt::AI_DESCRIPTION);
         indent();
-        draw_ai_wrapped_text(LABEL_SIZE, color::PRIMARY, *m.ai_description);
+        draw_wrapped_text(LABEL_SIZE, color::PRIMARY, *m.ai_description);
         space(4);
     }
     if (m.ai_rating_overall) {
@@ -194,7 +194,7 @@ void photo_results(PhotoApp& app) {
                       std::string(txt::AI_TECHNICAL) + std::to_string(m.ai_rating_technical.value_or(0)));
         if (m.ai_rating_comment) {
             indent();
-            draw_ai_wrapped_text(text_size::SMALL, color::SECONDARY, *m.ai_rating_comment);
+            draw_wrapped_text(text_size::SMALL, color::SECONDARY, *m.ai_rating_comment);
         }
         space(4);
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/state/app_state.h"
+#include "app/ui/widgets.h"
 #include "catalog/image_meta.h"
 #include "develop/histogram.h"
 
@@ -16,7 +17,7 @@ class PhotoApp;
 
 namespace tessaron::ui {
 
-// Section ids: the keys of `collapsed_sections`.
+// Section ids: the inspector's keys of `ViewState::collapsed_sections`.
 inline constexpr const char* SECTION_ID_HISTOGRAM = "histogramme";
 inline constexpr const char* SECTION_ID_AI = "ia_locale";
 inline constexpr const char* SECTION_ID_ADJUSTMENTS = "ajustements";
@@ -24,7 +25,6 @@ inline constexpr const char* SECTION_ID_RATING = "evaluation";
 inline constexpr const char* SECTION_ID_IPTC = "iptc";
 inline constexpr const char* SECTION_ID_METADATA = "metadonnees";
 
-inline constexpr float SECTION_HEADER_HEIGHT = 38.0f;
 inline constexpr float SLIDER_ROW_HEIGHT = 22.0f;
 inline constexpr float SLIDER_LABEL_WIDTH = 74.0f;
 inline constexpr float SLIDER_VALUE_WIDTH = 44.0f;
@@ -71,8 +71,5 @@ void draw_metadata_section(PhotoApp& app, const std::optional<std::string>& phot
 
 // A section body without a photo: a single "—".
 void missing_body();
-// A button of the panel at the cursor, its text centred, dimmed and inert when not `enabled`;
-// returns whether it was clicked.
-bool panel_button(const char* id, std::string_view text, bool enabled, float width, float height);
 
 }  // namespace tessaron::ui

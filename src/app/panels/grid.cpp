@@ -16,10 +16,6 @@ namespace tessaron::ui {
 
 namespace {
 
-constexpr float GRID_MARGIN = 8.0f;    // around the cards
-constexpr float CELL_GAP = 8.0f;       // between columns; also part of the column pitch
-constexpr float CAPTION_STRIP = 26.0f; // below the picture square
-constexpr float ROW_EXTRA = 28.0f;     // row height = size + 28 + the toolkit's item spacing
 constexpr float CARD_ROUNDING = 5.0f;
 constexpr ImU32 STACK_BACK = rgb(27, 30, 34);
 constexpr ImU32 STACK_MIDDLE = rgb(34, 38, 43);
@@ -192,39 +188,6 @@ CellResult draw_cell(PhotoApp& app, size_t index, ImVec2 p, float size) {
 
 }  // namespace
 
-GridGeometry grid_geometry(const Rect& central, float size) {
-    const ImGuiStyle& style = ImGui::GetStyle();
-    GridGeometry g;
-    // The vertical scrollbar is always shown, so the columns do not change when the list grows
-    // past one screen.
-    const float avail = central.width() - 2 * GRID_MARGIN - style.ScrollbarSize;
-    g.columns = std::max<size_t>(1, static_cast<size_t>(std::floor(std::max(0.0f, avail) / (size + CELL_GAP))));
-    g.row_height = size + ROW_EXTRA + style.ItemSpacing.y;
-    g.card_height = size + CAPTION_STRIP;
-    g.view_height = std::max(0.0f, central.height() - 2 * GRID_MARGIN);
-    if (g.view_height >= g.card_height)
-        g.page_rows = 1 + static_cast<size_t>(std::floor((g.view_height - g.card_height) / g.row_height));
-    return g;
-}
-
-namespace {
-
-// The height the rows take: every row advances by the row height, the last one ends with its
-// own (the toolkit's item spacing after it does not count).
-float content_height(const GridGeometry& g, size_t rows) {
-    return rows ? static_cast<float>(rows - 1) * g.row_height + g.row_height - ImGui::GetStyle().ItemSpacing.y : 0.0f;
-}
-
-}  // namespace
-
-float scroll_to_show_row(const GridGeometry& g, size_t row, size_t rows, float scroll) {
-    const float top = static_cast<float>(row) * g.row_height;
-    float s = std::max(scroll, top + g.card_height - g.view_height);
-    s = std::min(s, top);
-    const float max_scroll = std::max(0.0f, content_height(g, rows) - g.view_height);
-    return std::clamp(s, 0.0f, max_scroll);
-}
-
 void draw_grid(PhotoApp& app, const Rect& r) {
     const float size = app.view.thumb_size;
     const GridGeometry g = grid_geometry(r, size);
@@ -247,7 +210,7 @@ void draw_grid(PhotoApp& app, const Rect& r) {
         app.view.reveal_selection = false;
         app.view.grid_revealed = std::move(shown);
     }
-    ImGui::SetNextWindowContentSize(ImVec2(0.0f, content_height(g, rows)));
+    ImGui::SetNextWindowContentSize(ImVec2(0.0f, grid_content_height(g, rows)));
     begin_panel("##central", r, color::DARKEST, ImVec2(GRID_MARGIN, GRID_MARGIN), /*scroll=*/true,
                 /*always_scrollbar=*/true);
 

@@ -1,54 +1,17 @@
 #pragma once
-// The window's fixed panels. Each panel's drawing lives in the file named after it.
+// The window's fixed panels. Each panel's drawing lives in the file named after it; where they go
+// is ui/layout.h's.
 #include <imgui.h>
 
 #include <string>
+
+#include "app/ui/layout.h"
 
 namespace tessaron {
 class PhotoApp;
 }
 
 namespace tessaron::ui {
-
-struct Rect {
-    ImVec2 min;
-    ImVec2 max;
-    float width() const { return max.x - min.x; }
-    float height() const { return max.y - min.y; }
-};
-
-// Panels take their strips in a fixed order, each from what the ones before left: header (top, 44),
-// status bar (bottom, 28), filmstrip (bottom, 124), sidebar (left, 260), inspector (right, 320),
-// toolbar (top, 40), and the central area gets the rest.
-struct PanelLayout {
-    Rect header, status, filmstrip, sidebar, inspector, toolbar, central;
-};
-// `toolbar_height` grows past 40 when the toolbar's controls wrap onto more lines.
-PanelLayout compute_layout(ImVec2 display, float toolbar_height = 40.0f);
-// The layout of this frame's window, the toolbar as high as its controls need.
-PanelLayout panel_layout(const PhotoApp& app);
-
-// The toolbar's height for this width: one 40-point line, and 32 more for each line its controls
-// wrap onto when they do not fit.
-float toolbar_height(const PhotoApp& app, float width);
-
-// How the grid lays its cards out in the central area `central`.
-struct GridGeometry {
-    size_t columns = 1;        // cards per row, at least 1
-    float row_height = 0;      // from one row's top to the next
-    float card_height = 0;     // the picture square and its caption strip
-    float view_height = 0;     // the height the rows scroll in
-    size_t page_rows = 1;      // rows wholly on screen at once, at least 1
-};
-GridGeometry grid_geometry(const Rect& central, float thumb_size);
-// The scroll position that shows the card of `row` whole with the least movement from `scroll`
-// (its top wins when the card is taller than the view), within the scroll range of `rows` rows.
-float scroll_to_show_row(const GridGeometry& g, size_t row, size_t rows, float scroll);
-
-// A borderless, fixed window covering `r`. Always pair with end_panel().
-void begin_panel(const char* id, const Rect& r, ImU32 fill, ImVec2 margin, bool scroll = false,
-                 bool always_scrollbar = false);
-void end_panel();
 
 void draw_header(PhotoApp& app, const Rect& r);
 void draw_status_bar(PhotoApp& app, const Rect& r);

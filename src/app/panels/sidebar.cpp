@@ -12,6 +12,7 @@
 #include "app/panels/panels.h"
 #include "app/photo_app.h"
 #include "app/ui/texts.h"
+#include "app/ui/widgets.h"
 #include "common/path_names.h"
 #include "common/utf8.h"
 
@@ -20,7 +21,6 @@ namespace tessaron::ui {
 namespace {
 
 constexpr float WIDTH_MARGIN = 8.0f;  // space on each side of a row
-constexpr float HEADER_HEIGHT = 38.0f;
 constexpr float ROW_HEIGHT = 26.0f;
 constexpr float FOLDER_ROW_HEIGHT = 28.0f;
 constexpr float INDENT = 14.0f;
@@ -130,37 +130,6 @@ void sub_heading(std::string_view text) {
     ImGui::SetCursorScreenPos(start);
     ImGui::Dummy(ImVec2(INDENT + width, height));
     space(2.0f);
-}
-
-// A section header: a 38-point strip with its title, a chevron and a bottom rule; a click flips
-// the collapsed flag. Returns whether the section is open.
-bool section_header(PhotoApp& app, const char* key, std::string_view title) {
-    // A key not in the map counts as open; it enters the map at its first click.
-    const auto it = app.dialogs.collapsed_sections.find(key);
-    bool collapsed = it != app.dialogs.collapsed_sections.end() && it->second;
-    const ImVec2 p = ImGui::GetCursorScreenPos();
-    const float w = std::max(1.0f, ImGui::GetContentRegionAvail().x);
-    const std::string id = std::string("##section_") + key;
-    const Hit hit = hit_area(id.c_str(), ImVec2(w, HEADER_HEIGHT));
-    if (hit.clicked) {
-        collapsed = !collapsed;
-        app.dialogs.collapsed_sections[key] = collapsed;
-    }
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    const ImVec2 q(p.x + w, p.y + HEADER_HEIGHT);
-    if (hit.hovered) dl->AddRectFilled(p, q, color::WIDGET);
-    const float cy = p.y + HEADER_HEIGHT / 2;
-    draw_text_vcentered(dl, p.x + 14, cy, text_size::SMALL, color::PRIMARY, title);
-    const ImVec2 c(q.x - 14, cy);
-    if (collapsed) {
-        const ImVec2 pts[] = {{c.x - 1.2f, c.y - 4}, {c.x + 2, c.y}, {c.x - 1.2f, c.y + 4}};
-        dl->AddPolyline(pts, 3, color::HINT, 0, 1.4f);
-    } else {
-        const ImVec2 pts[] = {{c.x - 4, c.y - 1.2f}, {c.x, c.y + 2}, {c.x + 4, c.y - 1.2f}};
-        dl->AddPolyline(pts, 3, color::HINT, 0, 1.4f);
-    }
-    dl->AddRectFilled(ImVec2(p.x, q.y - 1), q, color::HEADER_RULE);
-    return !collapsed;
 }
 
 void folder_glyph(ImDrawList* dl, ImVec2 c, ImU32 col) {
@@ -326,7 +295,7 @@ void collections_section(const PhotoApp& app) {
 // A section: its header and, while open, 4 points, the content and 8 points.
 template <typename Content>
 void section(PhotoApp& app, const char* key, std::string_view title, Content&& content) {
-    if (!section_header(app, key, title)) return;
+    if (!section_header(app.view.collapsed_sections, key, title, SectionLook::sidebar)) return;
     space(4.0f);
     content();
     space(8.0f);

@@ -178,9 +178,12 @@ struct ViewState {
         size_t columns = 0;
         bool operator==(const GridShown&) const = default;
     } grid_revealed;
+    // The folded sections of the sidebar and the inspector (ui::section_header): key → folded; a
+    // key not in the map is unfolded.
+    std::map<std::string, bool> collapsed_sections;
 };
 
-// Floating windows, their fields, and the sidebar's folded sections.
+// Floating windows and their fields.
 struct Dialogs {
     bool show_display_options = false;
     bool show_ai_console = false;
@@ -193,7 +196,6 @@ struct Dialogs {
     int export_quality = 85;
     std::string ingest_folder_template = "{date}";
     std::string ingest_name_template = "{filename}";
-    std::map<std::string, bool> collapsed_sections;
 };
 
 // ---- Transfers: copy, move, export, batch rename and ingest ----
@@ -302,8 +304,6 @@ struct IptcForm {
 
 // What the inspector keeps between frames; the panel writes it directly.
 struct InspectorState {
-    // Section id → folded; a missing id is unfolded.
-    std::map<std::string, bool> collapsed_sections;
     IptcForm iptc_form;
     TargetScope iptc_target = TargetScope::Displayed;
 };

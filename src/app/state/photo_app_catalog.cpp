@@ -16,10 +16,7 @@ constexpr std::chrono::nanoseconds BURST_THROTTLE{500'000'000};
 
 void PhotoApp::refresh_visible() {
     const std::optional<std::string> keep = current_photo();
-    // The list before the refresh stays at hand (the next refresh reuses its strings): a selected
-    // photo that leaves is replaced by the one that took its place.
-    nav_.previous_visible.swap(nav_.visible);
-    build_visible_list(folder_.photos, edits_.metas, exif_.summaries, bursts_.groups, filters, nav_.visible);
+    rebuild_visible_list();
     applied_filters_ = filters;
     reselect_after_refresh(keep);
     queue_missing_thumbnails();
@@ -36,28 +33,8 @@ void PhotoApp::refresh_after_edit(const std::string& path, const ImageMeta& befo
         case VisibleChange::leaves:
             break;
     }
-    // Only this photo leaves: no need to filter the whole folder again. It is usually the
-    // selected one, whose place is known.
-    std::optional<size_t> at;
-    if (nav_.selection && *nav_.selection < nav_.visible.size() && nav_.visible[*nav_.selection] == path)
-        at = nav_.selection;
-    else
-        at = position_in(nav_.visible, path);
-    if (!at) return;
-    const std::optional<std::string> keep = current_photo();
-    nav_.visible.erase(nav_.visible.begin() + static_cast<std::ptrdiff_t>(*at));
-    if (nav_.visible.empty()) {
-        nav_.selection.reset();
-    } else if (keep && *keep != path) {
-        // The current photo is another (a frame of the open burst): the selection keeps its photo.
-        if (nav_.selection) {
-            const size_t s = *nav_.selection > *at ? *nav_.selection - 1 : *nav_.selection;
-            nav_.selection = std::min(s, nav_.visible.size() - 1);
-        }
-    } else {
-        // The photo that took its place: the next one, or the one before when it was the last.
-        nav_.selection = std::min(*at, nav_.visible.size() - 1);
-    }
+    // Only this photo leaves: no need to filter the whole folder again.
+    drop_from_visible(path);
 }
 
 void PhotoApp::maybe_recompute_bursts() {

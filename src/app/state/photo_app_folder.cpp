@@ -44,7 +44,7 @@ void PhotoApp::reset_folder_state() {
     exif_ = {};
     bursts_ = {};
     caches_ = {};
-    nav_ = {};
+    reset_navigation();
     counts_ = {};
     view.crop_edit = {};
     // The overlay toggles stay; the view of the folder's photo does not.
@@ -86,7 +86,7 @@ void PhotoApp::open_folder(const std::string& new_folder) {
     attach_decode_queue(std::move(queue), std::move(rx));
     refresh_visible();
     caches_.thumbs_pending_count = nav_.visible.size();
-    nav_.selection = nav_.visible.empty() ? std::nullopt : std::optional<size_t>(0);
+    select_first_visible();
 
     // The EXIF reader goes over every photo, in list order. Its handle is let go at once: the
     // thread is never waited for, the cancel flag stops it.

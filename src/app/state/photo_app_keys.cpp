@@ -1,7 +1,7 @@
 // PhotoApp's key map: each key press of the frame, in the order the keys went down, becomes its
 // action at once, so that "3" then "→" rates the photo the 3 was typed on and then moves.
-#include "app/panels/panels.h"
 #include "app/photo_app.h"
+#include "app/ui/layout.h"
 
 namespace tessaron {
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "app/photo_app.h"
+#include "catalog/photo_list.h"
 
 namespace tessaron {
 
@@ -226,6 +227,45 @@ void PhotoApp::commit_crop() {
 void PhotoApp::cancel_crop() {
     nav_.crop_mode = false;
     loupe.crop_drag = CropDrag::none;
+}
+
+// ---- The visible list and the folder's start, for the catalog and the folder files ----
+
+void PhotoApp::rebuild_visible_list() {
+    // The list before the rebuild stays at hand (the next rebuild reuses its strings): a selected
+    // photo that leaves is replaced by the one that took its place.
+    nav_.previous_visible.swap(nav_.visible);
+    build_visible_list(folder_.photos, edits_.metas, exif_.summaries, bursts_.groups, filters, nav_.visible);
+}
+
+void PhotoApp::drop_from_visible(const std::string& path) {
+    // Usually the selected photo, whose place is known.
+    std::optional<size_t> at;
+    if (nav_.selection && *nav_.selection < nav_.visible.size() && nav_.visible[*nav_.selection] == path)
+        at = nav_.selection;
+    else
+        at = position_in(nav_.visible, path);
+    if (!at) return;
+    const std::optional<std::string> keep = current_photo();
+    nav_.visible.erase(nav_.visible.begin() + static_cast<std::ptrdiff_t>(*at));
+    if (nav_.visible.empty()) {
+        nav_.selection.reset();
+    } else if (keep && *keep != path) {
+        // The current photo is another (a frame of the open burst): the selection keeps its photo.
+        if (nav_.selection) {
+            const size_t s = *nav_.selection > *at ? *nav_.selection - 1 : *nav_.selection;
+            nav_.selection = std::min(s, nav_.visible.size() - 1);
+        }
+    } else {
+        // The photo that took its place: the next one, or the one before when it was the last.
+        nav_.selection = std::min(*at, nav_.visible.size() - 1);
+    }
+}
+
+void PhotoApp::reset_navigation() { nav_ = {}; }
+
+void PhotoApp::select_first_visible() {
+    nav_.selection = nav_.visible.empty() ? std::nullopt : std::optional<size_t>(0);
 }
 
 }  // namespace tessaron

@@ -15,13 +15,8 @@ void PhotoApp::keep_current_photo() {
     bool changed = false;
     for (const std::string& path : burst) {
         if (path == *kept) continue;
-        ImageMeta& m = edits_.metas[path];
-        if (m.reject) continue;
-        const ImageMeta before = m;
-        m.reject = true;
-        counts_.remove(&before);
-        counts_.add(&m);
-        mark_changed(path, Changed::record, &before);
+        if (const auto it = edits_.metas.find(path); it != edits_.metas.end() && it->second.reject) continue;
+        edit_record(path, [](ImageMeta& m) { m.reject = true; });
         changed = true;
     }
     // One pass over the list for the whole burst; the current photo stays current.

@@ -79,42 +79,7 @@ std::string_view first_line(std::string_view prompt) {
 
 namespace {
 
-// A text that wraps at the window's width, drawn as data. Only its lines inside the window's clip
-// rectangle are drawn: an answer of a quarter of a megabyte would pass the toolkit's limit of
-// vertices per window if it were drawn whole (the toolkit draws wrapped text without skipping
-// the lines out of sight).
-void wrapped_text(float size, ImU32 col, std::string_view text) {
-    ImFont* font = ImGui::GetFont();
-    const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
-    const ImVec2 p = ImGui::GetCursorScreenPos();
-    const float line_h = size;  // one line of text at this size
-    const float scale = size / font->FontSize;
-    const ImVec4 clip = ImGui::GetWindowDrawList()->_ClipRectStack.back();
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    const char* s = text.data();
-    const char* end = text.data() + text.size();
-    float y = p.y;
-    float widest = 0;
-    size_t lines = 0;
-    while (s < end || lines == 0) {
-        const char* line_end = s < end ? font->CalcWordWrapPositionA(scale, s, end, width) : end;
-        if (line_end == s && s < end) line_end = s + 1;  // at least one character per line
-        const char* lf = static_cast<const char*>(memchr(s, '\n', static_cast<size_t>(line_end - s)));
-        const char* stop = lf ? lf : line_end;
-        if (y + line_h >= clip.y && y <= clip.w) dl->AddText(font, size, ImVec2(p.x, y), col, s, stop);
-        if (lines < 4) widest = std::max(widest, font->CalcTextSizeA(size, FLT_MAX, 0, s, stop).x);
-        s = lf ? lf + 1 : line_end;
-        while (!lf && s < end && *s == ' ') ++s;  // the space a line was wrapped at
-        y += line_h;
-        ++lines;
-        if (s >= end) break;
-    }
-    const ImVec2 sz(std::min(widest, width), y - p.y);
-    text_log().record(text, col, p, sz);
-    ImGui::Dummy(ImVec2(width, std::max(sz.y, size)));
-}
-
-// Lays `text` out in lines of at most `width` at this size, as wrapped_text does, from where
+// Lays `text` out in lines of at most `width` at this size, as draw_wrapped_text does, from where
 // `w` stopped: the last line is laid out again (the text may have grown inside it), the lines
 // before it stay. `w` must have been made from a prefix of `text` at the same width.
 void wrap_lines(ConsoleEntryLayout::Wrapped& w, float size, std::string_view text, float width) {
@@ -275,8 +240,6 @@ void draw_log(std::vector<ConsoleEntry>& log) {
 }
 
 }  // namespace
-
-void draw_ai_wrapped_text(float size, ImU32 col, std::string_view text) { wrapped_text(size, col, text); }
 
 void draw_console_window(PhotoApp& app) {
     ai::AiState& ai = app.ai();

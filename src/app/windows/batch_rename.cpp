@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/panels/details_sections.h"
+#include "app/ui/widgets.h"
 #include "app/photo_app.h"
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"

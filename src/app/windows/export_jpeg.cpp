@@ -2,7 +2,7 @@
 // written as plain JPEG files into a chosen folder.
 #include <imgui.h>
 
-#include "app/panels/details_sections.h"
+#include "app/ui/widgets.h"
 #include "app/photo_app.h"
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"

@@ -3,7 +3,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
-#include "app/panels/details_sections.h"
+#include "app/ui/widgets.h"
 #include "app/photo_app.h"
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"

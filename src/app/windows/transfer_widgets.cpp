@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/panels/details_sections.h"
+#include "app/ui/widgets.h"
 #include "app/photo_app.h"
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"

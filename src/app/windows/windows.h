@@ -31,7 +31,5 @@ void draw_console_window(PhotoApp& app);
 std::string console_duration(uint64_t ms);
 // A prompt's first line, without the carriage return before its line feed.
 std::string_view first_line(std::string_view prompt);
-// Outside text wrapped at the available width, drawn as data.
-void draw_ai_wrapped_text(float size, ImU32 col, std::string_view text);
 
 }  // namespace tessaron::ui

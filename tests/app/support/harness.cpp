@@ -8,6 +8,7 @@
 
 #include "app/ui/draw.h"
 #include "common/utf8.h"
+#include "photo_app_test_access.h"
 
 namespace harness {
 
@@ -50,7 +51,7 @@ std::vector<std::string> Harness::set_photos(const std::vector<std::string>& nam
     std::vector<std::string> paths;
     for (const auto& n : names) paths.push_back(folder + "/" + n);
     std::sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) { return path_less(a, b); });
-    app_->show_photos(paths);
+    PhotoAppTestAccess::show_photos(*app_, paths);
     return paths;
 }
 

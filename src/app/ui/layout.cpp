@@ -1,0 +1,82 @@
+#include "app/ui/layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron::ui {
+
+PanelLayout compute_layout(ImVec2 d, float toolbar_h) {
+    PanelLayout l;
+    float top = 0, bottom = d.y, left = 0, right = d.x;
+    auto take_top = [&](float h) { Rect r{{left, top}, {right, std::min(bottom, top + h)}}; top = r.max.y; return r; };
+    auto take_bottom = [&](float h) { Rect r{{left, std::max(top, bottom - h)}, {right, bottom}}; bottom = r.min.y; return r; };
+    auto take_left = [&](float w) { Rect r{{left, top}, {std::min(right, left + w), bottom}}; left = r.max.x; return r; };
+    auto take_right = [&](float w) { Rect r{{std::max(left, right - w), top}, {right, bottom}}; right = r.min.x; return r; };
+    l.header = take_top(44);
+    l.status = take_bottom(28);
+    l.filmstrip = take_bottom(124);
+    l.sidebar = take_left(260);
+    l.inspector = take_right(320);
+    l.toolbar = take_top(toolbar_h);
+    l.central = Rect{{left, top}, {right, bottom}};
+    return l;
+}
+
+PanelLayout panel_layout(const PhotoApp& app) {
+    const ImVec2 d = ImGui::GetIO().DisplaySize;
+    const PanelLayout first = compute_layout(d);
+    return compute_layout(d, toolbar_height(app, first.toolbar.width()));
+}
+
+GridGeometry grid_geometry(const Rect& central, float size) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    GridGeometry g;
+    // The vertical scrollbar is always shown, so the columns do not change when the list grows
+    // past one screen.
+    const float avail = central.width() - 2 * GRID_MARGIN - style.ScrollbarSize;
+    g.columns = std::max<size_t>(1, static_cast<size_t>(std::floor(std::max(0.0f, avail) / (size + CELL_GAP))));
+    g.row_height = size + ROW_EXTRA + style.ItemSpacing.y;
+    g.card_height = size + CAPTION_STRIP;
+    g.view_height = std::max(0.0f, central.height() - 2 * GRID_MARGIN);
+    if (g.view_height >= g.card_height)
+        g.page_rows = 1 + static_cast<size_t>(std::floor((g.view_height - g.card_height) / g.row_height));
+    return g;
+}
+
+float grid_content_height(const GridGeometry& g, size_t rows) {
+    return rows ? static_cast<float>(rows - 1) * g.row_height + g.row_height - ImGui::GetStyle().ItemSpacing.y : 0.0f;
+}
+
+float scroll_to_show_row(const GridGeometry& g, size_t row, size_t rows, float scroll) {
+    const float top = static_cast<float>(row) * g.row_height;
+    float s = std::max(scroll, top + g.card_height - g.view_height);
+    s = std::min(s, top);
+    const float max_scroll = std::max(0.0f, grid_content_height(g, rows) - g.view_height);
+    return std::clamp(s, 0.0f, max_scroll);
+}
+
+void begin_panel(const char* id, const Rect& r, ImU32 fill, ImVec2 margin, bool scroll, bool always_scrollbar) {
+    ImGui::SetNextWindowPos(r.min);
+    ImGui::SetNextWindowSize(ImVec2(r.width(), r.height()));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, fill);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, margin);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                             ImGuiWindowFlags_NoFocusOnAppearing;
+    // A scrolling panel shows its scrollbar when its content is taller than the panel (always, if
+    // asked, so that its width does not change with its content).
+    if (scroll) flags &= ~ImGuiWindowFlags_NoScrollbar;
+    else flags |= ImGuiWindowFlags_NoScrollWithMouse;
+    if (scroll && always_scrollbar) flags |= ImGuiWindowFlags_AlwaysVerticalScrollbar;
+    ImGui::Begin(id, nullptr, flags);
+}
+
+void end_panel() {
+    ImGui::End();
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor();
+}
+
+}  // namespace tessaron::ui
