@@ -14,8 +14,12 @@ void PhotoApp::after_culling_edit(const std::string& path, const ImageMeta& befo
 }
 
 void PhotoApp::mark_changed(const std::string& path, Changed what, const ImageMeta* before) {
-    edits_.unsubmitted.insert(path);
     ++edits_.generation;
+    note_for_writer(path, what, before);
+}
+
+void PhotoApp::note_for_writer(const std::string& path, Changed what, const ImageMeta* before) {
+    edits_.unsubmitted.insert(path);
     if (!folder_.sidecars_loading) return;
     auto& edited = edits_.while_loading[path];
     switch (what) {
