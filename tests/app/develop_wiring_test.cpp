@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/develop/shown_picture.h"
 #include "app/panels/details_sections.h"
 #include "app/ui/draw.h"
 #include "app/ui/texts.h"
@@ -368,6 +369,52 @@ TEST(DevelopRenders, InspectorAsksForTheAdjustedPhotosPreviewAtOnce) {
     f.h.frame();  // the preview arrives: the quick render follows
     EXPECT_EQ(f.h.app().develop().state().quick_renders.count(f.photos[0]), 1u);
     EXPECT_EQ(*f.preview_loads, 1) << "not asked again once held";
+}
+
+// Each view's order, for one photo with its thumbnail, its preview and its renders there: the
+// loupe and the comparison show the render, the filmstrip the adjusted thumbnail (never the
+// preview), and without adjustments the loupe and the comparison the preview, the filmstrip the
+// plain thumbnail.
+TEST(DevelopRenders, ShownPictureFollowsEachViewsOrder) {
+    DevelopFixture f;
+    f.h.deliver_thumbnails({DecodeResult{f.photos[0], gradient(24, 16)}});
+    f.loupe_on(0);
+    const std::string& photo = f.photos[0];
+    const Texture thumb = f.h.app().caches().thumb_textures.at(photo);
+    const Texture* preview = f.h.app().preview_texture_for_drawing(photo);
+    ASSERT_NE(preview, nullptr);
+    const Texture preview_texture = *preview;
+    auto shown = [&](PictureUse use) { return shown_picture(f.h.app(), photo, use); };
+
+    struct Case {
+        PictureUse use;
+        Texture expected;
+        bool preview;
+    };
+    for (const Case& c : {Case{PictureUse::loupe, preview_texture, true},
+                          Case{PictureUse::comparison, preview_texture, true},
+                          Case{PictureUse::filmstrip, thumb, false}}) {
+        const ShownPicture got = shown(c.use);
+        ASSERT_NE(got.texture, nullptr) << static_cast<int>(c.use);
+        EXPECT_EQ(got.texture->id, c.expected.id) << static_cast<int>(c.use);
+        EXPECT_EQ(got.preview, c.preview) << static_cast<int>(c.use);
+        EXPECT_FALSE(got.rendered) << static_cast<int>(c.use);
+    }
+
+    f.h.app().set_adjustments(photo, exposure(0.5f));
+    for (int i = 0; i < 2; ++i) f.h.frame();  // the quick render
+    EXPECT_EQ(shown(PictureUse::filmstrip).texture->id, thumb.id) << "while its adjusted thumbnail is made";
+    f.h.frame();  // the adjusted thumbnail arrives
+    const ShownPicture loupe = shown(PictureUse::loupe);
+    ASSERT_NE(loupe.texture, nullptr);
+    EXPECT_TRUE(loupe.rendered);
+    EXPECT_NE(loupe.texture->id, preview_texture.id);
+    EXPECT_EQ(shown(PictureUse::comparison).texture->id, loupe.texture->id) << "the same render as the loupe";
+    ASSERT_EQ(f.h.app().develop().state().grid_renders.count(photo), 1u);
+    const ShownPicture strip = shown(PictureUse::filmstrip);
+    ASSERT_NE(strip.texture, nullptr);
+    EXPECT_EQ(strip.texture->id, f.h.app().develop().state().grid_renders.at(photo).texture.id);
+    EXPECT_FALSE(strip.preview);
 }
 
 // One slider edit is one change: counted when it is made, and not again when it is handed to the
