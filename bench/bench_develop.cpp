@@ -242,7 +242,7 @@ FrameFigures frame_figures(const tessaron::RgbaImage& preview, const tessaron::A
         fig.adjusted_grid.ms.push_back(ms_since(start));
         fig.adjusted_grid.cpu_ms.push_back(thread_cpu_ms() - cpu);
     }
-    std::printf("adjusted thumbnails kept: %zu\n", app.develop().grid_renders.size());
+    std::printf("adjusted thumbnails kept: %zu\n", app.develop().state().grid_renders.size());
     return fig;
 }
 

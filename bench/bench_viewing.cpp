@@ -128,7 +128,7 @@ int run(const std::vector<std::string>& args) {
     if (!app.preview_textures().contains(photos[mid])) std::fprintf(stderr, "warning: the preview did not arrive\n");
     record("loupe_frame_ms", measure("loupe at fit", {}));
 
-    if (!app.develop().analyses.count(photos[mid])) std::fprintf(stderr, "warning: no analyses\n");
+    if (!app.develop().state().analyses.count(photos[mid])) std::fprintf(stderr, "warning: no analyses\n");
     // The overlays' worst case too: every cell of the maps on screen.
     app.loupe.show_blur = app.loupe.show_highlights = app.loupe.show_shadows = true;
     settle();

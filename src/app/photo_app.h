@@ -14,14 +14,13 @@
 #include <thread>
 
 #include "ai/ai_session.h"
+#include "app/develop/develop_renders.h"
 #include "app/state/app_services.h"
 #include "app/state/app_state.h"
 #include "app/state/frame_input.h"
 #include "app/ui/texture_cache.h"
 #include "app/ui/textures.h"
 #include "catalog/filter_settings.h"
-#include "develop/render_jobs.h"
-#include "develop/render_scheduler.h"
 #include "info/exif_reader_thread.h"
 #include "store/folder_loader.h"
 #include "store/sidecar_saver.h"
@@ -44,10 +43,7 @@ public:
     static constexpr size_t TEXTURE_BUDGET_BYTES = size_t{176} << 20;
     static constexpr size_t PREVIEW_RESERVE_BYTES = size_t{80} << 20;
     static constexpr size_t THUMB_TEXTURE_BYTES = TEXTURE_BUDGET_BYTES - PREVIEW_RESERVE_BYTES;
-    // Develop renders (full, quick, automatic and adjusted thumbnails) take at most this much of
-    // the previews' share; the oldest full renders go first, then adjusted thumbnails, then quick
-    // renders.
-    static constexpr size_t RENDER_TEXTURE_BYTES = size_t{64} << 20;
+    // The develop renders take at most DevelopRenders::RENDER_TEXTURE_BYTES of the previews' share.
     // Thumbnails kept as textures: the photos on screen and those around them, this many in all
     // (3:2 thumbnails of 384 × 256 fill THUMB_TEXTURE_BYTES; square ones far from the screen may
     // find no room).
@@ -159,30 +155,18 @@ public:
     const Texture* preview_texture_for_drawing(const std::string& path);
     const TextureCache& preview_textures() const { return previews_; }
 
-    // ---- Develop and inspector (photo_app_develop.cpp, photo_app_iptc.cpp) ----
+    // ---- Develop and inspector (app/develop/, photo_app_develop.cpp, photo_app_iptc.cpp) ----
+    // The develop renders, the preview analyses and the render scheduler.
+    DevelopRenders& develop() { return *develop_; }
+    const DevelopRenders& develop() const { return *develop_; }
     // The photo's adjustments; all zero when it has none.
     AdjustParams adjustments_of(const std::string& path) const;
     // A slider edit or "Réinitialiser" on one photo: all zero removes its entry and drops its full
-    // render. Sets last_adjust_edit and marks the XMP sidecar; the save pass follows once no slider
-    // is held.
+    // render. Counted in the generation at once; the XMP sidecar is marked once no slider is held.
     void set_adjustments(const std::string& path, const AdjustParams& values);
-    // The inspector's slider is being dragged in this frame.
-    void hold_slider() { develop_.slider_active = true; }
-    // The loupe's "Auto" toggle: the automatic correction of the loupe photo while on.
-    void set_auto_correction(bool on) { develop_.auto_correct = on; }
-    // The photo's quick render brought up to date with its values when its reduced preview copy is
-    // there (skipped when `trust_full` and the full render already shows them). The texture showing
-    // the current values, or null (values all zero, or no reduced copy yet).
-    const Texture* quick_render(const std::string& path, bool trust_full = true);
-    // The texture a grid card shows for an adjusted photo: its thumbnail rendered with its values,
-    // asked for on the pool when missing; null for a photo without adjustments or while the first
-    // render is on its way (the plain thumbnail shows then).
-    const Texture* adjusted_thumbnail(const std::string& path);
     // The IPTC form applied to these photos: each non-empty field of `form` overwrites the photo's
     // own (keywords: the whole list), the rest is kept. One refresh for the whole batch.
     void apply_iptc(const std::vector<std::string>& paths, const IptcData& form);
-    const DevelopState& develop() const { return develop_; }
-    const RenderScheduler& render_scheduler() const { return scheduler_; }
     // The right-hand panel's folded sections and IPTC form; the panel writes them directly.
     InspectorState inspector;
     // ---- end of develop and inspector ----
@@ -197,7 +181,8 @@ public:
     // "✓ Garder cette photo": every other photo of the open burst is rejected. Nothing happens
     // without an open burst, or when the current photo is not one of its photos.
     void keep_current_photo();
-    // The loupe's zoom, pan, crop ratio and overlay toggles; the panels write it directly.
+    // The loupe's zoom, pan, overlay toggles and crop tool; the panels write it directly, except
+    // the crop tool's `open`, which only the crop and view transitions change.
     LoupeView loupe;
     // ---- end of loupe, crop tool and comparison ----
     // ---- Transfers: copy, move, export, batch rename, ingest (photo_app_transfers.cpp) ----
@@ -325,6 +310,8 @@ private:
     // generation step).
     enum class Changed { record, adjust, crop };
     void mark_changed(const std::string& path, Changed what, const ImageMeta* before = nullptr);
+    // The same without counting it in the generation (a change counted when it was made).
+    void note_for_writer(const std::string& path, Changed what, const ImageMeta* before = nullptr);
     void renew_result_channels();
     void release_thumbnails();
     bool shown_photo_rested(const std::string& path);
@@ -333,34 +320,10 @@ private:
     void store_preview_pixels(const std::string& path, std::shared_ptr<const RgbaImage> full);
     void release_texture(Texture& t);
 
-    // Develop and inspector (photo_app_develop.cpp).
-    void drain_develop();
-    void store_preview_analyses(const std::string& path, PreviewAnalyses analyses);
-    void develop_frame_start();
-    // Slider edits held while a slider was dragged go to the writer now (the folder changes, the
-    // program ends).
+    // Develop (photo_app_develop.cpp): slider edits held while a slider was dragged go to the
+    // writer now (the frame start, the folder changes, a transfer, the program ends).
     void hand_over_held_edits();
-    void develop_loupe_step();
-    void develop_repaint(Repaint& r) const;
-    void reset_develop_state();
-    // What the render textures hold now.
-    size_t render_bytes() const;
-    // Makes room for a new render texture of `bytes`: older renders go while the renders would
-    // pass their share, and previews while all textures would pass the budget. Called before the
-    // texture is created.
-    void make_render_room(size_t bytes);
-    // The previews' budget: what the thumbnails and the renders leave.
-    size_t preview_budget(size_t more = 0) const;
-    DevelopState develop_;
-    RenderScheduler scheduler_;
-    std::optional<Clock::time_point> full_render_due_;
-    struct GridRender;
-    Sender<FullRenderResult> full_sender_;
-    Receiver<FullRenderResult> full_receiver_;
-    Sender<AutoRenderResult> auto_sender_;
-    Receiver<AutoRenderResult> auto_receiver_;
-    Sender<std::shared_ptr<GridRender>> grid_sender_;
-    Receiver<std::shared_ptr<GridRender>> grid_receiver_;
+    std::unique_ptr<DevelopRenders> develop_;
 
     AppServices services_;
     std::unique_ptr<TextureRegistry> textures_;

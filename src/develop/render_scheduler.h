@@ -38,7 +38,6 @@ class RenderScheduler {
 public:
     // An adjustment changed at `now` (the inspector's `last_adjust_edit`).
     void note_edit(RenderInstant now) { last_edit_ = now; }
-    std::optional<RenderInstant> last_edit() const { return last_edit_; }
 
     struct FullRenderStep {
         // Submit a full render job carrying this ticket; `render_in_flight` is now set.

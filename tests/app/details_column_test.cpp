@@ -136,16 +136,16 @@ TEST(InspectorSlider, DraggingTheExposureKnobToTheRightEndGivesOneAndHoldsTheSli
     EXPECT_EQ(row->value_colour, ui::color::HINT) << "a value of exactly 0 is dimmed";
 
     f.press(row->at(0.5f));
-    EXPECT_TRUE(f.h.app().develop().slider_active);
+    EXPECT_TRUE(f.h.app().develop().state().slider_active);
     ImGui::GetIO().MousePos = ImVec2(row->track_right + 40, row->y);  // past the end of the track
     f.h.frame();
-    EXPECT_TRUE(f.h.app().develop().slider_active);
+    EXPECT_TRUE(f.h.app().develop().state().slider_active);
     EXPECT_EQ(f.h.app().adjustments_of(f.photo).brightness, 1.0f);
     EXPECT_GT(f.h.app().edits().generation, 0u);
-    ASSERT_TRUE(f.h.app().develop().last_adjust_edit);
-    EXPECT_EQ(*f.h.app().develop().last_adjust_edit, f.h.clock.now);
+    ASSERT_TRUE(f.h.app().develop().state().last_adjust_edit);
+    EXPECT_EQ(*f.h.app().develop().state().last_adjust_edit, f.h.clock.now);
     f.release();
-    EXPECT_FALSE(f.h.app().develop().slider_active);
+    EXPECT_FALSE(f.h.app().develop().state().slider_active);
     row = slider_row(txt::SLIDER_LABELS[0]);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->value_text, "+1.00");
@@ -180,7 +180,7 @@ TEST(InspectorSlider, DoubleClickingASliderAtZeroChangesNothing) {
     ASSERT_TRUE(tint);
     f.h.double_click(tint->at(0.5f));
     EXPECT_EQ(f.h.app().edits().generation, 0u);
-    EXPECT_FALSE(f.h.app().develop().last_adjust_edit);
+    EXPECT_FALSE(f.h.app().develop().state().last_adjust_edit);
     EXPECT_TRUE(f.h.app().edits().adjustments.empty());
 }
 
@@ -203,7 +203,7 @@ TEST(InspectorSlider, ResetIsDisabledAtZeroAndClearsEverythingOtherwise) {
     f.h.click(reset);
     f.h.frame();
     EXPECT_EQ(f.h.app().edits().adjustments.count(f.photo), 0u);
-    EXPECT_TRUE(f.h.app().develop().full_renders.empty());
+    EXPECT_TRUE(f.h.app().develop().state().full_renders.empty());
     EXPECT_EQ(slider_row(txt::SLIDER_LABELS[12])->value_text, "0");
 }
 
@@ -457,7 +457,7 @@ TEST(InspectorHistogram, PlotStaysInsideItsAreaAndDrawsEveryChannel) {
     h.clock.advance(PhotoApp::PREVIEW_REST);
     h.frame();  // the selection has rested: the grid asks for its preview
     h.frame();  // the preview arrives and is analysed
-    ASSERT_TRUE(h.app().develop().analyses.count(photo));
+    ASSERT_TRUE(h.app().develop().state().analyses.count(photo));
     h.frame();
     EXPECT_FALSE(h.drew("R —"));
     const ImGuiWindow* w = ImGui::FindWindowByName("##inspector");

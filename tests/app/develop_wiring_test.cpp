@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/develop/shown_picture.h"
 #include "app/panels/details_sections.h"
 #include "app/ui/draw.h"
 #include "app/ui/texts.h"
@@ -104,7 +105,7 @@ TEST(DevelopRenders, QuickAtOnceFullFortyMillisecondsAfterTheLastEditWithARepain
 
     Repaint r = f.h.frame();
     EXPECT_TRUE(created(f.h.textures(), quick_render_name(f.photos[0], v)));
-    EXPECT_FALSE(f.h.app().render_scheduler().render_in_flight());
+    EXPECT_FALSE(f.h.app().develop().scheduler().render_in_flight());
     // Nothing else to wait for: the frame loop is asked to come back when the render falls due
     // (strictly more than 40 ms after the edit).
     ASSERT_EQ(r.kind, Repaint::Kind::Within);
@@ -112,17 +113,17 @@ TEST(DevelopRenders, QuickAtOnceFullFortyMillisecondsAfterTheLastEditWithARepain
 
     f.h.clock.advance(40ms);
     r = f.h.frame();
-    EXPECT_FALSE(f.h.app().render_scheduler().render_in_flight()) << "exactly 40 ms does not count";
+    EXPECT_FALSE(f.h.app().develop().scheduler().render_in_flight()) << "exactly 40 ms does not count";
     EXPECT_EQ(r.kind, Repaint::Kind::Within);
 
     f.h.clock.advance(1ms);
     r = f.h.frame();
-    EXPECT_TRUE(f.h.app().render_scheduler().render_in_flight());
+    EXPECT_TRUE(f.h.app().develop().scheduler().render_in_flight());
     EXPECT_EQ(r.kind, Repaint::Kind::Now) << "a render in flight is waited for";
     r = f.h.frame();
-    EXPECT_FALSE(f.h.app().render_scheduler().render_in_flight());
-    ASSERT_EQ(f.h.app().develop().full_renders.count(f.photos[0]), 1u);
-    EXPECT_EQ(f.h.app().develop().full_renders.at(f.photos[0]).texture.name, f.full_name(0, v));
+    EXPECT_FALSE(f.h.app().develop().scheduler().render_in_flight());
+    ASSERT_EQ(f.h.app().develop().state().full_renders.count(f.photos[0]), 1u);
+    EXPECT_EQ(f.h.app().develop().state().full_renders.at(f.photos[0]).texture.name, f.full_name(0, v));
     EXPECT_EQ(r.kind, Repaint::Kind::Idle);
 
     // The same values again: nothing more is rendered.
@@ -151,17 +152,17 @@ TEST(DevelopRenders, HeldSliderMakesQuickRendersOnlyUntilReleased) {
         io.MousePos.x += 7;
         f.h.clock.advance(100ms);
         f.h.frame();
-        EXPECT_FALSE(f.h.app().render_scheduler().render_in_flight()) << "no full render while held";
+        EXPECT_FALSE(f.h.app().develop().scheduler().render_in_flight()) << "no full render while held";
         for (const auto& n : f.h.textures().created) quick += n.rfind("manual::lo::", 0) == 0;
     }
     EXPECT_GE(quick, 6u) << "a quick render for every new value";
     EXPECT_EQ(live_with_prefix(f.h.textures(), "manual::lo::"), 1u);
     io.MouseDown[0] = false;
     f.h.frame();
-    EXPECT_FALSE(f.h.app().render_scheduler().render_in_flight()) << "the values were still changing just now";
+    EXPECT_FALSE(f.h.app().develop().scheduler().render_in_flight()) << "the values were still changing just now";
     f.h.clock.advance(41ms);
     f.h.frame();
-    EXPECT_TRUE(f.h.app().render_scheduler().render_in_flight());
+    EXPECT_TRUE(f.h.app().develop().scheduler().render_in_flight());
     f.h.frame();
     EXPECT_EQ(live_with_prefix(f.h.textures(), "manual::hi::"), 1u);
 }
@@ -173,32 +174,32 @@ TEST(DevelopRenders, FailedFullRenderClearsItsFlagAndIsNotAskedAgainUntilTheValu
     f.h.app().set_adjustments(f.photos[0], exposure(0.3f));
     f.h.clock.advance(50ms);
     f.h.frame();
-    ASSERT_TRUE(f.h.app().render_scheduler().render_in_flight());
+    ASSERT_TRUE(f.h.app().develop().scheduler().render_in_flight());
     for (int i = 0; i < 5; ++i) {
         f.h.clock.advance(50ms);
         f.h.frame();
-        EXPECT_FALSE(f.h.app().render_scheduler().render_in_flight()) << "frame " << i;
+        EXPECT_FALSE(f.h.app().develop().scheduler().render_in_flight()) << "frame " << i;
     }
     EXPECT_EQ(live_with_prefix(f.h.textures(), "manual::hi::"), 0u);
 
     f.h.app().set_adjustments(f.photos[0], exposure(0.4f));
     f.h.clock.advance(50ms);
     f.h.frame();
-    EXPECT_TRUE(f.h.app().render_scheduler().render_in_flight()) << "new values are tried";
+    EXPECT_TRUE(f.h.app().develop().scheduler().render_in_flight()) << "new values are tried";
 }
 
 TEST(DevelopRenders, AutoReplacesTheValuesAndKeepsFourRenders) {
     DevelopFixture f(5);
-    f.h.app().set_auto_correction(true);
+    f.h.app().develop().set_auto_correction(true);
     f.h.app().set_adjustments(f.photos[0], exposure(-0.7f));
     for (size_t i = 0; i < 5; ++i) {
         f.loupe_on(i);
         f.h.frame();
         f.h.frame();
-        ASSERT_EQ(f.h.app().develop().auto_renders.count(f.photos[i]), 1u) << i;
+        ASSERT_EQ(f.h.app().develop().state().auto_renders.count(f.photos[i]), 1u) << i;
     }
-    EXPECT_EQ(f.h.app().develop().auto_renders.size(), 4u);
-    EXPECT_EQ(f.h.app().develop().auto_renders.count(f.photos[0]), 0u);
+    EXPECT_EQ(f.h.app().develop().state().auto_renders.size(), 4u);
+    EXPECT_EQ(f.h.app().develop().state().auto_renders.count(f.photos[0]), 0u);
     EXPECT_EQ(live_with_prefix(f.h.textures(), "auto::"), 4u);
     EXPECT_NE(std::find(f.h.textures().released.begin(), f.h.textures().released.end(), auto_render_name(f.photos[0])),
               f.h.textures().released.end());
@@ -206,7 +207,7 @@ TEST(DevelopRenders, AutoReplacesTheValuesAndKeepsFourRenders) {
     const AdjustParams expected = auto_params(gradient(48, 32));
     EXPECT_TRUE(same_render_values(f.h.app().adjustments_of(f.photos[0]), expected));
     EXPECT_TRUE(same_render_values(f.h.app().adjustments_of(f.photos[4]), expected));
-    EXPECT_EQ(f.h.app().render_scheduler().auto_pending_count(), 0u);
+    EXPECT_EQ(f.h.app().develop().scheduler().auto_pending_count(), 0u);
 }
 
 TEST(DevelopRenders, RenderTexturesStayBoundedOverAHundredAdjustedPhotos) {
@@ -217,27 +218,27 @@ TEST(DevelopRenders, RenderTexturesStayBoundedOverAHundredAdjustedPhotos) {
         f.h.clock.advance(41ms);
         f.h.frame();  // submits the full render
         f.h.frame();  // takes it in
-        ASSERT_EQ(f.h.app().develop().full_renders.count(f.photos[i]), 1u) << i;
+        ASSERT_EQ(f.h.app().develop().state().full_renders.count(f.photos[i]), 1u) << i;
     }
     EXPECT_EQ(live_with_prefix(f.h.textures(), "manual::hi::"), FULL_RENDERS_KEPT);
     EXPECT_EQ(live_with_prefix(f.h.textures(), "manual::lo::"), QUICK_RENDERS_KEPT);
-    EXPECT_EQ(f.h.app().develop().full_renders.size(), FULL_RENDERS_KEPT);
-    EXPECT_EQ(f.h.app().develop().quick_renders.size(), QUICK_RENDERS_KEPT);
+    EXPECT_EQ(f.h.app().develop().state().full_renders.size(), FULL_RENDERS_KEPT);
+    EXPECT_EQ(f.h.app().develop().state().quick_renders.size(), QUICK_RENDERS_KEPT);
     // The most recent ones are those kept.
-    EXPECT_EQ(f.h.app().develop().full_renders.count(f.photos[99]), 1u);
-    EXPECT_EQ(f.h.app().develop().full_renders.count(f.photos[91]), 0u);
+    EXPECT_EQ(f.h.app().develop().state().full_renders.count(f.photos[99]), 1u);
+    EXPECT_EQ(f.h.app().develop().state().full_renders.count(f.photos[91]), 0u);
 
     // Another folder: every render texture goes.
     f.h.set_photos({"other.jpg"});
     EXPECT_EQ(live_with_prefix(f.h.textures(), "manual::"), 0u);
-    EXPECT_TRUE(f.h.app().develop().quick_renders.empty());
-    EXPECT_TRUE(f.h.app().develop().analyses.empty());
+    EXPECT_TRUE(f.h.app().develop().state().quick_renders.empty());
+    EXPECT_TRUE(f.h.app().develop().state().analyses.empty());
 }
 
 TEST(DevelopRenders, ArrivingPreviewsAreAnalysed) {
     DevelopFixture f;
     f.loupe_on(0);
-    const auto& a = f.h.app().develop().analyses;
+    const auto& a = f.h.app().develop().state().analyses;
     ASSERT_EQ(a.count(f.photos[0]), 1u);
     const PreviewAnalyses& got = a.at(f.photos[0]);
     const RgbaImage preview = gradient(48, 32);
@@ -268,8 +269,8 @@ TEST(DevelopRenders, GridCardsShowAdjustedThumbnails) {
     EXPECT_TRUE(drawn_in_grid(plain.id));
     f.h.frame();  // the render arrives
     f.h.frame();
-    ASSERT_EQ(f.h.app().develop().grid_renders.count(f.photos[0]), 1u);
-    const Texture adjusted = f.h.app().develop().grid_renders.at(f.photos[0]).texture;
+    ASSERT_EQ(f.h.app().develop().state().grid_renders.count(f.photos[0]), 1u);
+    const Texture adjusted = f.h.app().develop().state().grid_renders.at(f.photos[0]).texture;
     EXPECT_TRUE(drawn_in_grid(adjusted.id));
     EXPECT_FALSE(drawn_in_grid(plain.id));
 
@@ -285,8 +286,8 @@ TEST(DevelopRenders, FailedThumbnailRenderIsNotAskedAgainForTheSameValues) {
     *f.failing = true;
     f.h.app().set_adjustments(f.photos[0], exposure(1.0f));
     for (int i = 0; i < 4; ++i) f.h.frame();
-    EXPECT_TRUE(f.h.app().develop().grid_pending.empty());
-    EXPECT_EQ(f.h.app().develop().grid_failed.count(f.photos[0]), 1u);
+    EXPECT_TRUE(f.h.app().develop().state().grid_pending.empty());
+    EXPECT_EQ(f.h.app().develop().state().grid_failed.count(f.photos[0]), 1u);
     EXPECT_NE(f.h.frame().kind, Repaint::Kind::Now) << "nothing is waited for";
 }
 
@@ -344,8 +345,8 @@ TEST(DevelopRenders, InspectorShowsTheAdjustedPreviewInGridMode) {
     const AdjustParams v = exposure(-0.5f);
     f.h.app().set_adjustments(f.photos[0], v);
     f.h.frame();
-    const auto quick = f.h.app().develop().quick_renders.find(f.photos[0]);
-    ASSERT_NE(quick, f.h.app().develop().quick_renders.end());
+    const auto quick = f.h.app().develop().state().quick_renders.find(f.photos[0]);
+    ASSERT_NE(quick, f.h.app().develop().state().quick_renders.end());
     EXPECT_EQ(quick->second.texture.name, quick_render_name(f.photos[0], v));
     const ImGuiWindow* w = ImGui::FindWindowByName("##inspector");
     bool drawn = false;
@@ -355,6 +356,82 @@ TEST(DevelopRenders, InspectorShowsTheAdjustedPreviewInGridMode) {
     const size_t made = f.h.textures().created.size();
     f.h.frame();
     EXPECT_EQ(f.h.textures().created.size(), made);
+}
+
+// The inspector's adjusted picture needs the photo's preview: it asks for it at once, without the
+// rest the grid's own request waits for, and shows the thumbnail meanwhile.
+TEST(DevelopRenders, InspectorAsksForTheAdjustedPhotosPreviewAtOnce) {
+    DevelopFixture f;
+    f.h.frame();  // the grid shows the selected photo; it has not rested yet
+    EXPECT_EQ(*f.preview_loads, 0);
+    f.h.app().set_adjustments(f.photos[0], exposure(0.5f));
+    f.h.frame();
+    EXPECT_EQ(*f.preview_loads, 1) << "asked for by the inspector, before the rest";
+    f.h.frame();  // the preview arrives: the quick render follows
+    EXPECT_EQ(f.h.app().develop().state().quick_renders.count(f.photos[0]), 1u);
+    EXPECT_EQ(*f.preview_loads, 1) << "not asked again once held";
+}
+
+// Each view's order, for one photo with its thumbnail, its preview and its renders there: the
+// loupe and the comparison show the render, the filmstrip the adjusted thumbnail (never the
+// preview), and without adjustments the loupe and the comparison the preview, the filmstrip the
+// plain thumbnail.
+TEST(DevelopRenders, ShownPictureFollowsEachViewsOrder) {
+    DevelopFixture f;
+    f.h.deliver_thumbnails({DecodeResult{f.photos[0], gradient(24, 16)}});
+    f.loupe_on(0);
+    const std::string& photo = f.photos[0];
+    const Texture thumb = f.h.app().caches().thumb_textures.at(photo);
+    const Texture* preview = f.h.app().preview_texture_for_drawing(photo);
+    ASSERT_NE(preview, nullptr);
+    const Texture preview_texture = *preview;
+    auto shown = [&](PictureUse use) { return shown_picture(f.h.app(), photo, use); };
+
+    struct Case {
+        PictureUse use;
+        Texture expected;
+        bool preview;
+    };
+    for (const Case& c : {Case{PictureUse::loupe, preview_texture, true},
+                          Case{PictureUse::comparison, preview_texture, true},
+                          Case{PictureUse::filmstrip, thumb, false}}) {
+        const ShownPicture got = shown(c.use);
+        ASSERT_NE(got.texture, nullptr) << static_cast<int>(c.use);
+        EXPECT_EQ(got.texture->id, c.expected.id) << static_cast<int>(c.use);
+        EXPECT_EQ(got.preview, c.preview) << static_cast<int>(c.use);
+        EXPECT_FALSE(got.rendered) << static_cast<int>(c.use);
+    }
+
+    f.h.app().set_adjustments(photo, exposure(0.5f));
+    for (int i = 0; i < 2; ++i) f.h.frame();  // the quick render
+    EXPECT_EQ(shown(PictureUse::filmstrip).texture->id, thumb.id) << "while its adjusted thumbnail is made";
+    f.h.frame();  // the adjusted thumbnail arrives
+    const ShownPicture loupe = shown(PictureUse::loupe);
+    ASSERT_NE(loupe.texture, nullptr);
+    EXPECT_TRUE(loupe.rendered);
+    EXPECT_NE(loupe.texture->id, preview_texture.id);
+    EXPECT_EQ(shown(PictureUse::comparison).texture->id, loupe.texture->id) << "the same render as the loupe";
+    ASSERT_EQ(f.h.app().develop().state().grid_renders.count(photo), 1u);
+    const ShownPicture strip = shown(PictureUse::filmstrip);
+    ASSERT_NE(strip.texture, nullptr);
+    EXPECT_EQ(strip.texture->id, f.h.app().develop().state().grid_renders.at(photo).texture.id);
+    EXPECT_FALSE(strip.preview);
+}
+
+// One slider edit is one change: counted when it is made, and not again when it is handed to the
+// writer once no slider is held.
+TEST(DevelopSaving, ASliderEditCountsOnceInTheGeneration) {
+    DevelopFixture f;
+    f.h.frame();
+    const uint64_t before = f.h.app().edits().generation;
+    f.h.app().set_adjustments(f.photos[0], exposure(0.3f));
+    EXPECT_EQ(f.h.app().edits().generation, before + 1);
+    for (int i = 0; i < 3; ++i) f.h.frame();  // handed over at the next frame's start
+    EXPECT_FALSE(f.h.app().develop().state().edits_unsaved);
+    EXPECT_EQ(f.h.app().edits().generation, before + 1);
+    f.h.app().set_adjustments(f.photos[0], AdjustParams{});
+    f.h.frame();
+    EXPECT_EQ(f.h.app().edits().generation, before + 2);
 }
 
 // Full-size renders count against the one texture budget with the previews: stepping through
@@ -382,11 +459,11 @@ TEST(DevelopRenders, LargeRendersStayWithinTheTextureBudget) {
         h.clock.advance(41ms);
         h.frame();  // the full render falls due
         h.frame();  // and is taken in
-        ASSERT_EQ(h.app().develop().full_renders.count(photos[i]), 1u) << i;
-        EXPECT_LE(h.app().develop().full_renders.size() * one_render, PhotoApp::RENDER_TEXTURE_BYTES) << i;
+        ASSERT_EQ(h.app().develop().state().full_renders.count(photos[i]), 1u) << i;
+        EXPECT_LE(h.app().develop().state().full_renders.size() * one_render, DevelopRenders::RENDER_TEXTURE_BYTES) << i;
         EXPECT_LE(h.textures().live_bytes, PhotoApp::TEXTURE_BUDGET_BYTES) << i;
     }
-    EXPECT_LT(h.app().develop().full_renders.size(), photos.size()) << "the oldest full renders were let go";
+    EXPECT_LT(h.app().develop().state().full_renders.size(), photos.size()) << "the oldest full renders were let go";
     EXPECT_LE(h.textures().peak_bytes, PhotoApp::TEXTURE_BUDGET_BYTES);
 }
 

@@ -196,7 +196,7 @@ TEST(Keyboard, EscapeAndRDoNothingInTheGrid) {
     for (int k : {keys::ESCAPE, keys::R}) {
         h.press(k);
         EXPECT_EQ(h.app().nav().mode, ViewMode::Grid);
-        EXPECT_FALSE(h.app().nav().crop_mode);
+        EXPECT_FALSE(h.app().loupe.crop.open);
         EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(3));
         EXPECT_TRUE(h.app().edits().metas.empty());
     }

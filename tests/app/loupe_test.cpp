@@ -87,7 +87,7 @@ TEST_F(LoupeFixture, ToggleWidgetsFlipTheOverlaysAndAuto) {
         {0, "loupe_t_blur", [&] { return h.app().loupe.show_blur; }},
         {1, "loupe_t_over", [&] { return h.app().loupe.show_highlights; }},
         {2, "loupe_t_under", [&] { return h.app().loupe.show_shadows; }},
-        {3, "loupe_t_auto", [&] { return h.app().develop().auto_correct; }},
+        {3, "loupe_t_auto", [&] { return h.app().develop().state().auto_correct; }},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(c.state()) << c.id;
@@ -130,8 +130,8 @@ TEST_F(LoupeFixture, ClippingOverlayCoversTheClippedCellsMergedByRowAndNotACrop)
     h.app().select(0);
     h.press(keys::ENTER);
     settle();
-    ASSERT_TRUE(h.app().develop().analyses.count(paths[0]));
-    const ClipMaps& clips = h.app().develop().analyses.at(paths[0]).clips;
+    ASSERT_TRUE(h.app().develop().state().analyses.count(paths[0]));
+    const ClipMaps& clips = h.app().develop().state().analyses.at(paths[0]).clips;
     const ImU32 white = IM_COL32(255, 255, 255, 220);  // every sample clipped
     EXPECT_EQ(h.vertices_of_colour("##loupe", white), 0u) << "off by default";
     h.click(centre_of(txt::LOUPE_TOGGLES[1]));
@@ -154,8 +154,8 @@ TEST_F(LoupeFixture, CropToolCommitsWithKeysAndCancelsWithEscape) {
     h.press(keys::ENTER);
     settle();
     h.press(keys::R);
-    ASSERT_TRUE(h.app().nav().crop_mode);
-    EXPECT_EQ(h.app().view.crop_edit, CropRect{});
+    ASSERT_TRUE(h.app().loupe.crop.open);
+    EXPECT_EQ(h.app().loupe.crop.edit, CropRect{});
     EXPECT_TRUE(h.drew(std::string(txt::CROP_HINT)));
 
     // Drag the bottom-right handle up and left by a quarter of the picture.
@@ -168,18 +168,18 @@ TEST_F(LoupeFixture, CropToolCommitsWithKeysAndCancelsWithEscape) {
     h.move_mouse(ImVec2(corner.x - 2, corner.y - 2));
     io.MouseDown[0] = true;
     h.frame();
-    EXPECT_EQ(h.app().loupe.crop_drag, CropDrag::bottom_right);
+    EXPECT_EQ(h.app().loupe.crop.drag, CropDrag::bottom_right);
     io.MousePos = ImVec2(corner.x - 2 - w / 4, corner.y - 2 - hh / 4);
     h.frame();
     io.MouseDown[0] = false;
     h.frame();
-    EXPECT_EQ(h.app().loupe.crop_drag, CropDrag::none);
-    EXPECT_NEAR(h.app().view.crop_edit.right, 0.75f, 0.01f);
-    EXPECT_NEAR(h.app().view.crop_edit.bottom, 0.75f, 0.01f);
+    EXPECT_EQ(h.app().loupe.crop.drag, CropDrag::none);
+    EXPECT_NEAR(h.app().loupe.crop.edit.right, 0.75f, 0.01f);
+    EXPECT_NEAR(h.app().loupe.crop.edit.bottom, 0.75f, 0.01f);
 
     // Escape leaves without saving.
     h.press(keys::ESCAPE);
-    EXPECT_FALSE(h.app().nav().crop_mode);
+    EXPECT_FALSE(h.app().loupe.crop.open);
     EXPECT_EQ(h.app().nav().mode, ViewMode::Loupe);
     EXPECT_FALSE(h.app().edits().crops.count(paths[0]));
 
@@ -187,31 +187,31 @@ TEST_F(LoupeFixture, CropToolCommitsWithKeysAndCancelsWithEscape) {
     const CropRect cut{0.1f, 0.2f, 0.7f, 0.9f};
     for (int key : {keys::ENTER, keys::SPACE, keys::R}) {
         h.press(keys::R);
-        ASSERT_TRUE(h.app().nav().crop_mode);
-        h.app().view.crop_edit = cut;
+        ASSERT_TRUE(h.app().loupe.crop.open);
+        h.app().loupe.crop.edit = cut;
         const uint64_t generation = h.app().edits().generation;
         h.press(key);
         EXPECT_GT(h.app().edits().generation, generation) << "marked for the writer";
-        EXPECT_FALSE(h.app().nav().crop_mode) << key;
+        EXPECT_FALSE(h.app().loupe.crop.open) << key;
         EXPECT_EQ(h.app().nav().mode, ViewMode::Loupe) << key;
         ASSERT_TRUE(h.app().edits().crops.count(paths[0])) << key;
         EXPECT_EQ(h.app().edits().crops.at(paths[0]), cut);
     }
     h.press(keys::R);
-    EXPECT_EQ(h.app().view.crop_edit, cut);
+    EXPECT_EQ(h.app().loupe.crop.edit, cut);
     // A crop dragged back to (within 0.001 of) the full frame removes the entry.
-    h.app().view.crop_edit = CropRect{0.0005f, 0, 1, 0.9995f};
+    h.app().loupe.crop.edit = CropRect{0.0005f, 0, 1, 0.9995f};
     h.click(centre_of(txt::CROP_OK));
-    EXPECT_FALSE(h.app().nav().crop_mode);
+    EXPECT_FALSE(h.app().loupe.crop.open);
     EXPECT_FALSE(h.app().edits().crops.count(paths[0]));
     // "Effacer" then "Annuler": nothing stored either way.
     h.press(keys::R);
     h.click(centre_of(txt::CROP_RATIOS[4]));  // 4:3 on the full frame
-    EXPECT_LT(h.app().view.crop_edit.right, 1.0f);
+    EXPECT_LT(h.app().loupe.crop.edit.right, 1.0f);
     h.click(centre_of(txt::CROP_CLEAR));
-    EXPECT_EQ(h.app().view.crop_edit, CropRect{});
+    EXPECT_EQ(h.app().loupe.crop.edit, CropRect{});
     h.click(centre_of(txt::CROP_CANCEL));
-    EXPECT_FALSE(h.app().nav().crop_mode);
+    EXPECT_FALSE(h.app().loupe.crop.open);
     EXPECT_FALSE(h.app().edits().crops.count(paths[0]));
 }
 

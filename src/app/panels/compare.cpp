@@ -68,7 +68,7 @@ void draw_compare(PhotoApp& app, const Rect& r) {
         const Rect frame{a, b};
         app.request_preview(path);
         dl->AddRectFilled(a, b, FRAME_FILL, 4.0f);
-        if (const Texture* t = small_picture(app, path, /*use_preview=*/true)) {
+        if (const Texture* t = shown_picture(app, path, PictureUse::comparison).texture) {
             const ShownRegion region = shown_region(app, path, /*whole=*/false);
             const float sw = static_cast<float>(t->width) * (region.uv1.x - region.uv0.x);
             const float sh = static_cast<float>(t->height) * (region.uv1.y - region.uv0.y);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/develop/shown_picture.h"
 #include "app/panels/details_sections.h"
 #include "app/photo_app.h"
 #include "app/ui/draw.h"
@@ -79,7 +80,7 @@ bool slider_row(PhotoApp& app, size_t index, std::string_view label, const Slide
 
     const float old = value;
     if (held) {
-        app.hold_slider();
+        app.develop().hold_slider();
         const float t = (ImGui::GetIO().MousePos.x - track_x) / track_w;
         value = slider_moved_value(range, value, t);
     }
@@ -111,22 +112,10 @@ bool slider_row(PhotoApp& app, size_t index, std::string_view label, const Slide
 
 // The small adjusted picture of the current photo while the grid is shown.
 void adjusted_preview(PhotoApp& app, const std::string& photo) {
-    const Texture* shown = app.quick_render(photo, /*trust_full=*/false);
-    if (!shown) {
-        if (auto q = app.develop().quick_renders.find(photo); q != app.develop().quick_renders.end())
-            shown = &q->second.texture;
-    }
-    if (!shown) {
-        if (!app.preview_textures().contains(photo)) app.request_preview(photo);
-        if (auto f = app.develop().full_renders.find(photo); f != app.develop().full_renders.end())
-            shown = &f->second.texture;
-    }
-    if (!shown) shown = app.preview_textures().contains(photo) ? app.preview_texture_for_drawing(photo) : nullptr;
-    if (!shown) {
-        if (auto t = app.caches().thumb_textures.find(photo); t != app.caches().thumb_textures.end())
-            shown = &t->second;
-    }
-    if (!shown || !*shown || !shown->width || !shown->height) return;
+    const ShownPicture picture = shown_picture(app, photo, PictureUse::inspector);
+    if (picture.wants_preview) app.request_preview(photo);
+    const Texture* shown = picture.texture;
+    if (!shown) return;
     const float avail = ImGui::GetContentRegionAvail().x;
     const float s = std::min(avail / static_cast<float>(shown->width), PREVIEW_MAX_HEIGHT / static_cast<float>(shown->height));
     const float w = static_cast<float>(shown->width) * s, h = static_cast<float>(shown->height) * s;

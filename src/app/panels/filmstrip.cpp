@@ -31,7 +31,7 @@ void draw_item(PhotoApp& app, const std::string& path, size_t index, ImVec2 p, b
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 q(p.x + ITEM_W, p.y + ITEM_H);
     dl->AddRectFilled(p, q, ITEM_FILL, 3.0f);
-    if (const Texture* t = small_picture(app, path, /*use_preview=*/false)) {
+    if (const Texture* t = shown_picture(app, path, PictureUse::filmstrip).texture) {
         const ShownRegion region = shown_region(app, path, /*whole=*/false);
         const float sw = static_cast<float>(t->width) * (region.uv1.x - region.uv0.x);
         const float sh = static_cast<float>(t->height) * (region.uv1.y - region.uv0.y);

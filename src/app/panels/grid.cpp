@@ -140,7 +140,7 @@ CellResult draw_cell(PhotoApp& app, size_t index, ImVec2 p, float size) {
     dl->AddRectFilled(p, q, failed ? color::FAILED_CARD : color::PANEL, CARD_ROUNDING);
     if (has_picture) {
         // An adjusted photo shows adjusted once its render is there; the plain thumbnail until then.
-        const Texture* adjusted = app.adjusted_thumbnail(path);
+        const Texture* adjusted = app.develop().adjusted_thumbnail(path);
         draw_picture(dl, app, path, adjusted && *adjusted ? *adjusted : tex->second, p, size);
     }
     // Rejected.

@@ -67,8 +67,7 @@ void draw_histogram_plot(const Histogram* histogram, float width) {
 void draw_histogram_section(PhotoApp& app, const std::optional<std::string>& photo) {
     const Histogram* histogram = nullptr;
     if (photo) {
-        auto it = app.develop().analyses.find(*photo);
-        if (it != app.develop().analyses.end()) histogram = &it->second.histogram;
+        if (const PreviewAnalyses* analyses = app.develop().analyses_of(*photo)) histogram = &analyses->histogram;
     }
     draw_histogram_plot(histogram, ImGui::GetContentRegionAvail().x - 14);
     // The channel means: a dot and its text each, on one row.

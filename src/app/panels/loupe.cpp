@@ -143,13 +143,13 @@ void draw_loupe(PhotoApp& app, const Rect& r) {
         lv.zoom = 1.0f;
         lv.pan = {};
     }
-    const bool crop_mode = app.nav().crop_mode;
+    const bool crop_mode = app.loupe.crop.open;
     if (crop_mode) {
         lv.zoom = 1.0f;
         lv.pan = {};
     }
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    const ShownPicture shown = loupe_picture(app, path);
+    const ShownPicture shown = shown_picture(app, path, PictureUse::loupe);
     lv.drawn = !shown.texture  ? LoupeView::Drawn::nothing
                : shown.rendered ? LoupeView::Drawn::render
                : shown.preview  ? LoupeView::Drawn::preview
@@ -189,12 +189,12 @@ void draw_loupe(PhotoApp& app, const Rect& r) {
     bool* flags[] = {&lv.show_blur, &lv.show_highlights, &lv.show_shadows, nullptr};
     for (int i = 0; i < 4; ++i) {
         const ImVec2 pos(r.max.x - EDGE - TOGGLE_WIDTH, r.min.y + EDGE + TOGGLE_PITCH * static_cast<float>(i));
-        const bool on = flags[i] ? *flags[i] : app.develop().auto_correct;
+        const bool on = flags[i] ? *flags[i] : app.develop().state().auto_correct;
         if (!toggle(TOGGLE_IDS[i], pos, txt::LOUPE_TOGGLES[i], TOGGLE_MARKS[i], on)) continue;
         if (flags[i])
             *flags[i] = !on;
         else
-            app.set_auto_correction(!on);
+            app.develop().set_auto_correction(!on);
     }
 
     // The picture's area: wheel, drag and double click.

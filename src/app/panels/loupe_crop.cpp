@@ -38,7 +38,7 @@ bool flat_button(const char* id, ImVec2 pos, ImVec2 size, std::string_view label
 
 void draw_crop_tool(PhotoApp& app, ImVec2 a, ImVec2 b, const Rect& area) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    const CropRect& c = app.view.crop_edit;
+    const CropRect& c = app.loupe.crop.edit;
     const float w = b.x - a.x, h = b.y - a.y;
     const ImVec2 p(a.x + c.left * w, a.y + c.top * h), q(a.x + c.right * w, a.y + c.bottom * h);
     // The veil over the four regions outside the rectangle.
@@ -60,7 +60,7 @@ void draw_crop_tool(PhotoApp& app, ImVec2 a, ImVec2 b, const Rect& area) {
     float x = area.min.x + 12;
     const float y = area.min.y + 10;
     for (size_t i = 0; i < std::size(RATIOS); ++i, x += 52) {
-        const bool chosen = i == 0 ? !lv.crop_ratio : lv.crop_ratio && *lv.crop_ratio == RATIOS[i];
+        const bool chosen = i == 0 ? !lv.crop.ratio : lv.crop.ratio && *lv.crop.ratio == RATIOS[i];
         const ImU32 fill = chosen ? CHOSEN : color::WIDGET;
         ImGui::PushID(static_cast<int>(i));
         const bool clicked = flat_button("##ratio", ImVec2(x, y), ImVec2(46, 22), txt::CROP_RATIOS[i], fill,
@@ -69,10 +69,10 @@ void draw_crop_tool(PhotoApp& app, ImVec2 a, ImVec2 b, const Rect& area) {
         ImGui::PopID();
         if (!clicked) continue;
         if (i == 0) {
-            lv.crop_ratio.reset();
+            lv.crop.ratio.reset();
         } else {
-            lv.crop_ratio = RATIOS[i];
-            app.view.crop_edit = apply_crop_ratio(app.view.crop_edit, RATIOS[i], w, h);
+            lv.crop.ratio = RATIOS[i];
+            app.loupe.crop.edit = apply_crop_ratio(app.loupe.crop.edit, RATIOS[i], w, h);
         }
     }
     x += 4;
@@ -83,7 +83,7 @@ void draw_crop_tool(PhotoApp& app, ImVec2 a, ImVec2 b, const Rect& area) {
         return clicked;
     };
     const float buttons_left = area.min.x + 12;
-    if (action("##crop_clear", txt::CROP_CLEAR)) app.view.crop_edit = CropRect{};
+    if (action("##crop_clear", txt::CROP_CLEAR)) app.loupe.crop.edit = CropRect{};
     const bool ok = action("##crop_ok", txt::CROP_OK);
     const bool cancel = action("##crop_cancel", txt::CROP_CANCEL);
     const float buttons_right = x - 6;
@@ -100,15 +100,15 @@ void crop_pointer(PhotoApp& app, ImVec2 a, ImVec2 b, bool pressed, bool active, 
     if (!(w > 0) || !(h > 0)) return;
     if (pressed) {
         const ImVec2 m = ImGui::GetIO().MousePos;
-        lv.crop_drag = crop_grip_at(app.view.crop_edit, Point2{a.x, a.y}, Point2{b.x, b.y}, Point2{m.x, m.y});
+        lv.crop.drag = crop_grip_at(app.loupe.crop.edit, Point2{a.x, a.y}, Point2{b.x, b.y}, Point2{m.x, m.y});
         return;
     }
     if (!active) {
-        lv.crop_drag = CropDrag::none;
+        lv.crop.drag = CropDrag::none;
         return;
     }
     if (delta.x == 0.0f && delta.y == 0.0f) return;
-    app.view.crop_edit = drag_crop(app.view.crop_edit, lv.crop_drag, delta.x / w, delta.y / h, lv.crop_ratio, w, h);
+    app.loupe.crop.edit = drag_crop(app.loupe.crop.edit, lv.crop.drag, delta.x / w, delta.y / h, lv.crop.ratio, w, h);
 }
 
 }  // namespace tessaron::ui

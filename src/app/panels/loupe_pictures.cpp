@@ -1,5 +1,5 @@
-// Which picture of a photo the loupe, the comparison slots and the filmstrip draw, which region of
-// it, and the analysis overlays laid over it.
+// Which region of a photo's picture the loupe and the comparison slots draw, and the analysis
+// overlays laid over it (which picture: app/develop/shown_picture.h).
 #include <algorithm>
 #include <cmath>
 
@@ -13,24 +13,6 @@
 namespace tessaron::ui {
 
 namespace {
-
-const Texture* usable(const Texture* t) { return t && *t && t->width && t->height ? t : nullptr; }
-
-const Texture* thumbnail(const PhotoApp& app, const std::string& path) {
-    auto it = app.caches().thumb_textures.find(path);
-    return it != app.caches().thumb_textures.end() ? usable(&it->second) : nullptr;
-}
-
-// An adjusted photo's render: full with the current values, quick, or an older full one.
-const Texture* adjusted_render(PhotoApp& app, const std::string& path, const AdjustParams& values) {
-    const auto& full = app.develop().full_renders;
-    auto f = full.find(path);
-    if (f != full.end() && f->second.values == values)
-        if (const Texture* t = usable(&f->second.texture)) return t;
-    if (const Texture* t = usable(app.quick_render(path))) return t;
-    if (f != full.end()) return usable(&f->second.texture);
-    return nullptr;
-}
 
 constexpr ImU32 BLUR_RED = rgb(226, 109, 109);
 
@@ -76,31 +58,6 @@ void draw_cells(ImDrawList* dl, uint32_t columns, uint32_t rows, ImVec2 a, ImVec
 
 }  // namespace
 
-ShownPicture loupe_picture(PhotoApp& app, const std::string& path) {
-    const AdjustParams values = app.adjustments_of(path);
-    if (!values.is_zero())
-        if (const Texture* t = adjusted_render(app, path, values)) return {t, true};
-    if (app.develop().auto_correct) {
-        auto it = app.develop().auto_renders.find(path);
-        if (it != app.develop().auto_renders.end())
-            if (const Texture* t = usable(&it->second)) return {t, true};
-    }
-    if (const Texture* t = usable(app.preview_texture_for_drawing(path))) return {t, false, true};
-    return {thumbnail(app, path), false, false};
-}
-
-const Texture* small_picture(PhotoApp& app, const std::string& path, bool use_preview) {
-    const AdjustParams values = app.adjustments_of(path);
-    if (!values.is_zero()) {
-        if (use_preview)
-            if (const Texture* t = adjusted_render(app, path, values)) return t;
-        if (const Texture* t = usable(app.adjusted_thumbnail(path))) return t;
-    }
-    if (use_preview)
-        if (const Texture* t = usable(app.preview_texture_for_drawing(path))) return t;
-    return thumbnail(app, path);
-}
-
 ShownRegion shown_region(const PhotoApp& app, const std::string& path, bool whole) {
     ShownRegion r;
     if (whole) return r;
@@ -118,9 +75,9 @@ void draw_overlays(ImDrawList* dl, const PhotoApp& app, const std::string& path,
                    const Rect& area) {
     const LoupeView& lv = app.loupe;
     if (!lv.show_blur && !lv.show_highlights && !lv.show_shadows) return;
-    auto it = app.develop().analyses.find(path);
-    if (it == app.develop().analyses.end()) return;
-    const PreviewAnalyses& an = it->second;
+    const PreviewAnalyses* found = app.develop().analyses_of(path);
+    if (!found) return;
+    const PreviewAnalyses& an = *found;
     if (lv.show_blur && an.blur.values.size() == size_t{an.blur.rows} * an.blur.columns) {
         draw_cells(dl, an.blur.columns, an.blur.rows, a, b, area, [&](uint32_t row, uint32_t col) {
             const uint8_t alpha = blur_overlay_alpha(an.blur.at(row, col));

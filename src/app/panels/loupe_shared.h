@@ -1,11 +1,12 @@
 #pragma once
-// What the loupe, the comparison view and the filmstrip share: which picture of a photo to draw,
-// which region of it (its crop), the analysis overlays and the crop tool.
+// What the loupe, the comparison view and the filmstrip share: which region of a photo to draw (its
+// crop), the analysis overlays and the crop tool. Which picture: shown_picture (app/develop/).
 #include <imgui.h>
 
 #include <optional>
 #include <string>
 
+#include "app/develop/shown_picture.h"
 #include "app/panels/panels.h"
 #include "app/ui/textures.h"
 #include "develop/crop_geometry.h"
@@ -16,19 +17,6 @@ struct LoupeView;
 }
 
 namespace tessaron::ui {
-
-// The picture the loupe draws for a photo, best first: its adjusted render (full with the current
-// values, else quick, else an older full one) when it has adjustments, the automatic correction
-// while "Auto" is on, the preview, the thumbnail; null when none is there yet.
-struct ShownPicture {
-    const Texture* texture = nullptr;
-    bool rendered = false;  // an adjusted or automatic render
-    bool preview = false;   // the photo's preview
-};
-ShownPicture loupe_picture(PhotoApp& app, const std::string& path);
-// The picture a comparison slot (`use_preview`) or a filmstrip item draws: adjusted photos
-// adjusted (their render, else their adjusted thumbnail), others their preview or thumbnail.
-const Texture* small_picture(PhotoApp& app, const std::string& path, bool use_preview);
 
 // The region of the picture shown: the photo's crop, or all of it when `whole` or without a usable
 // crop.

@@ -150,7 +150,6 @@ struct Navigation {
     size_t compare_index = 0;
     size_t compare_first = 0;
     size_t compare_columns = 2;
-    bool crop_mode = false;
 };
 
 // The folders opened last, most recent first, as the sidebar lists them. Loaded off the GUI
@@ -165,8 +164,6 @@ struct RecentFolders {
 struct ViewState {
     static constexpr float DEFAULT_THUMB_SIZE = 200.0f;
     float thumb_size = DEFAULT_THUMB_SIZE;
-    float loupe_zoom = 1.0f;
-    CropRect crop_edit;
     // The grid scrolls the selected card into view when this is set (a key acted, the grid came
     // back from the loupe or the comparison) and whenever the selection, the list or the columns
     // changed since it last did; the mouse wheel alone leaves the selection where it is.
@@ -243,13 +240,7 @@ struct TransferStatus {
     std::optional<std::string> last_ingest_folder;
 };
 
-// ---- Develop and inspector ----
-
-// A photo rendered with its adjustments, and the values it was rendered with.
-struct RenderedImage {
-    AdjustParams values;
-    Texture texture;
-};
+// ---- Preview analyses and inspector (the develop renders: app/develop/develop_renders.h) ----
 
 // What drain_previews works out from each preview as it arrives, from the unadjusted pixels.
 struct PreviewAnalyses {
@@ -265,38 +256,6 @@ struct PreviewArrival {
 };
 PreviewAnalyses analyse_preview_pixels(const RgbaImage& preview);
 
-// Develop renders and preview analyses of the open folder's photos. Every texture here is
-// released when its entry goes; the recency lists bound the render maps, since a full render
-// holds up to 23 MB of texture.
-struct DevelopState {
-    // The GRID_RENDERS_KEPT most recently drawn adjusted thumbnails.
-    static constexpr size_t GRID_RENDERS_KEPT = 256;
-
-    std::unordered_map<std::string, RenderedImage> quick_renders;  // reduced preview copy
-    std::unordered_map<std::string, RenderedImage> full_renders;   // full preview, on the pool
-    std::unordered_map<std::string, Texture> auto_renders;         // automatic correction
-    std::unordered_map<std::string, RenderedImage> grid_renders;   // thumbnail pixels, on the pool
-    RecencyList quick_order{QUICK_RENDERS_KEPT};
-    RecencyList full_order{FULL_RENDERS_KEPT};
-    RecencyList grid_order{GRID_RENDERS_KEPT};
-    // Thumbnail renders in flight: path → the values they were asked with.
-    std::unordered_map<std::string, AdjustParams> grid_pending;
-    // Thumbnail renders that failed: path → the values, not asked again with those values.
-    std::unordered_map<std::string, AdjustParams> grid_failed;
-    // Histograms, blur and clipping maps: replaced by each new preview, not bounded by the
-    // preview caches (they are small).
-    std::unordered_map<std::string, PreviewAnalyses> analyses;
-    std::optional<Clock::time_point> last_adjust_edit;
-    // Set while an adjustment slider is dragged; cleared at the start of every frame.
-    bool slider_active = false;
-    // Photos whose slider edits are not yet handed to the sidecar writer: they wait until no
-    // slider is held, so that a drag costs one write.
-    std::unordered_set<std::string> held_edits;
-    bool edits_unsaved = false;
-    // The loupe's "Auto" toggle.
-    bool auto_correct = false;
-};
-
 // The inspector's batch IPTC form, kept across frames and never filled from a photo.
 struct IptcForm {
     std::string creator, copyright, title, caption, keywords, city, country;
@@ -310,6 +269,17 @@ struct InspectorState {
 
 // ---- Loupe and comparison ----
 
+// The loupe's crop tool, all of its state. `open` is changed only by PhotoApp::enter_crop,
+// commit_crop, cancel_crop and the view transitions (photo_app_navigation.cpp); the loupe's
+// panels write the rest directly while it is open.
+struct CropTool {
+    bool open = false;
+    CropRect edit;  // the rectangle being edited, over the whole picture; committed by commit_crop
+    // The aspect ratio (width over height, as displayed); none for "Libre".
+    std::optional<float> ratio;
+    CropDrag drag = CropDrag::none;  // the grip the pointer holds
+};
+
 // How the loupe shows its photo; the comparison view shares the zoom and the pan, so that the
 // same detail is compared. Panels write it directly; the transitions reset it.
 struct LoupeView {
@@ -317,9 +287,7 @@ struct LoupeView {
     std::optional<std::string> photo;
     float zoom = 1.0f;  // 1 shows the whole (cropped) picture, up to MAX_ZOOM
     Point2 pan;         // the picture's centre from the area's centre, in points
-    // The crop tool's aspect ratio (width over height, as displayed); none for "Libre".
-    std::optional<float> crop_ratio;
-    CropDrag crop_drag = CropDrag::none;
+    CropTool crop;
     // The overlay toggles; they stay as set from photo to photo ("Auto" is DevelopState's).
     bool show_blur = false;
     bool show_highlights = false;

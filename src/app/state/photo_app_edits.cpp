@@ -17,8 +17,12 @@ ImageMeta PhotoApp::edit_record(const std::string& path, const std::function<voi
 }
 
 void PhotoApp::mark_changed(const std::string& path, Changed what, const ImageMeta* before) {
-    edits_.unsubmitted.insert(path);
     ++edits_.generation;
+    note_for_writer(path, what, before);
+}
+
+void PhotoApp::note_for_writer(const std::string& path, Changed what, const ImageMeta* before) {
+    edits_.unsubmitted.insert(path);
     if (!folder_.sidecars_loading) return;
     auto& edited = edits_.while_loading[path];
     switch (what) {

@@ -36,7 +36,7 @@ void PhotoApp::detach_decode_queue() {
 void PhotoApp::reset_folder_state() {
     release_thumbnails();
     previews_.clear();
-    reset_develop_state();
+    develop_->reset();
     // Previews and EXIF summaries still on their way belong to the folder being left.
     renew_result_channels();
     folder_ = {};
@@ -46,10 +46,9 @@ void PhotoApp::reset_folder_state() {
     caches_ = {};
     reset_navigation();
     counts_ = {};
-    view.crop_edit = {};
-    // The overlay toggles stay; the view of the folder's photo does not.
+    // The overlay toggles stay; the view of the folder's photo and its crop tool do not.
     loupe.photo.reset();
-    loupe.crop_drag = CropDrag::none;
+    loupe.crop = {};
 }
 
 void PhotoApp::open_folder(const std::string& new_folder) {

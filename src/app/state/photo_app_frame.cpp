@@ -14,6 +14,7 @@ PhotoApp::PhotoApp(std::unique_ptr<TextureRegistry> texture_registry, AppService
     : services_(std::move(app_services)),
       textures_(std::move(texture_registry)),
       previews_(*textures_, TEXTURE_BUDGET_BYTES) {
+    develop_ = std::make_unique<DevelopRenders>(*this, previews_);
     renew_result_channels();
     // The sidecar writer: its reports wake an idle window, so that a failed write shows at once.
     auto [ss, sr] = make_channel<SaverStatus>();
@@ -58,7 +59,7 @@ Repaint PhotoApp::update(const FrameInput& input) {
     drain_thumbnails();
     if (caches_.thumb_arrived) count_pending_thumbnails();
     drain_previews();
-    drain_develop();
+    develop_->drain();
     drain_exif();
     drain_folder_picker();
     drain_recent_folders();
@@ -73,13 +74,13 @@ Repaint PhotoApp::update(const FrameInput& input) {
     maybe_recompute_bursts();
     handle_keys(input);
     prefetch_loupe();
-    develop_frame_start();
+    if (develop_->start_frame()) hand_over_held_edits();
     draw_panels();
     draw_windows();
     // The panels only changed the filter settings; the visible list follows once, in this frame.
     refresh_if_filters_changed();
     // The loupe photo's renders, once the inspector has said whether a slider is held.
-    develop_loupe_step();
+    develop_->loupe_step();
     // This frame's decisions go to the writer thread, which writes them on its own timer whether
     // or not another frame is ever drawn.
     submit_changes();
@@ -146,7 +147,7 @@ Repaint PhotoApp::schedule_repaint() const {
             r.within = noticed;
         }
     }
-    develop_repaint(r);
+    develop_->repaint(r);
     transfer_repaint(r);
     ai_repaint(r);
     return r;

@@ -64,7 +64,7 @@ void PhotoApp::store_thumbnail(const std::string& path, const RgbaImage& image) 
     }
     // The previews make room first, so that the textures never exceed the budget, not even while
     // this one is created.
-    previews_.set_budget(preview_budget(bytes));
+    previews_.set_budget(develop_->preview_budget(bytes));
     caches_.thumb_textures[path] = textures_->create(path, image);
     caches_.thumb_bytes += bytes;
 }
@@ -97,7 +97,7 @@ void PhotoApp::drain_thumbnails() {
             caches_.thumb_errors[msg.path] = msg.image.error();
         }
     }
-    previews_.set_budget(preview_budget());
+    previews_.set_budget(develop_->preview_budget());
 }
 
 void PhotoApp::count_pending_thumbnails() {
@@ -137,7 +137,7 @@ void PhotoApp::update_thumb_window(bool requeue) {
         release_texture(it->second);
         it = caches_.thumb_textures.erase(it);
     }
-    previews_.set_budget(preview_budget());
+    previews_.set_budget(develop_->preview_budget());
 
     // Photos of the window decoded before but without a texture now: again, from the disk cache.
     if (!requeue || !decode_queue_) return;
@@ -270,7 +270,7 @@ void PhotoApp::drain_previews() {
         }
         caches_.preview_failures.erase(msg.path);
         auto full = std::make_shared<const RgbaImage>(std::move(msg.image.value()));
-        if (r.value->analyses) store_preview_analyses(msg.path, std::move(*r.value->analyses));
+        if (r.value->analyses) develop_->store_preview_analyses(msg.path, std::move(*r.value->analyses));
         store_preview_pixels(msg.path, full);
         // Room is made before the texture exists; a preview larger than the whole budget is shown
         // as its thumbnail.

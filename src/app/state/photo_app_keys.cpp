@@ -57,13 +57,13 @@ void PhotoApp::handle_key(const KeyPress& k, size_t columns, size_t page_rows) {
         case keys::ENTER:
         case keys::KEYPAD_ENTER:
         case keys::SPACE:
-            if (nav_.crop_mode) commit_crop();
+            if (loupe.crop.open) commit_crop();
             else if (mode == ViewMode::Grid) open_loupe();
             else if (mode == ViewMode::Loupe) leave_loupe();
             else leave_compare();
             break;
         case keys::ESCAPE:
-            if (nav_.crop_mode) cancel_crop();
+            if (loupe.crop.open) cancel_crop();
             else if (mode == ViewMode::Loupe) leave_loupe();
             else if (mode == ViewMode::Compare) leave_compare();
             else acted = false;
@@ -71,7 +71,7 @@ void PhotoApp::handle_key(const KeyPress& k, size_t columns, size_t page_rows) {
         case keys::C: toggle_compare(); break;
         case keys::R:
             if (mode != ViewMode::Loupe) acted = false;
-            else if (nav_.crop_mode) commit_crop();
+            else if (loupe.crop.open) commit_crop();
             else enter_crop();
             break;
         case keys::X: toggle_reject(); break;

@@ -125,7 +125,7 @@ void PhotoApp::open_loupe() {
 
 void PhotoApp::leave_loupe() {
     if (nav_.mode != ViewMode::Loupe) return;
-    nav_.crop_mode = false;
+    loupe.crop.open = false;
     close_burst();
     nav_.mode = ViewMode::Grid;
     // The grid comes back on the photo last shown, wherever the loupe's moves left it.
@@ -174,8 +174,8 @@ void PhotoApp::toggle_compare() {
     nav_.compare_list = std::move(list);
     loupe.zoom = 1.0f;
     loupe.pan = {};
-    loupe.crop_drag = CropDrag::none;
-    nav_.crop_mode = false;
+    loupe.crop.drag = CropDrag::none;
+    loupe.crop.open = false;
     nav_.mode = ViewMode::Compare;
 }
 
@@ -207,26 +207,26 @@ void PhotoApp::enter_crop() {
     const std::optional<std::string> photo = current_photo();
     if (!photo) return;
     auto it = edits_.crops.find(*photo);
-    view.crop_edit = CropRect{};
+    loupe.crop.edit = CropRect{};
     if (it != edits_.crops.end())
-        if (auto usable = usable_crop(it->second)) view.crop_edit = *usable;
-    loupe.crop_drag = CropDrag::none;
+        if (auto usable = usable_crop(it->second)) loupe.crop.edit = *usable;
+    loupe.crop.drag = CropDrag::none;
     loupe.zoom = 1.0f;
     loupe.pan = {};
-    loupe.crop_ratio.reset();
-    nav_.crop_mode = true;
+    loupe.crop.ratio.reset();
+    loupe.crop.open = true;
 }
 
 void PhotoApp::commit_crop() {
-    if (!nav_.crop_mode) return;
-    if (const std::optional<std::string> photo = current_photo()) set_crop(*photo, view.crop_edit);
-    nav_.crop_mode = false;
-    loupe.crop_drag = CropDrag::none;
+    if (!loupe.crop.open) return;
+    if (const std::optional<std::string> photo = current_photo()) set_crop(*photo, loupe.crop.edit);
+    loupe.crop.open = false;
+    loupe.crop.drag = CropDrag::none;
 }
 
 void PhotoApp::cancel_crop() {
-    nav_.crop_mode = false;
-    loupe.crop_drag = CropDrag::none;
+    loupe.crop.open = false;
+    loupe.crop.drag = CropDrag::none;
 }
 
 // ---- The visible list and the folder's start, for the catalog and the folder files ----
