@@ -343,6 +343,11 @@ TEST(TargetScopes, PhotosInTheirOrder) {
     EXPECT_EQ(h.app().target_photos(TargetScope::Tagged), (std::vector<std::string>{photos[0], photos[2]}));
     EXPECT_EQ(h.app().target_photos(TargetScope::Displayed), h.app().nav().visible);
     EXPECT_EQ(h.app().target_photos(TargetScope::Current), std::vector<std::string>{*h.app().current_photo()});
+    // The row's labels count what the operations will take.
+    EXPECT_EQ(h.app().target_counts().tagged, 2u);
+    EXPECT_EQ(h.app().target_counts().displayed, h.app().nav().visible.size());
+    EXPECT_EQ(ui::target_scope_label(TargetScope::Tagged, h.app().target_counts()),
+              std::string(txt::TARGET_TAGGED) + "2" + std::string(txt::TARGET_COUNT_END));
     h.set_photos({});
     EXPECT_TRUE(h.app().target_photos(TargetScope::Current).empty());
 }

@@ -4,12 +4,12 @@
 
 #include "app/panels/details_sections.h"
 #include "app/photo_app.h"
+#include "app/transfers/transfer_widgets.h"
+#include "app/transfers/transfer_windows.h"
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
 #include "app/ui/target_scope.h"
 #include "app/ui/texts.h"
-#include "app/transfers/transfer_widgets.h"
-#include "app/transfers/transfer_windows.h"
 
 namespace tessaron::ui {
 
