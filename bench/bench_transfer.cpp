@@ -244,12 +244,13 @@ std::pair<std::vector<double>, std::vector<double>> rename_window_frames(size_t 
     app.select(0);
     frames(30);
     auto closed = frames(120);
-    app.transfers.rename_target = TargetScope::Displayed;
-    app.dialogs.rename_template = "{date}_{seq:5}";
-    app.dialogs.show_rename = true;
+    TransferDesk& desk = app.transfers();
+    desk.settings().rename_target = TargetScope::Displayed;
+    desk.settings().rename_template = "{date}_{seq:5}";
+    desk.settings().show_rename = true;
     frames(30);
     auto open = frames(120);
-    if (app.rename_plan().entries.size() != n) std::fprintf(stderr, "warning: the plan has %zu entries\n", app.rename_plan().entries.size());
+    if (desk.rename_plan().entries.size() != n) std::fprintf(stderr, "warning: the plan has %zu entries\n", desk.rename_plan().entries.size());
     return {closed, open};
 }
 

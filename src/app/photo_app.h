@@ -18,14 +18,13 @@
 #include "app/state/app_services.h"
 #include "app/state/app_state.h"
 #include "app/state/frame_input.h"
+#include "app/transfers/transfer_desk.h"
 #include "app/ui/texture_cache.h"
 #include "app/ui/textures.h"
 #include "catalog/filter_settings.h"
 #include "info/exif_reader_thread.h"
 #include "store/folder_loader.h"
 #include "store/sidecar_saver.h"
-#include "transfer/ingest.h"
-#include "transfer/rename.h"
 #include "work/channel.h"
 #include "work/decode_queue.h"
 #include "work/decode_result.h"
@@ -185,42 +184,28 @@ public:
     // the crop tool's `open`, which only the crop and view transitions change.
     LoupeView loupe;
     // ---- end of loupe, crop tool and comparison ----
-    // ---- Transfers: copy, move, export, batch rename, ingest (photo_app_transfers.cpp) ----
-    // The transfer windows' settings; the windows write them directly.
-    TransferSettings transfers;
-    const TransferStatus& transfer() const { return transfer_; }
-    // Copies or moves (transfers.move) the targets of transfers.target into transfers.destination
-    // on the job thread, once the sidecar writer has put every decision on disk; nothing while a
-    // job runs, without a destination, or when copy_move_blocked() says why not.
-    void start_copy_move();
-    // Exports the targets of transfers.export_target into transfers.export_destination.
-    void start_export();
-    // Ingests the last scan's photos into transfers.ingest_destination (and the backup).
-    void start_ingest();
-    // Asks the running job to stop after its current photo.
-    void cancel_transfer();
-    // The batch rename's targets, and the plan of the current template (recomputed only when its
-    // inputs change).
-    std::vector<RenameTarget> rename_targets() const;
-    const RenamePlan& rename_plan();
-    // Of the plan's targets, those whose EXIF summary has not been read yet.
-    size_t rename_unread_summaries();
-    // Renames the targets on a thread of its own, once the writer has put every decision on disk;
-    // when it ends (a later frame), records, caches and the photo list follow each photo to where
-    // it really is. Nothing while a transfer or a rename runs.
-    void run_batch_rename();
-    // The grey line that disables copy and move, or ingest; none when they may start.
-    std::optional<std::string> copy_move_blocked() const;
-    std::optional<std::string> ingest_blocked() const;
-    // Opens the folder picker for one of the windows' folders; its answer goes there.
-    void pick_transfer_folder(TransferFolder which);
-    bool transfer_picker_open() const { return static_cast<bool>(transfer_picker_); }
-    // Makes `folder` the ingest source and scans it; a scan still running is dropped.
-    void select_ingest_source(const std::string& folder);
-    // Watches for memory cards under `media_roots` (the platform's mount roots when none) until
-    // this object is destroyed.
-    void watch_memory_cards(std::optional<std::vector<std::filesystem::path>> media_roots = std::nullopt,
-                            std::chrono::milliseconds interval = CARD_POLL_INTERVAL);
+    // ---- Transfers: copy, move, export, batch rename, ingest (app/transfers/) ----
+    // The transfer windows' open flags and choices, the running job and its operations.
+    TransferDesk& transfers() { return *transfers_; }
+    const TransferDesk& transfers() const { return *transfers_; }
+    // The photos a batch operation works on (the IPTC form, the transfer windows), in the order
+    // TargetScope gives, and the counts of the row that chooses them (state/photo_app_targets.cpp).
+    std::vector<std::string> target_photos(TargetScope scope) const;
+    TargetCounts target_counts() const;
+    // What the transfers hand back (TransferDesk calls these; state/photo_app_transfers.cpp).
+    // Every decision made so far, held slider edits included, goes to the writer thread now: a
+    // job or a rename is about to take the sidecars on disk.
+    void hand_over_changes();
+    // A job's report: the photos a move took out of the open folder leave the catalog, the
+    // counters, the visible list and the writer; the sidecars the job changed are read again by
+    // the writer; the open folder's move journals go once those records are written. What is
+    // not of the open folder is left alone.
+    void take_moved_photos(const std::vector<std::string>& moved, const std::vector<std::string>& sidecars,
+                           const std::vector<std::string>& journals);
+    // A batch rename's result: records, caches and the photo list follow each photo to where it
+    // really is (the current photo stays selected under its new name), then the changes held
+    // back during the rename go to the writer.
+    void take_renames(const RenameResult& result);
     // ---- end of transfers ----
     // ---- Local AI (photo_app_ai.cpp) ----
     // Server status, models, pull, worker, resolution and console switch.
@@ -362,51 +347,11 @@ private:
     struct RecentWrites;
     std::shared_ptr<RecentWrites> recent_writes_;
     std::string open_error_;
-    // ---- Transfers (photo_app_transfers.cpp) ----
-    void drain_transfer_progress();
-    void drain_card_lists();
-    void drain_source_scan();
-    void drain_transfer_picker();
-    void transfer_repaint(Repaint& r) const;
-    // Cancels a running job, waits for its end and takes in its last messages (closing).
-    void finish_transfers();
-    void start_transfer_job(TransferJob job, bool save_first);
-    void take_moved_photos(const std::vector<std::string>& moved, const std::vector<std::string>& sidecars);
+    // ---- Transfers (app/transfers/, state/photo_app_transfers.cpp) ----
+    void forget_moved_photos(const std::vector<std::string>& moved, const std::vector<std::string>& sidecars);
     void follow_renames(const RenameResult& result);
-    // Takes the batch rename's result once it has come (`wait`: waits for it; leaving the folder
-    // and closing, whose records must follow the new names first).
-    void drain_batch_rename(bool wait);
-    std::thread rename_thread_;
-    Receiver<RenameResult> rename_result_;
-    TransferStatus transfer_;
-    TransferHandle transfer_job_;
-    Receiver<std::vector<CardEntry>> card_receiver_;
-    CardTracker card_tracker_;
-    SourceScan source_scan_;
-    FolderPickPoll transfer_picker_;
-    TransferFolder transfer_picker_for_ = TransferFolder::Destination;
-    RenamePlanner rename_planner_;
-    // What the shown rename plan was made from. Gathering 5,000 targets with their summaries
-    // costs more than a frame should, so the window's plan is remade only when one of these
-    // changes, and at least every RENAME_PLAN_REFRESH for changes they do not show (decisions
-    // read from the sidecars, for one); the rename itself always plans afresh.
-    struct RenamePlanInputs {
-        TargetScope scope = TargetScope::Current;
-        std::string name_template;
-        uint32_t start = 0;
-        uint64_t generation = 0;
-        size_t summaries = 0, visible = 0, photos = 0;
-        std::optional<std::string> folder, current;
-        Clock::time_point made{};
-        bool operator==(const RenamePlanInputs&) const = default;
-    };
-    static constexpr std::chrono::milliseconds RENAME_PLAN_REFRESH{250};
-    std::optional<RenamePlanInputs> rename_plan_inputs_;
-    const RenamePlan* rename_plan_shown_ = nullptr;
-    size_t rename_unread_ = 0;
-    // Frames still drawn after a job ended, so that the windows settle to their new size.
-    int transfer_settle_frames_ = 0;
-    std::unique_ptr<CardWatcher> card_watcher_;
+    // Made once the sidecar writer is, which outlives its jobs.
+    std::unique_ptr<TransferDesk> transfers_;
 
     // ---- Local AI (photo_app_ai.cpp) ----
     void ai_frame_step();

@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
             app.set_ai_endpoint(std::move(endpoint));
         }
         if (argc > 1) app.open_path(argv[1]);
-        app.watch_memory_cards(media_roots_override());
+        app.transfers().watch_memory_cards(media_roots_override());
         tessaron::Repaint repaint{tessaron::Repaint::Kind::Now, {}};
         // The toolkit settles hover and click states over a couple of frames after each input.
         int extra_frames = 2;

@@ -61,7 +61,8 @@ struct RenameResult {
     std::vector<std::pair<fs::path, fs::path>> moved;
     std::vector<std::string> errors;  // "{} : {}" with the file name and the error text
     // Photos (old and new paths, and twins left with a copied sidecar) whose XMP sidecar changed:
-    // the caller tells its XmpSidecarWriter to forget them and raises xmp_pending.
+    // the caller hands them to the sidecar writer (SidecarChanges::xmp_changed_elsewhere), whose
+    // next pass reads them again instead of trusting what it last wrote.
     std::vector<fs::path> sidecars_changed;
     // With `leave_journal`: the rename journals still on disk. The caller removes them once the
     // records are written under the new names (until then, opening the folder after a crash moves

@@ -60,8 +60,8 @@ struct TransferProgress {
     std::optional<fs::path> source;      // on success: the source path (moves leave the folder)
     std::optional<fs::path> destination; // on success: the file created
     // Photos of the source folder whose XMP sidecar this item moved away, copied or changed: the
-    // application tells its XmpSidecarWriter to forget them and raises xmp_pending, so that the
-    // next save pass looks at them again (a twin left behind keeps its own sidecar).
+    // application hands them to the sidecar writer (SidecarChanges::xmp_changed_elsewhere), so that
+    // its next pass looks at them again (a twin left behind keeps its own sidecar).
     std::vector<fs::path> sidecars_changed;
     bool finished = false;               // the final message
     // The final message of a move with `leave_journals`: the journals to remove.

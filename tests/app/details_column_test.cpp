@@ -340,11 +340,16 @@ TEST(TargetScopes, PhotosInTheirOrder) {
     h.app().filters.sort_by_rating = true;
     h.edit_record(photos[1], [](ImageMeta& m) { m.stars = 5; });
     h.frame();
-    EXPECT_EQ(target_photos(h.app(), TargetScope::Tagged), (std::vector<std::string>{photos[0], photos[2]}));
-    EXPECT_EQ(target_photos(h.app(), TargetScope::Displayed), h.app().nav().visible);
-    EXPECT_EQ(target_photos(h.app(), TargetScope::Current), std::vector<std::string>{*h.app().current_photo()});
+    EXPECT_EQ(h.app().target_photos(TargetScope::Tagged), (std::vector<std::string>{photos[0], photos[2]}));
+    EXPECT_EQ(h.app().target_photos(TargetScope::Displayed), h.app().nav().visible);
+    EXPECT_EQ(h.app().target_photos(TargetScope::Current), std::vector<std::string>{*h.app().current_photo()});
+    // The row's labels count what the operations will take.
+    EXPECT_EQ(h.app().target_counts().tagged, 2u);
+    EXPECT_EQ(h.app().target_counts().displayed, h.app().nav().visible.size());
+    EXPECT_EQ(ui::target_scope_label(TargetScope::Tagged, h.app().target_counts()),
+              std::string(txt::TARGET_TAGGED) + "2" + std::string(txt::TARGET_COUNT_END));
     h.set_photos({});
-    EXPECT_TRUE(target_photos(h.app(), TargetScope::Current).empty());
+    EXPECT_TRUE(h.app().target_photos(TargetScope::Current).empty());
 }
 
 TEST(InspectorMetadata, SizesAndFormats) {

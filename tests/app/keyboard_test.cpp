@@ -246,7 +246,7 @@ TEST(Keyboard, KeysWhoseWindowsComeLaterLeaveTheStateWhole) {
     h.frame();
     h.app().select(5);
     h.press(keys::F2);
-    EXPECT_TRUE(h.app().dialogs.show_rename);
+    EXPECT_TRUE(h.app().transfers().settings().show_rename);
     h.press(keys::C);  // compare: nothing to compare yet
     EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(5));
     h.press(keys::ENTER);
@@ -278,6 +278,6 @@ TEST(Keyboard, NoKeyCullsWhileTheSearchFieldHasFocus) {
     h.frame({key(keys::ENTER)});  // Enter leaves the field; it does not open the loupe
     EXPECT_TRUE(h.app().edits().metas.empty());
     EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(0));
-    EXPECT_FALSE(h.app().dialogs.show_rename);
+    EXPECT_FALSE(h.app().transfers().settings().show_rename);
     EXPECT_EQ(h.app().nav().mode, ViewMode::Grid);
 }

@@ -15,7 +15,7 @@
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
 #include "app/ui/texts.h"
-#include "app/windows/transfer_widgets.h"
+#include "app/transfers/transfer_widgets.h"
 #include "catalog/sidecar_store.h"
 #include "harness.h"
 #include "testkit.h"
@@ -94,7 +94,7 @@ struct Fixture {
         h.frame();
     }
     bool run_job() {
-        return h.run_until([&] { return !h.app().transfer().running; }) && h.app().transfer().errors.empty();
+        return h.run_until([&] { return !h.app().transfers().status().running; }) && h.app().transfers().status().errors.empty();
     }
 };
 
@@ -104,9 +104,9 @@ TEST(TransferWindows, CopyAndMoveThroughTheWindowCarryRecordsAndSidecars) {
     TESSARON_REQUIRE_SAMPLES();
     Fixture f;
     f.h.edit_record(f.path_of("DSCN0010.jpg"), [](ImageMeta& m) { m.stars = 4; });
-    f.h.app().dialogs.show_copy_move = true;
+    f.h.app().transfers().settings().show_copy_move = true;
     f.choose_folder();
-    ASSERT_EQ(f.h.app().transfers.destination, f.dest.path().string());
+    ASSERT_EQ(f.h.app().transfers().settings().destination, f.dest.path().string());
 
     // Copy: the photos stay, their copies carry the records and the XMP sidecar of the rated one.
     f.h.frame();
@@ -180,14 +180,14 @@ TEST(TransferWindows, TheOpenFolderAsDestinationDisablesCopyAndMove) {
     TESSARON_REQUIRE_SAMPLES();
     Fixture f;
     f.pick = f.src.path().string() + "/.";  // the same folder by another path
-    f.h.app().dialogs.show_copy_move = true;
+    f.h.app().transfers().settings().show_copy_move = true;
     f.choose_folder();
     f.h.frame();
     EXPECT_TRUE(f.h.drew(DESTINATION_IS_OPEN_FOLDER));
     EXPECT_EQ(ui::text_log().find(photos_text(txt::ACTION_COPY, 3))->color, ui::color::HINT);
     f.h.click(centre_of(photos_text(txt::ACTION_COPY, 3)));
     f.h.frame();
-    EXPECT_FALSE(f.h.app().transfer().running);
+    EXPECT_FALSE(f.h.app().transfers().status().running);
     EXPECT_EQ(names_in(f.src.path()).size(), 3u + 0u) << "nothing copied beside itself";
 }
 
@@ -202,15 +202,15 @@ TEST(TransferWindows, F2RenamesByTemplateAndRecordsFollow) {
     }());
     f.h.press(keys::F2);
     f.h.frame();
-    ASSERT_TRUE(f.h.app().dialogs.show_rename);
-    f.h.app().dialogs.rename_template = "shot_{seq:2}";
+    ASSERT_TRUE(f.h.app().transfers().settings().show_rename);
+    f.h.app().transfers().settings().rename_template = "shot_{seq:2}";
     f.h.frame();
     EXPECT_TRUE(f.h.drew("shot_03.jpg"));
     f.h.click(centre_of(photos_text(txt::ACTION_RENAME, 3)));
     f.h.frame();
     // The rename runs on its own thread; the frames take its result once it has come.
-    ASSERT_TRUE(f.h.run_until([&] { return !f.h.app().transfer().renaming; }));
-    EXPECT_TRUE(f.h.app().transfer().rename_errors.empty());
+    ASSERT_TRUE(f.h.run_until([&] { return !f.h.app().transfers().status().renaming; }));
+    EXPECT_TRUE(f.h.app().transfers().status().rename_errors.empty());
     const auto renamed = (f.src / "shot_03.jpg").string();
     EXPECT_TRUE(fs::exists(renamed));
     EXPECT_TRUE(fs::exists(f.src / "shot_03.xmp"));
@@ -226,7 +226,7 @@ TEST(TransferWindows, F2RenamesByTemplateAndRecordsFollow) {
                                                                 "shot_03.jpg", "shot_03.xmp"}));
 
     // A template giving every photo the same name: conflicts, and the button stays inert.
-    f.h.app().dialogs.rename_template = "same";
+    f.h.app().transfers().settings().rename_template = "same";
     f.h.frame();
     EXPECT_TRUE(f.h.drew("2" + std::string(txt::CONFLICTS_END)));
     f.h.click(centre_of(photos_text(txt::ACTION_RENAME, 3)));
@@ -238,12 +238,12 @@ TEST(TransferWindows, F2RenamesByTemplateAndRecordsFollow) {
 TEST(TransferWindows, TheRenamePlanFollowsEachChange) {
     TESSARON_REQUIRE_SAMPLES();
     Fixture f;
-    f.h.app().transfers.rename_target = TargetScope::Tagged;
-    f.h.app().dialogs.rename_template = "{stars}_{seq:1}";
+    f.h.app().transfers().settings().rename_target = TargetScope::Tagged;
+    f.h.app().transfers().settings().rename_template = "{stars}_{seq:1}";
     f.h.press(keys::F2);
     f.h.frame();
-    ASSERT_TRUE(f.h.app().dialogs.show_rename);
-    EXPECT_TRUE(f.h.app().rename_plan().entries.empty());
+    ASSERT_TRUE(f.h.app().transfers().settings().show_rename);
+    EXPECT_TRUE(f.h.app().transfers().rename_plan().entries.empty());
 
     // A tag: the next frame plans the photo.
     f.h.edit_record(f.path_of("Nikon_D70.jpg"), [](ImageMeta& m) { m.tagged = true; });
@@ -255,16 +255,16 @@ TEST(TransferWindows, TheRenamePlanFollowsEachChange) {
     EXPECT_TRUE(f.h.drew("4_1.jpg"));
     EXPECT_FALSE(f.h.drew("0_1.jpg"));
     // The sequence's start and the template too.
-    f.h.app().transfers.rename_start = 7;
+    f.h.app().transfers().settings().rename_start = 7;
     f.h.frame();
     EXPECT_TRUE(f.h.drew("4_7.jpg"));
-    f.h.app().dialogs.rename_template = "x{seq:2}";
+    f.h.app().transfers().settings().rename_template = "x{seq:2}";
     f.h.frame();
     EXPECT_TRUE(f.h.drew("x07.jpg"));
     // A second tagged photo joins the plan.
     f.h.edit_record(f.path_of("Canon_40D.jpg"), [](ImageMeta& m) { m.tagged = true; });
     f.h.frame();
-    ASSERT_EQ(f.h.app().rename_plan().entries.size(), 2u);
+    ASSERT_EQ(f.h.app().transfers().rename_plan().entries.size(), 2u);
     EXPECT_TRUE(f.h.drew("x08.jpg"));
 }
 
@@ -292,12 +292,13 @@ TEST(TransferWindows, ThePhotoMenuOpensTheFileWindows) {
     Fixture f;
     const struct {
         std::string_view entry;
-        bool Dialogs::*flag;
-    } cases[] = {{txt::MENU_COPY_MOVE, &Dialogs::show_copy_move},
-                 {txt::MENU_EXPORT, &Dialogs::show_export},
-                 {txt::MENU_RENAME, &Dialogs::show_rename}};
+        bool TransferSettings::*flag;
+    } cases[] = {{txt::MENU_COPY_MOVE, &TransferSettings::show_copy_move},
+                 {txt::MENU_EXPORT, &TransferSettings::show_export},
+                 {txt::MENU_RENAME, &TransferSettings::show_rename}};
     for (const auto& c : cases) {
-        f.h.app().dialogs = Dialogs{};
+        TransferSettings& windows = f.h.app().transfers().settings();
+        windows.show_copy_move = windows.show_export = windows.show_rename = false;
         f.h.frame();
         f.h.click(centre_of("Nikon_D70.jpg"), /*right=*/true);
         f.h.frame();
@@ -305,7 +306,7 @@ TEST(TransferWindows, ThePhotoMenuOpensTheFileWindows) {
         EXPECT_TRUE(f.h.drew(std::string(txt::MENU_AI_HEADING)));
         f.h.click(centre_of(c.entry));
         f.h.frame();
-        EXPECT_TRUE(f.h.app().dialogs.*c.flag) << c.entry;
+        EXPECT_TRUE(f.h.app().transfers().settings().*c.flag) << c.entry;
         EXPECT_FALSE(f.h.drew(std::string(txt::MENU_FILE))) << "a click closes the menu";
     }
 }
@@ -313,12 +314,12 @@ TEST(TransferWindows, ThePhotoMenuOpensTheFileWindows) {
 TEST(TransferWindows, ExportWritesSmallJpegs) {
     TESSARON_REQUIRE_SAMPLES();
     Fixture f;
-    f.h.app().dialogs.show_export = true;
+    f.h.app().transfers().settings().show_export = true;
     f.choose_folder();
     f.h.frame();
     f.h.click(centre_of(txt::LONG_SIDES[2]));  // 512
     f.h.frame();
-    EXPECT_EQ(f.h.app().transfers.export_long_side, 512u);
+    EXPECT_EQ(f.h.app().transfers().settings().export_long_side, 512u);
     f.h.click(centre_of(photos_text(txt::ACTION_EXPORT, 3)));
     ASSERT_TRUE(f.run_job());
     for (const auto& n : SAMPLES) {
@@ -348,10 +349,10 @@ TEST(TransferWindows, ClosingDuringAMoveLosesNoRecord) {
         h.app().open_folder(src.path().string());
         ASSERT_TRUE(h.run_until([&] { return !h.app().folder().sidecars_loading; }));
         for (const auto& n : names) h.edit_record((src / n).string(), [](ImageMeta& m) { m.stars = 3; });
-        h.app().transfers.move = true;
-        h.app().transfers.destination = dest.path().string();
-        h.app().start_copy_move();
-        ASSERT_TRUE(h.app().transfer().running);
+        h.app().transfers().settings().move = true;
+        h.app().transfers().settings().destination = dest.path().string();
+        h.app().transfers().start_copy_move();
+        ASSERT_TRUE(h.app().transfers().status().running);
         h.frame();
         EXPECT_TRUE(h.app().on_exit().empty());
     }
@@ -378,11 +379,11 @@ TEST(TransferWindows, ANewCardOpensTheIngestWindowAndIngestOpensTheFolder) {
     TempDir media, archive, present;
     fs::create_directories(media / "A_CARD" / "DCIM");
     Harness h;
-    h.app().watch_memory_cards(std::vector<fs::path>{media.path()}, std::chrono::milliseconds(20));
-    ASSERT_TRUE(h.run_until([&] { return h.app().transfer().cards_seen; }));
+    h.app().transfers().watch_memory_cards(std::vector<fs::path>{media.path()}, std::chrono::milliseconds(20));
+    ASSERT_TRUE(h.run_until([&] { return h.app().transfers().status().cards_seen; }));
     h.frame();
-    EXPECT_FALSE(h.app().dialogs.show_ingest) << "a card present at start opens nothing";
-    ASSERT_EQ(h.app().transfer().cards.size(), 1u);
+    EXPECT_FALSE(h.app().transfers().settings().show_ingest) << "a card present at start opens nothing";
+    ASSERT_EQ(h.app().transfers().status().cards.size(), 1u);
 
     // The card is filled beside the mount root and appears there whole, as a mount does.
     TempDir staging;
@@ -392,9 +393,9 @@ TEST(TransferWindows, ANewCardOpensTheIngestWindowAndIngestOpensTheFolder) {
     fs::copy_file(testkit::samples_dir() / "jpeg" / "Canon_40D.jpg", staging / "NEW_CARD/DCIM/100CANON/IMG_9999.jpg");
     fs::rename(staging / "NEW_CARD", media / "NEW_CARD");
     const fs::path dcim = media / "NEW_CARD" / "DCIM";
-    ASSERT_TRUE(h.run_until([&] { return h.app().dialogs.show_ingest && !h.app().transfer().ingest_scanning; }));
-    EXPECT_EQ(h.app().transfers.ingest_source, dcim.string());
-    EXPECT_EQ(h.app().transfer().ingest_files,
+    ASSERT_TRUE(h.run_until([&] { return h.app().transfers().settings().show_ingest && !h.app().transfers().status().ingest_scanning; }));
+    EXPECT_EQ(h.app().transfers().settings().ingest_source, dcim.string());
+    EXPECT_EQ(h.app().transfers().status().ingest_files,
               (std::vector<std::string>{(dcim / "100CANON" / "IMG_9999.jpg").string(),
                                         (dcim / "101CANON" / "IMG_0001.jpg").string()}));
     h.frame();
@@ -403,30 +404,30 @@ TEST(TransferWindows, ANewCardOpensTheIngestWindowAndIngestOpensTheFolder) {
     EXPECT_TRUE(h.drew("2" + std::string(txt::FOUND_END)));
 
     // A backup into the destination itself is refused.
-    h.app().transfers.ingest_destination = archive.path().string();
-    h.app().transfers.ingest_backup = true;
-    h.app().transfers.ingest_backup_destination = archive.path().string();
+    h.app().transfers().settings().ingest_destination = archive.path().string();
+    h.app().transfers().settings().ingest_backup = true;
+    h.app().transfers().settings().ingest_backup_destination = archive.path().string();
     h.frame();
     EXPECT_TRUE(h.drew(BACKUP_IS_DESTINATION));
     h.click(centre_of(photos_text(txt::ACTION_INGEST, 2)));
-    EXPECT_FALSE(h.app().transfer().running);
+    EXPECT_FALSE(h.app().transfers().status().running);
 
-    h.app().transfers.ingest_backup = false;
-    h.app().dialogs.ingest_folder_template = "{year}/{month}";
-    h.app().dialogs.ingest_name_template = "{seq:3}_{filename}";
+    h.app().transfers().settings().ingest_backup = false;
+    h.app().transfers().settings().ingest_folder_template = "{year}/{month}";
+    h.app().transfers().settings().ingest_name_template = "{seq:3}_{filename}";
     h.frame();
     h.click(centre_of(photos_text(txt::ACTION_INGEST, 2)));
-    ASSERT_TRUE(h.run_until([&] { return !h.app().transfer().running; }));
-    EXPECT_TRUE(h.app().transfer().errors.empty());
+    ASSERT_TRUE(h.run_until([&] { return !h.app().transfers().status().running; }));
+    EXPECT_TRUE(h.app().transfers().status().errors.empty());
     // Canon_40D.jpg was taken in May 2008.
     const fs::path month = archive / "2008" / "05";
     EXPECT_EQ(names_in(month), (std::vector<std::string>{"001_IMG_9999.jpg", "002_IMG_0001.jpg"}));
     EXPECT_EQ(h.app().folder().path, month.string()) << "the new folder is opened";
-    EXPECT_FALSE(h.app().transfer().last_ingest_folder);
+    EXPECT_FALSE(h.app().transfers().status().last_ingest_folder);
 
     // The card removed: the list follows and nothing else happens.
     fs::remove_all(media / "NEW_CARD");
-    ASSERT_TRUE(h.run_until([&] { return h.app().transfer().cards.size() == 1; }));
+    ASSERT_TRUE(h.run_until([&] { return h.app().transfers().status().cards.size() == 1; }));
 }
 
 TEST(TransferWindows, CancelStopsTheIngestAndItsFinalMessageEndsIt) {
@@ -436,24 +437,24 @@ TEST(TransferWindows, CancelStopsTheIngestAndItsFinalMessageEndsIt) {
     for (size_t i = 0; i < count; ++i)
         fs::copy_file(testkit::samples_dir() / "jpeg" / "Canon_40D.jpg", card / ("IMG_" + std::to_string(1000 + i) + ".jpg"));
     Harness h;
-    h.app().dialogs.show_ingest = true;
-    h.app().select_ingest_source(card.path().string());
-    ASSERT_TRUE(h.run_until([&] { return !h.app().transfer().ingest_scanning; }));
-    ASSERT_EQ(h.app().transfer().ingest_files.size(), count);
-    h.app().transfers.ingest_destination = archive.path().string();
-    h.app().dialogs.ingest_folder_template = "";
+    h.app().transfers().settings().show_ingest = true;
+    h.app().transfers().select_ingest_source(card.path().string());
+    ASSERT_TRUE(h.run_until([&] { return !h.app().transfers().status().ingest_scanning; }));
+    ASSERT_EQ(h.app().transfers().status().ingest_files.size(), count);
+    h.app().transfers().settings().ingest_destination = archive.path().string();
+    h.app().transfers().settings().ingest_folder_template = "";
     h.frame();
     h.click(centre_of(photos_text(txt::ACTION_INGEST, count)));
-    ASSERT_TRUE(h.app().transfer().running);
+    ASSERT_TRUE(h.app().transfers().status().running);
     // At once: a click on "Annuler" needs frames during which a fast disk copies everything.
-    h.app().cancel_transfer();
+    h.app().transfers().cancel();
     h.frame();
     EXPECT_TRUE(h.drew(std::string(txt::CANCEL)));
-    ASSERT_TRUE(h.run_until([&] { return !h.app().transfer().running; }));
+    ASSERT_TRUE(h.run_until([&] { return !h.app().transfers().status().running; }));
     const size_t copied = names_in(archive.path()).size();
     EXPECT_LT(copied, count);
-    EXPECT_EQ(h.app().transfer().done, copied) << "every file copied was reported, and no other";
-    EXPECT_TRUE(h.app().transfer().errors.empty());
+    EXPECT_EQ(h.app().transfers().status().done, copied) << "every file copied was reported, and no other";
+    EXPECT_TRUE(h.app().transfers().status().errors.empty());
     // Cancelling is not an error: the folder of the files copied opens as after a whole ingest.
     if (copied > 0) {
         EXPECT_EQ(h.app().folder().path, archive.path().string());

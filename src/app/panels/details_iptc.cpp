@@ -65,10 +65,10 @@ void draw_iptc_section(PhotoApp& app) {
     }
     text_item(text_size::SMALL, color::HINT, txt::IPTC_KEYWORDS_HINT);
     ImGui::Dummy(ImVec2(0, 2));
-    target_scope_row(app, "##iptc_target", app.inspector.iptc_target);
+    target_scope_row("##iptc_target", app.inspector.iptc_target, app.target_counts());
     ImGui::Dummy(ImVec2(0, 4));
 
-    const std::vector<std::string> targets = target_photos(app, app.inspector.iptc_target);
+    const std::vector<std::string> targets = app.target_photos(app.inspector.iptc_target);
     const IptcData data = iptc_from_form(form);
     const std::string apply_text =
         std::string(txt::IPTC_APPLY) + std::to_string(targets.size()) + std::string(txt::IPTC_APPLY_END);

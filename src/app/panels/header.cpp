@@ -165,13 +165,13 @@ void draw_header(PhotoApp& app, const Rect& r) {
     spacing_separator();
     view_switch(app);
     spacing_separator();
-    if (header_button("##hdr_export", HeaderGlyph::Export, txt::TIP_EXPORT)) app.dialogs.show_export = true;
+    if (header_button("##hdr_export", HeaderGlyph::Export, txt::TIP_EXPORT)) app.transfers().settings().show_export = true;
     ImGui::SameLine();
-    if (header_button("##hdr_copy", HeaderGlyph::CopyMove, txt::TIP_COPY_MOVE)) app.dialogs.show_copy_move = true;
+    if (header_button("##hdr_copy", HeaderGlyph::CopyMove, txt::TIP_COPY_MOVE)) app.transfers().settings().show_copy_move = true;
     ImGui::SameLine();
     if (header_button("##hdr_open", HeaderGlyph::OpenFolder, txt::TIP_OPEN_FOLDER)) app.start_folder_picker();
     ImGui::SameLine();
-    if (header_button("##hdr_ingest", HeaderGlyph::Card, txt::TIP_INGEST)) app.dialogs.show_ingest = true;
+    if (header_button("##hdr_ingest", HeaderGlyph::Card, txt::TIP_INGEST)) app.transfers().settings().show_ingest = true;
     end_panel();
 }
 

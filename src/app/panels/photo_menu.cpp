@@ -39,9 +39,9 @@ bool menu_entry(const char* id, std::string_view label) {
 void photo_menu(PhotoApp& app, const std::string& path) {
     menu_heading(txt::MENU_FILE);
     menu_separator();
-    if (menu_entry("##menu_copy_move", txt::MENU_COPY_MOVE)) app.dialogs.show_copy_move = true;
-    if (menu_entry("##menu_export", txt::MENU_EXPORT)) app.dialogs.show_export = true;
-    if (menu_entry("##menu_rename", txt::MENU_RENAME)) app.dialogs.show_rename = true;
+    if (menu_entry("##menu_copy_move", txt::MENU_COPY_MOVE)) app.transfers().settings().show_copy_move = true;
+    if (menu_entry("##menu_export", txt::MENU_EXPORT)) app.transfers().settings().show_export = true;
+    if (menu_entry("##menu_rename", txt::MENU_RENAME)) app.transfers().settings().show_rename = true;
     // The local-AI half draws its own separator and heading.
     photo_menu_ai_half(app, path);
 }

@@ -65,9 +65,9 @@ void draw_status_bar(PhotoApp& app, const Rect& r) {
     }
 
     // The running transfer job: its kind and how far it got.
-    if (const auto kind = app.transfer().running) {
+    if (const auto kind = app.transfers().status().running) {
         const std::string_view names[] = {txt::JOB_COPY, txt::JOB_MOVE, txt::JOB_EXPORT, txt::JOB_INGEST};
-        const auto& t = app.transfer();
+        const auto& t = app.transfers().status();
         const std::string text = std::string(names[static_cast<size_t>(*kind)]) + " " + std::to_string(t.done) +
                                  std::string(txt::POSITION_SEPARATOR) + std::to_string(t.total);
         progress_pill(dl, ImVec2(x, cy - 10), 180.0f, text, t.done, t.total);

@@ -21,9 +21,7 @@
 #include "catalog/sidecar_store.h"
 #include "catalog/visible_list.h"
 #include "common/image.h"
-#include "app/ui/target_scope.h"
-#include "transfer/cards.h"
-#include "transfer/transfer_job.h"
+#include "app/state/target_scope.h"
 #include "develop/adjust_params.h"
 #include "develop/blur_map.h"
 #include "develop/clip_maps.h"
@@ -184,60 +182,7 @@ struct ViewState {
 struct Dialogs {
     bool show_display_options = false;
     bool show_ai_console = false;
-    bool show_copy_move = false;
-    bool show_export = false;
-    bool show_rename = false;
-    bool show_ingest = false;
     std::string caption_template = "{filename}";
-    std::string rename_template = "{date}_{seq:4}";
-    int export_quality = 85;
-    std::string ingest_folder_template = "{date}";
-    std::string ingest_name_template = "{filename}";
-};
-
-// ---- Transfers: copy, move, export, batch rename and ingest ----
-
-// The settings of the transfer windows, kept while the program runs; the windows write them.
-struct TransferSettings {
-    bool move = false;  // "Déplacer" rather than "Copier"
-    TargetScope target = TargetScope::Displayed;
-    bool include_xmp = true;
-    std::optional<std::string> destination;
-    TargetScope export_target = TargetScope::Displayed;
-    std::optional<std::string> export_destination;
-    uint32_t export_long_side = 2048;  // 0: the size as decoded
-    uint32_t rename_start = 1;
-    TargetScope rename_target = TargetScope::Displayed;
-    std::optional<std::string> ingest_source;
-    std::optional<std::string> ingest_destination;
-    uint32_t ingest_start = 1;
-    bool ingest_backup = false;
-    std::optional<std::string> ingest_backup_destination;
-    bool ingest_open_after = true;
-};
-
-// Which setting a folder picker opened by a transfer window answers for.
-enum class TransferFolder { Destination, ExportDestination, IngestSource, IngestDestination, IngestBackup };
-
-// The running transfer job (copy, move, export or ingest) as the frame loop last heard of it,
-// and what the last job and the last rename reported.
-struct TransferStatus {
-    std::optional<TransferKind> running;
-    size_t done = 0;
-    size_t total = 0;
-    std::string current;              // the file name of the last item reported
-    std::vector<std::string> errors;  // of the last job, oldest first
-    std::vector<std::string> rename_errors;
-    // A batch rename runs on its own thread: the writer's decisions go to disk first, then the
-    // files change names. Changes made meanwhile wait for it, and then follow the new names.
-    bool renaming = false;
-    // Cards: the last list the watcher sent, and whether one came at all.
-    std::vector<CardEntry> cards;
-    bool cards_seen = false;
-    bool ingest_scanning = false;
-    std::vector<std::string> ingest_files;  // the last scan's photos, in ingest order
-    // The folder of the last file the current or last ingest copied.
-    std::optional<std::string> last_ingest_folder;
 };
 
 // ---- Preview analyses and inspector (the develop renders: app/develop/develop_renders.h) ----

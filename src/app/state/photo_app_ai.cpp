@@ -166,7 +166,7 @@ void PhotoApp::ai_frame_step() {
     wake_for_next_probe();
 
     // Descriptions go to the XMP sidecars through the writer, once it holds this folder.
-    if (!ai_descriptions_.empty() && !folder_.sidecars_loading && !transfer_.renaming) {
+    if (!ai_descriptions_.empty() && !folder_.sidecars_loading && !transfers_->status().renaming) {
         SidecarChanges c;
         if (folder_.path && !folder_.in_memory)
             for (auto& d : ai_descriptions_)

@@ -62,7 +62,7 @@ void PhotoApp::submit_changes() {
     }
     if (folder_.sidecars_loading) return;
     // A batch rename is changing names: these wait and then follow the new names.
-    if (transfer_.renaming) return;
+    if (transfers_->status().renaming) return;
     SidecarChanges c;
     c.metas.reserve(edits_.unsubmitted.size());
     for (const std::string& path : edits_.unsubmitted) {
@@ -95,7 +95,7 @@ void PhotoApp::drain_save_status() {
         // record changed in this frame keeps the user's change (the writer merges it field by
         // field). While names change (a rename) they wait for the writer's next report.
         const bool ours_open = folder_.path && *folder_.path == status.folder && !folder_.sidecars_loading &&
-                               !folder_.in_memory && !transfer_.renaming;
+                               !folder_.in_memory && !transfers_->status().renaming;
         if (ours_open && !status.outside.empty()) {
             for (SaverStatus::OutsideRecord& o : status.outside) {
                 if (edits_.unsubmitted.count(o.photo)) continue;

@@ -54,7 +54,7 @@ void PhotoApp::reset_folder_state() {
 void PhotoApp::open_folder(const std::string& new_folder) {
     // A rename still running belongs to this folder: its records follow the new names before the
     // folder is left (at most the writer's flush and the renames themselves).
-    drain_batch_rename(/*wait=*/true);
+    transfers_->finish_rename();
     // The old folder's last changes go to the writer before the new folder's opening does: it
     // writes them into the old folder, in that order. Its workers then wind down on their own.
     hand_over_held_edits();

@@ -20,6 +20,7 @@ PhotoApp::PhotoApp(std::unique_ptr<TextureRegistry> texture_registry, AppService
     auto [ss, sr] = make_channel<SaverStatus>();
     save_status_receiver_ = std::move(sr);
     saver_ = std::make_unique<SidecarSaver>(std::move(ss), services_.wake);
+    transfers_ = std::make_unique<TransferDesk>(*this, *saver_);
     // The recent folders list, read off the GUI thread; whether each still exists is checked there
     // too, once.
     if (services_.recent_folders_file) {
@@ -40,7 +41,7 @@ PhotoApp::PhotoApp(std::unique_ptr<TextureRegistry> texture_registry, AppService
 }
 
 PhotoApp::~PhotoApp() {
-    finish_transfers();
+    transfers_->stop();
     stop_background_work();
     // The writer's destructor writes whatever was handed over; changes of the last frame too.
     hand_over_held_edits();
@@ -66,9 +67,7 @@ Repaint PhotoApp::update(const FrameInput& input) {
     drain_loaded_sidecars();
     drain_save_status();
     // Transfer jobs, then the card watcher's lists, then the ingest source's scan.
-    drain_transfer_progress();
-    drain_card_lists();
-    drain_source_scan();
+    transfers_->drain();
     ai_frame_step();
     if (!input.dropped.empty()) open_path(input.dropped.front());
     maybe_recompute_bursts();
@@ -97,7 +96,7 @@ std::vector<PhotoApp::Unsaved> PhotoApp::on_exit() {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         drain_loaded_sidecars();
     }
-    finish_transfers();
+    transfers_->stop();
     stop_background_work();
     stop_ai();
     picker_ = nullptr;
@@ -148,7 +147,7 @@ Repaint PhotoApp::schedule_repaint() const {
         }
     }
     develop_->repaint(r);
-    transfer_repaint(r);
+    transfers_->repaint(r);
     ai_repaint(r);
     return r;
 }

@@ -76,7 +76,7 @@ void PhotoApp::handle_key(const KeyPress& k, size_t columns, size_t page_rows) {
             break;
         case keys::X: toggle_reject(); break;
         case keys::T: toggle_tag(); break;
-        case keys::F2: dialogs.show_rename = true; break;
+        case keys::F2: transfers_->settings().show_rename = true; break;
         default: {
             const int d = digit_of(k.key);
             if (d < 0 || d > 5) {

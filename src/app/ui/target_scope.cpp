@@ -1,61 +1,34 @@
 #include "app/ui/target_scope.h"
 
-#include "app/photo_app.h"
+#include <imgui.h>
+
+#include <algorithm>
+
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
 #include "app/ui/texts.h"
 
-namespace tessaron {
+namespace tessaron::ui {
 
-size_t tagged_count(const PhotoApp& app) {
-    size_t n = 0;
-    for (const ImageEntry& e : app.folder().photos) {
-        auto it = app.edits().metas.find(e);
-        if (it != app.edits().metas.end() && it->second.tagged) ++n;
-    }
-    return n;
-}
-
-std::vector<std::string> target_photos(const PhotoApp& app, TargetScope scope) {
-    switch (scope) {
-        case TargetScope::Current:
-            if (auto p = app.current_photo()) return {*p};
-            return {};
-        case TargetScope::Displayed:
-            return app.nav().visible;
-        case TargetScope::Tagged: {
-            std::vector<std::string> out;
-            for (const ImageEntry& e : app.folder().photos) {
-                auto it = app.edits().metas.find(e);
-                if (it != app.edits().metas.end() && it->second.tagged) out.push_back(e);
-            }
-            return out;
-        }
-    }
-    return {};
-}
-
-namespace ui {
-
-std::string target_scope_label(const PhotoApp& app, TargetScope scope) {
+std::string target_scope_label(TargetScope scope, const TargetCounts& counts) {
     switch (scope) {
         case TargetScope::Current:
             return std::string(txt::TARGET_CURRENT);
         case TargetScope::Displayed:
-            return std::string(txt::TARGET_DISPLAYED) + std::to_string(app.nav().visible.size()) +
+            return std::string(txt::TARGET_DISPLAYED) + std::to_string(counts.displayed) +
                    std::string(txt::TARGET_COUNT_END);
         case TargetScope::Tagged:
-            return std::string(txt::TARGET_TAGGED) + std::to_string(tagged_count(app)) +
+            return std::string(txt::TARGET_TAGGED) + std::to_string(counts.tagged) +
                    std::string(txt::TARGET_COUNT_END);
     }
     return {};
 }
 
-void target_scope_row(const PhotoApp& app, const char* id, TargetScope& scope) {
+void target_scope_row(const char* id, TargetScope& scope, const TargetCounts& counts) {
     ImGui::PushID(id);
     bool first = true;
     for (TargetScope s : {TargetScope::Current, TargetScope::Displayed, TargetScope::Tagged}) {
-        const std::string label = target_scope_label(app, s);
+        const std::string label = target_scope_label(s, counts);
         const float radius = 5.0f, size = text_size::SMALL;
         const ImVec2 text = measure_text(size, label);
         const float w = radius * 2 + 5 + text.x, h = std::max(radius * 2, text.y) + 2;
@@ -81,6 +54,4 @@ void target_scope_row(const PhotoApp& app, const char* id, TargetScope& scope) {
     ImGui::PopID();
 }
 
-}  // namespace ui
-
-}  // namespace tessaron
+}  // namespace tessaron::ui

@@ -1,34 +1,18 @@
 #pragma once
-// Which photos a batch operation works on, and the row of three radio buttons that chooses it.
-// The inspector's IPTC form uses it, and so do the copy, move and export windows.
+// The row of three radio buttons that chooses which photos a batch operation works on (the
+// inspector's IPTC form, the copy, move, export and rename windows). Drawing only: the photos
+// themselves are PhotoApp::target_photos, the counts PhotoApp::target_counts.
 #include <string>
-#include <vector>
 
-namespace tessaron {
+#include "app/state/target_scope.h"
 
-class PhotoApp;
-
-enum class TargetScope {
-    Current,    // "Photo courante": the current photo, when there is one
-    Displayed,  // "Photos affichées (n)": the displayed list, in its order
-    Tagged,     // "Photos taguées (n)": the folder's tagged photos, in folder order
-};
-
-// The photos of `scope`, in the order given above.
-std::vector<std::string> target_photos(const PhotoApp& app, TargetScope scope);
-
-// How many photos of the folder are tagged.
-size_t tagged_count(const PhotoApp& app);
-
-namespace ui {
+namespace tessaron::ui {
 
 // The three choices on one row, labelled with their counts; a click changes `scope`. `id` keeps
 // the buttons of two rows in one window apart.
-void target_scope_row(const PhotoApp& app, const char* id, TargetScope& scope);
+void target_scope_row(const char* id, TargetScope& scope, const TargetCounts& counts);
 
 // The label of one choice, as the row draws it.
-std::string target_scope_label(const PhotoApp& app, TargetScope scope);
+std::string target_scope_label(TargetScope scope, const TargetCounts& counts);
 
-}  // namespace ui
-
-}  // namespace tessaron
+}  // namespace tessaron::ui

@@ -16,14 +16,7 @@ namespace tessaron::ui {
 // "Affichage": the caption template of the grid's cards.
 void draw_display_options_window(PhotoApp& app);
 
-// ---- Transfers ----
-// "Copier / Déplacer", "Exporter en JPEG", "Renommer par lot" and "Ingest".
-void draw_copy_move_window(PhotoApp& app);
-void draw_export_window(PhotoApp& app);
-void draw_rename_window(PhotoApp& app);
-void draw_ingest_window(PhotoApp& app);
-// The collapsible "Variables disponibles" block of the template fields.
-void draw_variables_help();
+// The transfer windows are declared in app/transfers/transfer_windows.h.
 // ---- Local AI (ai_console.cpp) ----
 // "Console IA": drawn while the AI console is open; its close button closes it.
 void draw_console_window(PhotoApp& app);

@@ -5,13 +5,14 @@
 
 #include <algorithm>
 
-#include "app/ui/widgets.h"
 #include "app/photo_app.h"
+#include "app/transfers/transfer_widgets.h"
+#include "app/transfers/transfer_windows.h"
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
+#include "app/ui/target_scope.h"
 #include "app/ui/texts.h"
-#include "app/windows/transfer_widgets.h"
-#include "app/windows/windows.h"
+#include "app/ui/widgets.h"
 #include "common/path_names.h"
 #include "common/utf8.h"
 
@@ -36,13 +37,14 @@ void variables_help() {
 void draw_variables_help() { variables_help(); }
 
 void draw_rename_window(PhotoApp& app) {
-    if (begin_transfer_window(txt::WINDOW_RENAME, &app.dialogs.show_rename)) {
-        TransferSettings& s = app.transfers;
-        target_scope_row(app, "##rename_target", s.rename_target);
+    TransferDesk& desk = app.transfers();
+    TransferSettings& s = desk.settings();
+    if (begin_transfer_window(txt::WINDOW_RENAME, &s.show_rename)) {
+        target_scope_row("##rename_target", s.rename_target, app.target_counts());
         text_item(text_size::BODY, color::SECONDARY, txt::RENAME_TEMPLATE);
         ImGui::SameLine();
         ImGui::SetNextItemWidth(220);
-        ImGui::InputText("##rename_template", &app.dialogs.rename_template);
+        ImGui::InputText("##rename_template", &s.rename_template);
         ImGui::SameLine(0, 12);
         text_item(text_size::BODY, color::SECONDARY, txt::SEQ_START);
         ImGui::SameLine();
@@ -52,7 +54,7 @@ void draw_rename_window(PhotoApp& app) {
                           ImGuiSliderFlags_AlwaysClamp);
         variables_help();
 
-        const RenamePlan& plan = app.rename_plan();
+        const RenamePlan& plan = desk.rename_plan();
         const size_t shown = std::min(PREVIEW_ROWS, plan.entries.size());
         for (size_t i = 0; i < shown; ++i) {
             const RenameEntry& e = plan.entries[i];
@@ -67,19 +69,19 @@ void draw_rename_window(PhotoApp& app) {
         }
         if (plan.entries.size() > PREVIEW_ROWS)
             text_item(text_size::BODY, color::HINT, counted(txt::AND_MORE, plan.entries.size() - PREVIEW_ROWS, txt::AND_MORE_END));
-        const size_t unread = app.rename_unread_summaries();
+        const size_t unread = desk.rename_unread_summaries();
         if (unread > 0) text_item(text_size::BODY, color::LABELS[1], counted(txt::EXIF_PENDING, unread, txt::EXIF_PENDING_END));
         if (plan.conflicts > 0) text_item(text_size::BODY, color::LABELS[0], counted("", plan.conflicts, txt::CONFLICTS_END));
 
         const bool loading = app.folder().sidecars_loading;
-        const bool enabled = !plan.entries.empty() && plan.conflicts == 0 && !app.transfer().running &&
-                             !app.transfer().renaming && !loading;
+        const bool enabled = !plan.entries.empty() && plan.conflicts == 0 && !desk.status().running &&
+                             !desk.status().renaming && !loading;
         ImGui::Dummy(ImVec2(0, 4));
         if (panel_button("##rename_start_button", counted(txt::ACTION_RENAME, plan.entries.size(), txt::PHOTOS_END), enabled,
                          ACTION_WIDTH, ACTION_HEIGHT))
-            app.run_batch_rename();
+            desk.run_batch_rename();
         if (loading) text_item(text_size::BODY, color::HINT, txt::DECISIONS_LOADING);
-        const auto& errors = app.transfer().rename_errors;
+        const auto& errors = desk.status().rename_errors;
         if (!errors.empty()) {
             text_item(text_size::BODY, color::LABELS[0], counted("", errors.size(), txt::ERRORS_END));
             for (const auto& e : errors) text_item(text_size::SMALL, color::HINT, utf8_lossy(e));

@@ -3,21 +3,22 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
-#include "app/ui/widgets.h"
 #include "app/photo_app.h"
+#include "app/transfers/transfer_widgets.h"
+#include "app/transfers/transfer_windows.h"
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
 #include "app/ui/texts.h"
-#include "app/windows/transfer_widgets.h"
-#include "app/windows/windows.h"
+#include "app/ui/widgets.h"
 #include "common/utf8.h"
 
 namespace tessaron::ui {
 
 void draw_ingest_window(PhotoApp& app) {
-    if (begin_transfer_window(txt::WINDOW_INGEST, &app.dialogs.show_ingest)) {
-        TransferSettings& s = app.transfers;
-        const TransferStatus& t = app.transfer();
+    TransferDesk& desk = app.transfers();
+    TransferSettings& s = desk.settings();
+    if (begin_transfer_window(txt::WINDOW_INGEST, &s.show_ingest)) {
+        const TransferStatus& t = desk.status();
         const bool running = t.running.has_value();
         ImGui::BeginDisabled(running);
         heading(txt::INGEST_SOURCE);
@@ -27,28 +28,28 @@ void draw_ingest_window(PhotoApp& app) {
             const std::string dcim = card.path.string();
             const bool selected = s.ingest_source && *s.ingest_source == dcim;
             ImGui::PushID(static_cast<int>(i));
-            if (radio_choice("##card", utf8_lossy(card.label), selected) && !selected) app.select_ingest_source(dcim);
+            if (radio_choice("##card", utf8_lossy(card.label), selected) && !selected) desk.select_ingest_source(dcim);
             ImGui::PopID();
         }
-        if (panel_button("##ingest_other_source", txt::OTHER_SOURCE, !app.transfer_picker_open() && !running, 180,
+        if (panel_button("##ingest_other_source", txt::OTHER_SOURCE, !desk.picker_open() && !running, 180,
                          ACTION_HEIGHT - 2))
-            app.pick_transfer_folder(TransferFolder::IngestSource);
+            desk.pick_folder(TransferFolder::IngestSource);
         if (t.ingest_scanning)
             text_item(text_size::BODY, color::SECONDARY, txt::SCANNING_SOURCE);
         else if (s.ingest_source)
             text_item(text_size::BODY, color::SECONDARY, counted("", t.ingest_files.size(), txt::FOUND_END));
 
         heading(txt::INGEST_DESTINATION);
-        destination_row(app, "##ingest_destination", s.ingest_destination, TransferFolder::IngestDestination);
+        destination_row(desk, "##ingest_destination", s.ingest_destination, TransferFolder::IngestDestination);
         text_item(text_size::BODY, color::SECONDARY, txt::INGEST_SUBFOLDER);
         ImGui::SameLine();
         ImGui::SetNextItemWidth(200);
-        ImGui::InputText("##ingest_subfolder", &app.dialogs.ingest_folder_template);
+        ImGui::InputText("##ingest_subfolder", &s.ingest_folder_template);
         ImGui::SameLine(0, 12);
         text_item(text_size::BODY, color::SECONDARY, txt::INGEST_NAME);
         ImGui::SameLine();
         ImGui::SetNextItemWidth(200);
-        ImGui::InputText("##ingest_name", &app.dialogs.ingest_name_template);
+        ImGui::InputText("##ingest_name", &s.ingest_name_template);
         text_item(text_size::BODY, color::SECONDARY, txt::SEQ_START);
         ImGui::SameLine();
         ImGui::SetNextItemWidth(90);
@@ -58,21 +59,21 @@ void draw_ingest_window(PhotoApp& app) {
         draw_variables_help();
         check_box("##ingest_backup", txt::INGEST_BACKUP, s.ingest_backup);
         if (s.ingest_backup)
-            destination_row(app, "##ingest_backup_destination", s.ingest_backup_destination, TransferFolder::IngestBackup);
+            destination_row(desk, "##ingest_backup_destination", s.ingest_backup_destination, TransferFolder::IngestBackup);
         check_box("##ingest_open_after", txt::INGEST_OPEN_AFTER, s.ingest_open_after);
         ImGui::EndDisabled();
 
         if (!running) {
-            const std::optional<std::string> blocked = app.ingest_blocked();
+            const std::optional<std::string> blocked = desk.ingest_blocked();
             const bool enabled = !t.ingest_files.empty() && !t.ingest_scanning && s.ingest_destination &&
                                  (!s.ingest_backup || s.ingest_backup_destination) && !blocked;
             ImGui::Dummy(ImVec2(0, 4));
             if (panel_button("##ingest_start_button", counted(txt::ACTION_INGEST, t.ingest_files.size(), txt::PHOTOS_END),
                              enabled, ACTION_WIDTH, ACTION_HEIGHT))
-                app.start_ingest();
+                desk.start_ingest();
             if (blocked) text_item(text_size::BODY, color::HINT, *blocked);
         }
-        transfer_progress_panel(app);
+        transfer_progress_panel(desk);
     }
     ImGui::End();
 }

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/state/app_state.h"
+#include "app/transfers/transfer_state.h"
 
 namespace tessaron {
-class PhotoApp;
+class TransferDesk;
 }
 
 namespace tessaron::ui {
@@ -27,7 +27,7 @@ std::string counted(std::string_view prefix, size_t n, std::string_view suffix);
 
 // "Dossier cible…" opening the folder picker for `which`, then the chosen folder or
 // "Aucun dossier choisi".
-void destination_row(PhotoApp& app, const char* id, const std::optional<std::string>& chosen, TransferFolder which);
+void destination_row(TransferDesk& desk, const char* id, const std::optional<std::string>& chosen, TransferFolder which);
 // The width the destination row gives the chosen folder's path.
 inline constexpr float DESTINATION_TEXT_WIDTH = 300.0f;
 // `text` whole when it fits in `width` at body size, else "…" and as much of its end as fits.
@@ -35,7 +35,7 @@ std::string tail_within(const std::string& text, float width);
 
 // While a job runs: its bar "{done} / {total}  {name}" and "Annuler". Then, when the last job
 // reported errors: "{} erreur(s)" in red and the last three, newest first.
-void transfer_progress_panel(PhotoApp& app);
+void transfer_progress_panel(TransferDesk& desk);
 
 // The width of the action buttons.
 inline constexpr float ACTION_WIDTH = 220.0f;

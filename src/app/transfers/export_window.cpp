@@ -2,23 +2,25 @@
 // written as plain JPEG files into a chosen folder.
 #include <imgui.h>
 
-#include "app/ui/widgets.h"
 #include "app/photo_app.h"
+#include "app/transfers/transfer_widgets.h"
+#include "app/transfers/transfer_windows.h"
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
+#include "app/ui/target_scope.h"
 #include "app/ui/texts.h"
-#include "app/windows/transfer_widgets.h"
-#include "app/windows/windows.h"
+#include "app/ui/widgets.h"
 
 namespace tessaron::ui {
 
 void draw_export_window(PhotoApp& app) {
-    if (begin_transfer_window(txt::WINDOW_EXPORT, &app.dialogs.show_export)) {
-        TransferSettings& s = app.transfers;
-        const bool running = app.transfer().running.has_value();
+    TransferDesk& desk = app.transfers();
+    TransferSettings& s = desk.settings();
+    if (begin_transfer_window(txt::WINDOW_EXPORT, &s.show_export)) {
+        const bool running = desk.status().running.has_value();
         ImGui::BeginDisabled(running);
-        target_scope_row(app, "##export_target", s.export_target);
-        destination_row(app, "##export_destination", s.export_destination, TransferFolder::ExportDestination);
+        target_scope_row("##export_target", s.export_target, app.target_counts());
+        destination_row(desk, "##export_destination", s.export_destination, TransferFolder::ExportDestination);
         text_item(text_size::BODY, color::SECONDARY, txt::LONG_SIDE);
         const struct {
             const char* id;
@@ -36,18 +38,18 @@ void draw_export_window(PhotoApp& app) {
         }
         text_item(text_size::BODY, color::SECONDARY, txt::QUALITY);
         ImGui::SetNextItemWidth(220);
-        ImGui::SliderInt("##export_quality", &app.dialogs.export_quality, 50, 100, "%d", ImGuiSliderFlags_AlwaysClamp);
+        ImGui::SliderInt("##export_quality", &s.export_quality, 50, 100, "%d", ImGuiSliderFlags_AlwaysClamp);
         text_item(text_size::SMALL, color::HINT, txt::EXPORT_NOTE);
         ImGui::EndDisabled();
 
         if (!running) {
-            const size_t n = target_photos(app, s.export_target).size();
+            const size_t n = app.target_photos(s.export_target).size();
             ImGui::Dummy(ImVec2(0, 4));
             if (panel_button("##export_start", counted(txt::ACTION_EXPORT, n, txt::PHOTOS_END),
                              s.export_destination && n > 0, ACTION_WIDTH, ACTION_HEIGHT))
-                app.start_export();
+                desk.start_export();
         }
-        transfer_progress_panel(app);
+        transfer_progress_panel(desk);
     }
     ImGui::End();
 }

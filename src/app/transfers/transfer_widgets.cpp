@@ -1,4 +1,4 @@
-#include "app/windows/transfer_widgets.h"
+#include "app/transfers/transfer_widgets.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/transfers/transfer_desk.h"
 #include "app/ui/widgets.h"
-#include "app/photo_app.h"
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
 #include "app/ui/texts.h"
@@ -80,10 +80,10 @@ std::string tail_within(const std::string& text, float width) {
     return std::string(ELLIPSIS) + (it == cuts.end() ? std::string() : text.substr(*it));
 }
 
-void destination_row(PhotoApp& app, const char* id, const std::optional<std::string>& chosen, TransferFolder which) {
-    const bool free = !app.transfer_picker_open();
-    if (panel_button(id, txt::PICK_DESTINATION, free && !app.transfer().running, 130, ACTION_HEIGHT - 2))
-        app.pick_transfer_folder(which);
+void destination_row(TransferDesk& desk, const char* id, const std::optional<std::string>& chosen, TransferFolder which) {
+    const bool free = !desk.picker_open();
+    if (panel_button(id, txt::PICK_DESTINATION, free && !desk.status().running, 130, ACTION_HEIGHT - 2))
+        desk.pick_folder(which);
     ImGui::SameLine(0, 10);
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4);
     // The folder takes a slot of its own width, its end shown (the folder's own name matters
@@ -104,8 +104,8 @@ void destination_row(PhotoApp& app, const char* id, const std::optional<std::str
     }
 }
 
-void transfer_progress_panel(PhotoApp& app) {
-    const TransferStatus& t = app.transfer();
+void transfer_progress_panel(TransferDesk& desk) {
+    const TransferStatus& t = desk.status();
     if (t.running) {
         const float fraction = t.total == 0 ? 0.0f : std::min(1.0f, static_cast<float>(t.done) / static_cast<float>(t.total));
         const std::string line = std::to_string(t.done) + " / " + std::to_string(t.total) + "  " + utf8_lossy(t.current);
@@ -117,7 +117,7 @@ void transfer_progress_panel(PhotoApp& app) {
         draw_text_vcentered(dl, p.x + 6, p.y + h / 2, text_size::SMALL, color::PRIMARY, line);
         ImGui::Dummy(ImVec2(w, h));
         ImGui::SameLine(0, 10);
-        if (panel_button("##transfer_cancel", txt::CANCEL, true, 80, h)) app.cancel_transfer();
+        if (panel_button("##transfer_cancel", txt::CANCEL, true, 80, h)) desk.cancel();
     }
     if (!t.errors.empty()) {
         text_item(text_size::BODY, color::LABELS[0], counted("", t.errors.size(), txt::ERRORS_END));
