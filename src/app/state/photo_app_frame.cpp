@@ -68,7 +68,10 @@ Repaint PhotoApp::update(const FrameInput& input) {
     drain_transfer_progress();
     drain_card_lists();
     drain_source_scan();
-    ai_frame_step();
+    // The local AI's step; its descriptions go to the writer once it holds this folder and no
+    // rename moves the photos.
+    if (SidecarChanges c = ai_->drain(!folder_.sidecars_loading && !transfer_.renaming); !c.empty())
+        saver_->submit(std::move(c));
     if (!input.dropped.empty()) open_path(input.dropped.front());
     maybe_recompute_bursts();
     handle_keys(input);
@@ -98,7 +101,7 @@ std::vector<PhotoApp::Unsaved> PhotoApp::on_exit() {
     }
     finish_transfers();
     stop_background_work();
-    stop_ai();
+    ai_->stop();
     picker_ = nullptr;
     std::vector<Unsaved> unsaved;
     if (folder_.sidecars_loading && !edits_.unsubmitted.empty()) {
@@ -148,7 +151,7 @@ Repaint PhotoApp::schedule_repaint() const {
     }
     develop_repaint(r);
     transfer_repaint(r);
-    ai_repaint(r);
+    ai_->repaint(r);
     return r;
 }
 
