@@ -26,6 +26,7 @@
 #include "ai/encode_for_ai.h"
 #include "app/photo_app.h"
 #include "headless_context.h"
+#include "local_ai_test_access.h"
 #include "ai/ollama_client.h"
 #include "bench.h"
 #include "decoder/decoder.h"
@@ -324,15 +325,16 @@ FrameFigures run_frames(const std::string& base, double seconds, bool stream) {
     PhotoApp app(std::make_unique<RecordingTextures>(), services);
     ai::OllamaEndpoint endpoint;
     endpoint.base = base;
-    app.set_ai_endpoint(endpoint);
+    app.ai().set_endpoint(endpoint);
     std::vector<std::string> photos;
     for (int i = 0; i < 200; ++i) photos.push_back("/bench/IMG_" + std::to_string(1000 + i) + ".JPG");
     PhotoAppTestAccess::show_photos(app, photos);
     // A full console, each entry a few lines long.
+    auto& console_log = LocalAiTestAccess::console_log(app.ai());
     for (size_t i = 0; i < CONSOLE_MAX; ++i)
-        app.console_log.push_back({1234, "12:00:00", "IMG_" + std::to_string(i) + ".JPG", "Décris cette photo.",
-                                   std::string(400, 'a') + " fin.", false, false});
-    app.ai().console_open = true;
+        console_log.push_back({1234, "12:00:00", "IMG_" + std::to_string(i) + ".JPG", "Décris cette photo.",
+                               std::string(400, 'a') + " fin.", false, false});
+    app.ai().set_console_open(true);
 
     FrameFigures fig;
     const auto frame = [&](bool record) {
@@ -351,19 +353,19 @@ FrameFigures run_frames(const std::string& base, double seconds, bool stream) {
     while (Clock::now() < ready_by) {
         frame(false);
         if (!stream) break;
-        if (app.ai().worker && !app.ai().selected_model.empty()) break;
+        if (app.ai().worker_started() && !app.ai().selected_model().empty()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (stream && (!app.ai().worker || app.ai().selected_model.empty())) {
+    if (stream && (!app.ai().worker_started() || app.ai().selected_model().empty())) {
         std::fprintf(stderr, "the fake server was not found\n");
         return fig;
     }
     const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
     auto next = Clock::now();
     while (Clock::now() < end) {
-        if (stream && app.ai().worker->pending_jobs() == 0) {
+        if (stream && app.ai().pending_jobs() == 0) {
             ++fig.answers;
-            app.analyse_photo(photos[0], ai::AnalysisKind::Describe);
+            app.ai().analyse_photo(photos[0], ai::AnalysisKind::Describe);
         }
         frame(true);
         next += std::chrono::microseconds(16667);

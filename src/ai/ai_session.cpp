@@ -43,20 +43,11 @@ bool click_pull(AiState& ai) { return start_pull(ai.pull, ai.selected_model, ai.
 namespace {
 
 void merge(AiApplied& into, AiApplied from) {
-    into.applied = into.applied || from.applied;
-    into.meta_dirty = into.meta_dirty || from.meta_dirty;
-    into.xmp_pending = into.xmp_pending || from.xmp_pending;
-    into.refresh_visible = into.refresh_visible || from.refresh_visible;
     for (auto& p : from.develop_changed) into.develop_changed.push_back(std::move(p));
     for (auto& d : from.descriptions) into.descriptions.push_back(std::move(d));
 }
 
 }  // namespace
-
-AiFrame ai_frame_step(AiState& ai, AiCatalog& catalog, ConsoleSink& console, AiClock::time_point now) {
-    return ai_frame_step(
-        ai, [&catalog](const AiResult& result) { return apply_ai_result(result, catalog); }, console, now);
-}
 
 AiFrame ai_frame_step(AiState& ai, const ResultApplier& apply, ConsoleSink& console, AiClock::time_point now) {
     AiFrame frame;

@@ -77,12 +77,11 @@ struct AiFrame {
     AiApplied applied;         // merged over the results of this frame
 };
 
-// The local-AI step of the frame loop: probe schedule (and worker start, model list, default
-// model), pull progress, console messages, results. Never blocks.
-AiFrame ai_frame_step(AiState& ai, AiCatalog& catalog, ConsoleSink& console, AiClock::time_point now);
-// The same, each result handed to `apply` (which applies it the caller's way) after its console
-// entry was closed.
+// How the caller applies one result to its catalog (apply_ai_result on its records, for one).
 using ResultApplier = std::function<AiApplied(const AiResult& result)>;
+// The local-AI step of the frame loop: probe schedule (and worker start, model list, default
+// model), pull progress, console messages, then each result handed to `apply` before its console
+// entry is closed. Never blocks.
 AiFrame ai_frame_step(AiState& ai, const ResultApplier& apply, ConsoleSink& console, AiClock::time_point now);
 
 }  // namespace tessaron::ai

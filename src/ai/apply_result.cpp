@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "xmp/xmp_sidecar_writer.h"
-
 namespace tessaron::ai {
 
 namespace {
@@ -14,24 +12,17 @@ bool in_open_list(const AiCatalog& catalog, const std::string& path) {
 
 void set_description(AiCatalog& catalog, const std::string& path, const std::string& text, AiApplied& out) {
     catalog.metas[path].ai_description = text;
-    // A failed sidecar update is not fatal: the description is in the catalog and the folder
-    // sidecar, and the next save pass rewrites the XMP document anyway.
-    if (catalog.xmp)
-        (void)catalog.xmp->update_description(path, text);
-    else
-        out.descriptions.emplace_back(path, text);
-    out.meta_dirty = out.xmp_pending = true;
+    out.descriptions.emplace_back(path, text);
 }
 
 void set_rating(AiCatalog& catalog, const std::string& path, uint8_t artistic, uint8_t technical, uint8_t overall,
-                const std::string& comment, AiApplied& out) {
+                const std::string& comment) {
     ImageMeta& meta = catalog.metas[path];
     meta.ai_rating_artistic = artistic;
     meta.ai_rating_technical = technical;
     meta.ai_rating_overall = overall;
     meta.ai_rating_comment = comment;
     if (meta.stars == 0) meta.stars = std::min<uint8_t>(overall, 5);
-    out.meta_dirty = out.xmp_pending = true;
 }
 
 void set_corrections(AiCatalog& catalog, const std::string& path, const XmpCorrections& c, AiApplied& out) {
@@ -39,7 +30,6 @@ void set_corrections(AiCatalog& catalog, const std::string& path, const XmpCorre
     if (!adjust) return;
     catalog.adjusts[path] = *adjust;
     out.develop_changed.push_back(path);
-    out.xmp_pending = true;
 }
 
 }  // namespace
@@ -63,12 +53,12 @@ AiApplied apply_ai_result(const AiResult& result, AiCatalog& catalog) {
             if constexpr (std::is_same_v<P, payload::Description>) {
                 set_description(catalog, path, p.text, out);
             } else if constexpr (std::is_same_v<P, payload::Rating>) {
-                set_rating(catalog, path, p.artistic, p.technical, p.overall, p.comment, out);
+                set_rating(catalog, path, p.artistic, p.technical, p.overall, p.comment);
             } else if constexpr (std::is_same_v<P, payload::Corrections>) {
                 set_corrections(catalog, path, p.values, out);
             } else if constexpr (std::is_same_v<P, payload::All>) {
                 set_description(catalog, path, p.description, out);
-                set_rating(catalog, path, p.artistic, p.technical, p.overall, p.comment, out);
+                set_rating(catalog, path, p.artistic, p.technical, p.overall, p.comment);
                 set_corrections(catalog, path, p.corrections, out);
             } else if constexpr (std::is_same_v<P, payload::BestPick>) {
                 // Like "✓ Garder cette photo": the other photos considered are rejected, rated or not.
@@ -76,11 +66,9 @@ AiApplied apply_ai_result(const AiResult& result, AiCatalog& catalog) {
                     if (other != p.best && in_open_list(catalog, other)) catalog.metas[other].reject = true;
                 ImageMeta& best = catalog.metas[p.best];
                 if (!best.ai_rating_comment) best.ai_rating_comment = p.message;
-                out.meta_dirty = out.xmp_pending = out.refresh_visible = true;
             }
         },
         result.payload);
-    out.applied = out.meta_dirty || out.xmp_pending;
     return out;
 }
 

@@ -10,10 +10,6 @@
 #include "catalog/sidecar_store.h"
 #include "xmp/xmp_catalog.h"
 
-namespace tessaron {
-class XmpSidecarWriter;
-}
-
 namespace tessaron::ai {
 
 // The application's catalog, as the results see it.
@@ -21,21 +17,14 @@ struct AiCatalog {
     const std::vector<std::string>& photos;  // the open folder's photos
     MetaMap& metas;
     AdjustMap& adjusts;
-    // The AI description goes into sidecars through the save pass's writer. Null when that writer
-    // lives on another thread (the application's): the descriptions are then listed in
-    // AiApplied::descriptions for the caller to hand over.
-    XmpSidecarWriter* xmp;
 };
 
 // What the application has to do after a result was applied.
 struct AiApplied {
-    bool applied = false;      // the catalog changed
-    bool meta_dirty = false;   // the folder sidecar is to be saved
-    bool xmp_pending = false;  // the XMP sidecars are to be brought in line
     std::vector<std::string> develop_changed;  // photos whose AdjustParams were replaced: release
                                                // their develop textures, note the edit time
-    bool refresh_visible = false;              // marks changed: rebuild the visible list
-    // Photo → new AI description, for the caller's sidecar writer (only when AiCatalog::xmp is null).
+    // Photo → new AI description, for the caller to hand to its sidecar writer, which puts it
+    // into the photo's XMP sidecar at once.
     std::vector<std::pair<std::string, std::string>> descriptions;
 };
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "ai/ai_session.h"
 #include "app/develop/develop_renders.h"
+#include "app/local_ai/local_ai.h"
 #include "app/state/app_services.h"
 #include "app/state/app_state.h"
 #include "app/state/frame_input.h"
@@ -112,6 +112,9 @@ public:
     void close_burst();
     void toggle_compare();
     void leave_compare();
+    // The photo menu's "⊞ Comparer la rafale": `path` becomes the selection (cleared when hidden),
+    // then the comparison toggles.
+    void compare_from_menu(const std::string& path);
     void enter_crop();
     void commit_crop();
     void cancel_crop();
@@ -207,28 +210,10 @@ public:
     // back during the rename go to the writer.
     void take_renames(const RenameResult& result);
     // ---- end of transfers ----
-    // ---- Local AI (photo_app_ai.cpp) ----
-    // Server status, models, pull, worker, resolution and console switch.
-    ai::AiState& ai() { return *ai_; }
-    const ai::AiState& ai() const { return *ai_; }
-    // The "Console IA" log, oldest first; the console window empties it ("Effacer").
-    std::vector<ConsoleEntry> console_log;
-    // Points the local AI at another server or time limits (tests, benchmarks): the status starts
-    // over and the next frame probes. The program uses the default server.
-    void set_ai_endpoint(ai::OllamaEndpoint endpoint);
-    // How "Télécharger Ollama" opens its page; the default runs the desktop's opener off the GUI thread.
-    void set_url_opener(std::function<void(const std::string&)> opener) { url_opener_ = std::move(opener); }
-    // The photo menu's analyses of one photo. Without its pixels held yet, its preview is asked for
-    // and the analysis is sent once it arrives.
-    void analyse_photo(const std::string& path, ai::AnalysisKind kind);
-    // Best pick of the burst holding `path`; nothing when it is in no burst.
-    void best_pick_of(const std::string& path);
-    // "⊞ Comparer la rafale": `path` becomes the selection (cleared when hidden), then the comparison toggles.
-    void compare_from_menu(const std::string& path);
-    void refresh_ai_server();
-    void pull_selected_model();
-    void open_ollama_download();
-    // ---- end of local AI ----
+    // ---- Local AI (local_ai/) ----
+    // Server, models, pull, analyses and the "Console IA"; the panels call its operations.
+    LocalAi& ai() { return *ai_; }
+    const LocalAi& ai() const { return *ai_; }
 
     // ---- Read access to the state groups ----
     const FolderState& folder() const { return folder_; }
@@ -353,23 +338,8 @@ private:
     // Made once the sidecar writer is, which outlives its jobs.
     std::unique_ptr<TransferDesk> transfers_;
 
-    // ---- Local AI (photo_app_ai.cpp) ----
-    void ai_frame_step();
-    void ai_repaint(Repaint& r) const;
-    void stop_ai();
-    void wake_for_next_probe();
-    ai::AiClock::time_point ai_last_probe_seen_{};
-    // Wakes an idle loop when the next server probe is due; stopped with PhotoApp.
-    std::unique_ptr<WakeTimer> probe_timer_;
-    ai::AiApplied apply_ai_result_here(const ai::AiResult& result);
-    bool in_open_folder(const std::string& path) const;
-    std::unique_ptr<ai::AiState> ai_ = make_ai_state(ai::OllamaEndpoint{});
-    std::unique_ptr<ai::AiState> make_ai_state(ai::OllamaEndpoint endpoint) const;
-    std::function<void(const std::string&)> url_opener_;
-    // Analyses asked for before their photo's pixels were held.
-    std::vector<std::pair<std::string, ai::AnalysisKind>> ai_awaiting_preview_;
-    // AI descriptions for the XMP sidecars, handed to the writer once the folder's sidecars are read.
-    std::vector<std::pair<std::string, std::string>> ai_descriptions_;
+    // ---- Local AI ----
+    std::unique_ptr<LocalAi> ai_ = std::make_unique<LocalAi>(*this);
 
     // ---- Loupe prefetch ----
     // A preview decode for the loupe (the shown photo or a neighbour), which is skipped if the

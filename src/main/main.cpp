@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
         if (const auto port = ai_port_override()) {
             tessaron::ai::OllamaEndpoint endpoint;
             endpoint.base = "http://127.0.0.1:" + std::to_string(*port);
-            app.set_ai_endpoint(std::move(endpoint));
+            app.ai().set_endpoint(std::move(endpoint));
         }
         if (argc > 1) app.open_path(argv[1]);
         app.transfers().watch_memory_cards(media_roots_override());

@@ -1,17 +1,17 @@
 #pragma once
-// What the worker and best-pick tests share: an open folder with its catalog maps and XMP writer,
-// a console that records what the frame step hands it, an AI state pointed at a fake server,
-// and frame loops that run until something happens.
+// What the worker and best-pick tests share: an open folder with its catalog maps, a console that
+// records what the frame step hands it, an AI state pointed at a fake server, and frame loops
+// that run until something happens.
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../work/wait.h"
 #include "ai/ai_session.h"
+#include "ai/apply_result.h"
 #include "catalog/sidecar_store.h"
 #include "fake_ollama.h"
 #include "testkit.h"
-#include "xmp/xmp_sidecar_writer.h"
 
 namespace aitest {
 
@@ -29,16 +29,12 @@ struct Folder {
             photos.push_back(p.string());
         }
     }
-    AiCatalog catalog() { return {photos, metas, adjusts, &xmp}; }
-    // The save pass, as the application runs it.
-    void save() { xmp.write_all(photos, metas, adjusts, crops); }
+    AiCatalog catalog() { return {photos, metas, adjusts}; }
 
     testkit::TempDir dir;
     std::vector<std::string> photos;
     MetaMap metas;
     AdjustMap adjusts;
-    CropMap crops;
-    XmpSidecarWriter xmp;
 };
 
 struct RecordingConsole : ConsoleSink {
@@ -79,10 +75,16 @@ struct Session {
         }
     }
 
+    // One frame step; each result is applied to the open folder's maps, as the application
+    // applies it to copies of its records.
     AiFrame frame() {
-        AiCatalog catalog = folder->catalog();
-        AiFrame f = ai_frame_step(ai, catalog, console, now);
+        const auto apply = [this](const AiResult& result) {
+            AiCatalog catalog = folder->catalog();
+            return apply_ai_result(result, catalog);
+        };
+        AiFrame f = ai_frame_step(ai, apply, console, now);
         for (auto& p : f.applied.develop_changed) develop_changed.push_back(p);
+        for (auto& d : f.applied.descriptions) descriptions.push_back(d);
         return f;
     }
     // Runs frames until `n` results in all have been applied (each closes its console entry).
@@ -98,6 +100,8 @@ struct Session {
     RecordingConsole console;
     AiClock::time_point now{};
     std::vector<std::string> develop_changed;
+    // Photo → description, as handed over for the XMP sidecars.
+    std::vector<std::pair<std::string, std::string>> descriptions;
 };
 
 inline fake_ollama::Reply vision_tags() {

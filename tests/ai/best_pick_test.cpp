@@ -72,7 +72,8 @@ TEST(BestPick, FourteenPhotosSendTenAndRejectAllButTheChoice) {
 
     AiCatalog catalog = folder.catalog();
     const AiApplied applied = apply_ai_result(pick.result, catalog);
-    EXPECT_TRUE(applied.meta_dirty && applied.xmp_pending && applied.refresh_visible);
+    EXPECT_TRUE(applied.descriptions.empty());
+    EXPECT_TRUE(applied.develop_changed.empty());
     std::vector<bool> want(14, false);
     for (size_t i = 0; i < 10; ++i) want[i] = i != 2;
     EXPECT_EQ(rejects(folder), want);
@@ -106,8 +107,10 @@ TEST(BestPick, TheChoiceMustNameAPhotoSent) {
         EXPECT_EQ(e->text, std::string(INVALID_ANSWER) + answer);
         EXPECT_EQ(pick.result.path, folder.photos[0]);
         AiCatalog catalog = folder.catalog();
-        EXPECT_FALSE(apply_ai_result(pick.result, catalog).applied) << answer;
+        const AiApplied applied = apply_ai_result(pick.result, catalog);
+        EXPECT_TRUE(applied.descriptions.empty() && applied.develop_changed.empty()) << answer;
         EXPECT_TRUE(folder.metas.empty()) << answer;
+        EXPECT_TRUE(folder.adjusts.empty()) << answer;
         EXPECT_TRUE(pick.console.back().is_error) << answer;
     }
 }
@@ -194,7 +197,8 @@ TEST(BestPick, ApplyingKeepsMarksAndStaysInTheOpenFolder) {
     // After a folder switch, the same result changes nothing in the new folder.
     Folder other(3);
     AiCatalog catalog = other.catalog();
-    EXPECT_FALSE(apply_ai_result(result, catalog).applied);
+    const AiApplied applied = apply_ai_result(result, catalog);
+    EXPECT_TRUE(applied.descriptions.empty() && applied.develop_changed.empty());
     EXPECT_TRUE(other.metas.empty());
 }
 

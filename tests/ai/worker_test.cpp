@@ -1,8 +1,8 @@
 // The AI worker with real threads against the fake server: analyses from the photo menu to the
-// catalog and the sidecars, the console messages, and the failures.
+// catalog and the descriptions handed over for the sidecars, the console messages, and the
+// failures. (The descriptions reaching the XMP sidecars through the application's writer are
+// tested in tests/app/ai_panel_test.cpp.)
 #include <gtest/gtest.h>
-
-#include <pugixml.hpp>
 
 #include "ai/answer_reading.h"
 #include "ai/encode_for_ai.h"
@@ -97,19 +97,11 @@ TEST(Prompts, ByteLengths) {
     EXPECT_EQ(std::string(PROMPT_ALL).size(), 661u);
 }
 
-// The dc:description of a photo's XMP sidecar, read with an XML parser (so the file must parse).
-std::optional<std::string> xmp_description(const std::string& photo) {
-    auto sidecar = std::filesystem::path(photo).replace_extension(".xmp");
-    pugi::xml_document doc;
-    if (!doc.load_file(sidecar.c_str())) return std::nullopt;
-    const auto node = doc.select_node("//*[local-name()='description']//*[local-name()='li']");
-    if (!node) return std::string();
-    return std::string(node.node().child_value());
-}
-
 struct Stored {
     ImageMeta meta;
     std::optional<AdjustParams> adjust;
+    // Photo → description, as handed over for the XMP sidecars.
+    std::vector<std::pair<std::string, std::string>> descriptions;
 };
 
 // Submits one analysis of the folder's first photo and runs frames until its result is applied.
@@ -124,6 +116,7 @@ Stored analyse(AnalysisKind kind, Reply chat, Folder& folder, RecordingConsole* 
     s.run_until_results(1);
     if (console_out) *console_out = s.console;
     Stored out;
+    out.descriptions = s.descriptions;
     if (auto it = folder.metas.find(folder.photos[0]); it != folder.metas.end()) out.meta = it->second;
     if (auto it = folder.adjusts.find(folder.photos[0]); it != folder.adjusts.end()) out.adjust = it->second;
     return out;
@@ -133,13 +126,11 @@ TEST(Worker, AnswersAreStored) {
     {
         Folder folder(1);
         folder.metas[folder.photos[0]].stars = 1;
-        folder.save();  // the photo has its sidecar: the description goes into it at once
         const Stored s = analyse(AnalysisKind::Describe, chat_reply({"\n\n  Un chat ", "roux\x01 au soleil.\n "}), folder);
         EXPECT_EQ(s.meta.ai_description, "Un chat roux au soleil.");
-        EXPECT_EQ(xmp_description(folder.photos[0]), "Un chat roux au soleil.");
-        // The save pass looks at that sidecar again and leaves a document that parses.
-        folder.save();
-        EXPECT_TRUE(xmp_description(folder.photos[0]));
+        EXPECT_EQ(s.meta.stars, 1);
+        using Handed = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(s.descriptions, (Handed{{folder.photos[0], "Un chat roux au soleil."}}));
     }
     {
         Folder folder(1);
@@ -187,7 +178,6 @@ TEST(Worker, AnswersAreStored) {
     {
         Folder folder(1);
         folder.metas[folder.photos[0]].tagged = true;
-        folder.save();
         const Stored s = analyse(
             AnalysisKind::All,
             chat_reply({"{\"description\": \"  Une <plage> & la mer.\\u0000 \", \"artistique\": 4, \"technique\": 3, "
@@ -199,7 +189,8 @@ TEST(Worker, AnswersAreStored) {
         ASSERT_TRUE(s.adjust);
         EXPECT_FLOAT_EQ(s.adjust->brightness, -0.3f);
         EXPECT_FLOAT_EQ(s.adjust->vibrance, 20.5f);
-        EXPECT_EQ(xmp_description(folder.photos[0]), "Une <plage> & la mer.");
+        using Handed = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(s.descriptions, (Handed{{folder.photos[0], "Une <plage> & la mer."}}));
     }
 }
 
@@ -227,6 +218,7 @@ TEST(Worker, FailuresChangeNothingAndCloseTheirEntryInRed) {
         const Stored s = analyse(c.kind, c.reply, folder, &console);
         EXPECT_EQ(s.meta.ai_description, "ancienne") << c.name;
         EXPECT_FALSE(s.meta.ai_rating_overall) << c.name;
+        EXPECT_TRUE(s.descriptions.empty()) << c.name;
         ASSERT_FALSE(console.messages.empty()) << c.name;
         const ConsoleMessage& last = console.messages.back();
         EXPECT_FALSE(last.pending) << c.name;
@@ -270,9 +262,12 @@ TEST(Worker, SubmissionNeedsAWorkerAModelAndPixels) {
     const RgbaImage image = grey_image(8, 8);
     EXPECT_EQ(submit_analysis(ai, folder.photos[0], AnalysisKind::Describe, &image), Submission::Dropped);
     RecordingConsole console;
-    ASSERT_TRUE(worktest::wait_until([&] {
+    const auto apply = [&](const AiResult& result) {
         AiCatalog catalog = folder.catalog();
-        ai_frame_step(ai, catalog, console, AiClock::time_point{});
+        return apply_ai_result(result, catalog);
+    };
+    ASSERT_TRUE(worktest::wait_until([&] {
+        ai_frame_step(ai, apply, console, AiClock::time_point{});
         return ai.server.models_loaded();
     }));
     ASSERT_TRUE(ai.worker);
@@ -350,6 +345,7 @@ TEST(Worker, ResultAfterAFolderSwitchIsDropped) {
     s.run_until_results(1);
     EXPECT_TRUE(new_folder.metas.empty());
     EXPECT_TRUE(old_folder.metas.empty());
+    EXPECT_TRUE(s.descriptions.empty());
 }
 
 TEST(Worker, FramesRunWhileTheWorkerHangsAndStoppingDoesNotWait) {

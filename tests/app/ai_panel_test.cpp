@@ -15,11 +15,16 @@
 
 #include "app/ui/draw.h"
 #include "common/path_names.h"
+#include "decoder/jpeg_codec.h"
 #include "app/ui/palette.h"
 #include "app/ui/texts.h"
 #include "app/windows/windows.h"
 #include "fake_ollama.h"
 #include "harness.h"
+#include "local_ai_test_access.h"
+#include "testkit.h"
+#include "xmp/xmp_catalog.h"
+#include "xmp/xmp_dom.h"
 
 using namespace harness;
 using namespace fake_ollama;
@@ -59,6 +64,26 @@ ImVec2 card_of(const std::string& name) {
     return ImVec2(-100, -100);
 }
 
+// The size of the JPEG a Base64 text holds; 0 × 0 when it is not one.
+std::pair<uint32_t, uint32_t> jpeg_size(const std::string& b64) {
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<uint8_t> bytes;
+    uint32_t buffer = 0;
+    int bits = 0;
+    for (char c : b64) {
+        if (c == '=') break;
+        buffer = buffer << 6 | static_cast<uint32_t>(alphabet.find(c));
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<uint8_t>((buffer >> bits) & 0xFF));
+        }
+    }
+    const auto picture = tessaron::decoder::decode_jpeg_memory(bytes);
+    if (!picture) return {0, 0};
+    return {picture->image.width, picture->image.height};
+}
+
 ImU32 colour_of(const std::string& text) {
     const auto* p = tessaron::ui::text_log().find(text);
     return p ? p->color : 0;
@@ -78,11 +103,11 @@ struct AiWindow {
               s.load_thumbnail = decode;
               s.read_exif = [](const std::string&) { return ExifSummary{}; };
           }) {
-        h.app().set_ai_endpoint(endpoint_for(base));
+        h.app().ai().set_endpoint(endpoint_for(base));
         photos = h.set_photos(names);
     }
     bool active() {
-        return h.run_until([&] { return h.app().ai().server.status() == ai::AiStatus::Active && h.app().ai().worker; });
+        return h.run_until([&] { return h.app().ai().status() == ai::AiStatus::Active && h.app().ai().worker_started(); });
     }
     Harness h;
     std::vector<std::string> photos;
@@ -132,11 +157,11 @@ TEST(AiSection, ShowsWhatEachServerStateAllows) {
             w.h.run_until([&] { return silent.count("/api/tags") > 0; });
             w.h.frame();
         } else {
-            ASSERT_TRUE(w.h.run_until([&] { return w.h.app().ai().server.status() == c.status; }));
-            if (c.controls) w.h.run_until([&] { return !w.h.app().ai().models.empty(); });
+            ASSERT_TRUE(w.h.run_until([&] { return w.h.app().ai().status() == c.status; }));
+            if (c.controls) w.h.run_until([&] { return !w.h.app().ai().models().empty(); });
             w.h.frame();
         }
-        EXPECT_EQ(w.h.app().ai().server.status(), c.status);
+        EXPECT_EQ(w.h.app().ai().status(), c.status);
         EXPECT_TRUE(w.h.drew(c.status_text));
         EXPECT_TRUE(w.h.drew("↺"));
         EXPECT_EQ(w.h.drew("Télécharger Ollama"), !c.controls);
@@ -145,7 +170,7 @@ TEST(AiSection, ShowsWhatEachServerStateAllows) {
         EXPECT_EQ(w.h.drew("768 px"), c.controls);
         if (c.controls) {
             // The first vision model in server order is chosen, and shown on the menu's face.
-            EXPECT_EQ(w.h.app().ai().selected_model, "llava:7b");
+            EXPECT_EQ(w.h.app().ai().selected_model(), "llava:7b");
             EXPECT_TRUE(w.h.drew("llava:7b"));
             EXPECT_EQ(colour_of("Ollama actif"), tessaron::ui::color::PRIMARY);
         } else {
@@ -158,8 +183,8 @@ TEST(AiSection, ShowsWhatEachServerStateAllows) {
 TEST(AiSection, DownloadAndRefreshButtons) {
     AiWindow w("http://127.0.0.1:" + std::to_string(closed_port()));
     std::vector<std::string> opened;
-    w.h.app().set_url_opener([&](const std::string& url) { opened.push_back(url); });
-    ASSERT_TRUE(w.h.run_until([&] { return w.h.app().ai().server.status() == ai::AiStatus::Inactive; }));
+    w.h.app().ai().set_url_opener([&](const std::string& url) { opened.push_back(url); });
+    ASSERT_TRUE(w.h.run_until([&] { return w.h.app().ai().status() == ai::AiStatus::Inactive; }));
     w.h.frame();
     w.h.click(centre_of("Télécharger Ollama"));
     ASSERT_EQ(opened.size(), 1u);
@@ -167,8 +192,65 @@ TEST(AiSection, DownloadAndRefreshButtons) {
 
     w.h.click(centre_of("↺"));
     // Back to checking at once, and probed again in the next frames, whatever the schedule said.
-    EXPECT_EQ(w.h.app().ai().server.status(), ai::AiStatus::Checking);
-    EXPECT_TRUE(w.h.run_until([&] { return w.h.app().ai().server.status() == ai::AiStatus::Inactive; }));
+    EXPECT_EQ(w.h.app().ai().status(), ai::AiStatus::Checking);
+    EXPECT_TRUE(w.h.run_until([&] { return w.h.app().ai().status() == ai::AiStatus::Inactive; }));
+}
+
+// The section's controls change the local AI only through its operations: the model and the
+// resolution chosen in their menus are what the next request carries, and the "Console IA"
+// switch opens and closes the one window the console has.
+TEST(AiSection, ControlsChooseModelResolutionAndConsole) {
+    FakeOllama server;
+    server.on("/api/tags", tags_reply(nlohmann::json::array({model_entry("llava:7b", int64_t{4683087332}),
+                                                             model_entry("bakllava:7b", int64_t{4} << 30)})));
+    server.on("/api/chat", chat_reply({"Un chat."}));
+    AiWindow w(server.base());
+    ASSERT_TRUE(w.active());
+    ASSERT_TRUE(w.h.run_until([&] { return w.h.app().ai().models().size() == 2; }));
+    w.h.frame();
+    EXPECT_EQ(w.h.app().ai().selected_model(), "llava:7b");
+
+    // The model's menu lists both vision models; the second is chosen and shown on its face.
+    w.h.click(centre_of("llava:7b"));
+    w.h.frame();  // the menu takes its place once it has been measured
+    ASSERT_TRUE(w.h.drew("bakllava:7b (4.0 Go)"));
+    w.h.click(centre_of("bakllava:7b (4.0 Go)"));
+    w.h.frame();
+    EXPECT_EQ(w.h.app().ai().selected_model(), "bakllava:7b");
+    EXPECT_TRUE(w.h.drew("bakllava:7b"));
+
+    w.h.click(centre_of("768 px"));
+    w.h.frame();
+    ASSERT_TRUE(w.h.drew("1024 px (qualité)"));
+    w.h.click(centre_of("1024 px (qualité)"));
+    w.h.frame();
+    EXPECT_EQ(w.h.app().ai().resolution(), 1024u);
+    EXPECT_TRUE(w.h.drew("1024 px (qualité)"));
+
+    // The switch opens the window, and closes it again.
+    EXPECT_FALSE(w.h.app().ai().console_open());
+    EXPECT_FALSE(w.h.drew("Effacer"));
+    w.h.click(centre_of("Console IA"));
+    w.h.frame();
+    EXPECT_TRUE(w.h.app().ai().console_open());
+    EXPECT_TRUE(w.h.drew("Effacer"));
+    EXPECT_TRUE(w.h.drew("✓ Idle"));
+    w.h.click(centre_of(std::string(tessaron::txt::AI_CONSOLE_BUTTON)));
+    w.h.frame();
+    EXPECT_FALSE(w.h.app().ai().console_open());
+    EXPECT_FALSE(w.h.drew("Effacer"));
+
+    // The next request carries both choices.
+    w.h.app().ai().analyse_photo(w.photos[0], ai::AnalysisKind::Describe);
+    EXPECT_TRUE(w.h.app().ai().console_open()) << "a request opens the console";
+    ASSERT_TRUE(w.h.run_until([&] { return server.count("/api/chat") == 1 && w.h.app().ai().pending_jobs() == 0; }));
+    std::optional<nlohmann::json> body;
+    for (const auto& r : server.requests())
+        if (r.path == "/api/chat") body = nlohmann::json::parse(r.body);
+    ASSERT_TRUE(body);
+    EXPECT_EQ((*body)["model"], "bakllava:7b");
+    // The 1200 × 800 preview, sent at 1024 px.
+    EXPECT_EQ(jpeg_size((*body)["messages"][0]["images"][0]), (std::pair<uint32_t, uint32_t>{1024, 682}));
 }
 
 // The photo menu's AI half: one grey line saying why while no model or no server, the six
@@ -197,10 +279,10 @@ TEST(AiPhotoMenu, LinesFollowServerAndModel) {
         SCOPED_TRACE("server gone with a model chosen");
         AiWindow w(server.base());
         ASSERT_TRUE(w.active());
-        w.h.run_until([&] { return !w.h.app().ai().selected_model.empty(); });
-        w.h.app().set_ai_endpoint(endpoint_for("http://127.0.0.1:" + std::to_string(closed_port())));
-        w.h.app().ai().selected_model = "llava:7b";
-        ASSERT_TRUE(w.h.run_until([&] { return w.h.app().ai().server.status() == ai::AiStatus::Inactive; }));
+        w.h.run_until([&] { return !w.h.app().ai().selected_model().empty(); });
+        w.h.app().ai().set_endpoint(endpoint_for("http://127.0.0.1:" + std::to_string(closed_port())));
+        w.h.app().ai().choose_model("llava:7b");
+        ASSERT_TRUE(w.h.run_until([&] { return w.h.app().ai().status() == ai::AiStatus::Inactive; }));
         w.h.click(card_of("IMG_0001.JPG"), true);
         EXPECT_TRUE(w.h.drew("Ollama non disponible"));
         for (const auto& a : actions) EXPECT_FALSE(w.h.drew(a)) << a;
@@ -209,7 +291,7 @@ TEST(AiPhotoMenu, LinesFollowServerAndModel) {
         SCOPED_TRACE("active with a model");
         AiWindow w(server.base());
         ASSERT_TRUE(w.active());
-        w.h.run_until([&] { return !w.h.app().ai().selected_model.empty(); });
+        w.h.run_until([&] { return !w.h.app().ai().selected_model().empty(); });
         w.h.click(card_of("IMG_0001.JPG"), true);
         for (const auto& a : actions) EXPECT_TRUE(w.h.drew(a)) << a;
         EXPECT_FALSE(w.h.drew("Ollama non disponible"));
@@ -225,24 +307,24 @@ TEST(AiPhotoMenu, DescribeFillsRecordAndConsole) {
                                      error_reply(404, "model \"llava:7b\" not found")});
     AiWindow w(server.base());
     ASSERT_TRUE(w.active());
-    w.h.run_until([&] { return !w.h.app().ai().selected_model.empty(); });
+    w.h.run_until([&] { return !w.h.app().ai().selected_model().empty(); });
     w.h.app().select(0);
     w.h.click(card_of("IMG_0001.JPG"), true);
     w.h.click(centre_of("✏ Décrire la photo"));
-    EXPECT_TRUE(w.h.app().ai().console_open);
+    EXPECT_TRUE(w.h.app().ai().console_open());
     const std::string& photo = w.photos[0];
     ASSERT_TRUE(w.h.run_until([&] {
         auto it = w.h.app().edits().metas.find(photo);
         return it != w.h.app().edits().metas.end() && it->second.ai_description;
     }));
     EXPECT_EQ(*w.h.app().edits().metas.at(photo).ai_description, "Un chat sur un toit.");
-    w.h.run_until([&] { return w.h.app().ai().worker->pending_jobs() == 0; });
+    w.h.run_until([&] { return w.h.app().ai().pending_jobs() == 0; });
     w.h.frame();
     // The inspector shows it; the console has one entry, done.
     EXPECT_TRUE(w.h.drew("Description IA"));
     EXPECT_TRUE(w.h.drew("Un chat sur un toit."));
-    ASSERT_EQ(w.h.app().console_log.size(), 1u);
-    const ConsoleEntry& done = w.h.app().console_log[0];
+    ASSERT_EQ(w.h.app().ai().console_log().size(), 1u);
+    const ConsoleEntry& done = w.h.app().ai().console_log()[0];
     EXPECT_FALSE(done.pending);
     EXPECT_FALSE(done.is_error);
     EXPECT_TRUE(done.duration_ms.has_value());
@@ -251,10 +333,13 @@ TEST(AiPhotoMenu, DescribeFillsRecordAndConsole) {
     EXPECT_TRUE(w.h.drew("✓ Idle"));
 
     // The second request fails: its own entry, "✗", the error in red; the description stays.
-    w.h.app().analyse_photo(photo, ai::AnalysisKind::Describe);
-    ASSERT_TRUE(w.h.run_until([&] { return w.h.app().console_log.size() == 2 && !w.h.app().console_log[1].pending; }));
+    w.h.app().ai().analyse_photo(photo, ai::AnalysisKind::Describe);
+    ASSERT_TRUE(w.h.run_until([&] {
+        const auto& log = w.h.app().ai().console_log();
+        return log.size() == 2 && !log[1].pending;
+    }));
     w.h.frame();
-    const ConsoleEntry& failed = w.h.app().console_log[1];
+    const ConsoleEntry& failed = w.h.app().ai().console_log()[1];
     EXPECT_TRUE(failed.is_error);
     EXPECT_NE(failed.response.find("not found"), std::string::npos) << failed.response;
     EXPECT_TRUE(w.h.drew("✗"));
@@ -264,7 +349,7 @@ TEST(AiPhotoMenu, DescribeFillsRecordAndConsole) {
 
     // "Effacer" empties the log.
     w.h.click(centre_of("Effacer"));
-    EXPECT_TRUE(w.h.app().console_log.empty());
+    EXPECT_TRUE(w.h.app().ai().console_log().empty());
 }
 
 // A result that arrives after another folder was opened changes nothing there, not even the
@@ -277,16 +362,16 @@ TEST(AiResults, ResultAfterFolderSwitchChangesNothing) {
     server.on("/api/chat", slow);
     AiWindow w(server.base());
     ASSERT_TRUE(w.active());
-    w.h.run_until([&] { return !w.h.app().ai().selected_model.empty(); });
-    w.h.app().ai().console_open = true;
-    w.h.app().analyse_photo(w.photos[0], ai::AnalysisKind::Rate);
+    w.h.run_until([&] { return !w.h.app().ai().selected_model().empty(); });
+    w.h.app().ai().set_console_open(true);
+    w.h.app().ai().analyse_photo(w.photos[0], ai::AnalysisKind::Rate);
     ASSERT_TRUE(w.h.run_until([&] { return server.count("/api/chat") == 1; }));
     const auto other = w.h.set_photos({"IMG_0001.JPG", "IMG_0002.JPG"}, "/other");
     // Every frame until the result is in: the entry never reads as a success.
     bool said_done = false;
     ASSERT_TRUE(w.h.run_until([&] {
         said_done = said_done || w.h.drew("✓");
-        return w.h.app().ai().worker->pending_jobs() == 0;
+        return w.h.app().ai().pending_jobs() == 0;
     }));
     for (int i = 0; i < 3; ++i) {
         w.h.frame();
@@ -295,19 +380,63 @@ TEST(AiResults, ResultAfterFolderSwitchChangesNothing) {
     EXPECT_FALSE(said_done);
     EXPECT_TRUE(w.h.app().edits().metas.empty());
     // The console still tells what happened.
-    ASSERT_EQ(w.h.app().console_log.size(), 1u);
-    EXPECT_FALSE(w.h.app().console_log[0].pending);
-    EXPECT_FALSE(w.h.app().console_log[0].is_error);
-    EXPECT_TRUE(w.h.app().console_log[0].folder_left);
+    ASSERT_EQ(w.h.app().ai().console_log().size(), 1u);
+    EXPECT_FALSE(w.h.app().ai().console_log()[0].pending);
+    EXPECT_FALSE(w.h.app().ai().console_log()[0].is_error);
+    EXPECT_TRUE(w.h.app().ai().console_log()[0].folder_left);
     EXPECT_TRUE(w.h.drew("dossier fermé"));
 
     // A result for the folder now open ends as usual.
-    w.h.app().analyse_photo(other[1], ai::AnalysisKind::Rate);
-    ASSERT_TRUE(w.h.run_until([&] { return w.h.app().console_log.size() == 2 && !w.h.app().console_log[1].pending; }));
+    w.h.app().ai().analyse_photo(other[1], ai::AnalysisKind::Rate);
+    ASSERT_TRUE(w.h.run_until([&] {
+        const auto& log = w.h.app().ai().console_log();
+        return log.size() == 2 && !log[1].pending;
+    }));
     ASSERT_TRUE(w.h.run_until([&] { return w.h.app().edits().metas.count(other[1]) > 0; }));
     w.h.frame();
-    EXPECT_FALSE(w.h.app().console_log[1].folder_left);
+    EXPECT_FALSE(w.h.app().ai().console_log()[1].folder_left);
     EXPECT_TRUE(w.h.drew("✓"));
+}
+
+// In a folder that is saved, a description is saved through the application's one sidecar
+// writer as any other decision: the folder sidecar keeps it, and the XMP sidecar, regenerated
+// from the records by the pass, stays whole with what it said before (its description is the
+// IPTC caption only, so the writer's at-once update of it does not last past the pass; the
+// descriptions handed over for that update are checked in tests/ai/worker_test.cpp).
+TEST(AiResults, DescriptionIsSavedThroughTheWriter) {
+    FakeOllama server;
+    server.on("/api/tags", vision_tags());
+    server.on("/api/chat", chat_reply({"  Une <plage> ", "& la mer. "}));
+    testkit::TempDir dir;
+    const std::string photo = (dir / "IMG_0001.JPG").string();
+    testkit::write_text(photo, "not read: the previews are decoded by the test's services");
+    AiWindow w(server.base());
+    w.h.app().show_photos({photo}, {}, dir.path().string(), /*saves=*/true);
+    w.h.edit_record(photo, [](ImageMeta& m) { m.stars = 2; });
+    ASSERT_TRUE(w.h.app().flush_sidecars());
+    const std::filesystem::path sidecar = xmp_sidecar_path(photo);
+    ASSERT_TRUE(std::filesystem::exists(sidecar));
+
+    ASSERT_TRUE(w.active());
+    w.h.run_until([&] { return !w.h.app().ai().selected_model().empty(); });
+    w.h.app().ai().analyse_photo(photo, ai::AnalysisKind::Describe);
+    ASSERT_TRUE(w.h.run_until([&] {
+        const auto it = w.h.app().edits().metas.find(photo);
+        return it != w.h.app().edits().metas.end() && it->second.ai_description;
+    }));
+    EXPECT_EQ(*w.h.app().edits().metas.at(photo).ai_description, "Une <plage> & la mer.");
+    EXPECT_EQ(w.h.app().edits().metas.at(photo).stars, 2);
+    w.h.frame();
+    ASSERT_TRUE(w.h.app().flush_sidecars());
+
+    const std::string folder_sidecar = testkit::read_text(dir / ".tessaron.json");
+    EXPECT_NE(folder_sidecar.find("Une <plage> & la mer."), std::string::npos) << folder_sidecar;
+    const std::string text = testkit::read_text(sidecar);
+    const XmpReading reading = read_xmp_document(text);
+    ASSERT_NE(reading.kind, XmpDocumentKind::unusable) << text;
+    ASSERT_TRUE(reading.properties);
+    EXPECT_EQ(reading.properties->rating, "2");
+    EXPECT_TRUE(reading.properties->description.empty()) << text;
 }
 
 // While a request waits for the model (up to minutes), the loop draws no frames of its own: the
@@ -318,12 +447,12 @@ TEST(AiResults, APendingRequestAsksForNoImmediateFrames) {
     server.on("/api/chat", endless_chat_reply(/*silent=*/true));
     AiWindow w(server.base());
     ASSERT_TRUE(w.active());
-    w.h.run_until([&] { return !w.h.app().ai().selected_model.empty(); });
-    w.h.app().ai().console_open = true;
-    w.h.app().analyse_photo(w.photos[0], ai::AnalysisKind::Describe);
+    w.h.run_until([&] { return !w.h.app().ai().selected_model().empty(); });
+    w.h.app().ai().set_console_open(true);
+    w.h.app().ai().analyse_photo(w.photos[0], ai::AnalysisKind::Describe);
     ASSERT_TRUE(w.h.run_until([&] { return server.count("/api/chat") == 1; }));
     for (int i = 0; i < 5; ++i) w.h.frame();
-    ASSERT_EQ(w.h.app().ai().worker->pending_jobs(), 1u);
+    ASSERT_EQ(w.h.app().ai().pending_jobs(), 1u);
     const Repaint r = w.h.frame();
     EXPECT_TRUE(w.h.drew("⏳"));
     ASSERT_EQ(r.kind, Repaint::Kind::Within);
@@ -338,11 +467,11 @@ TEST(AiResults, FramesRunWhileTheWorkerHangs) {
     server.on("/api/chat", endless_chat_reply(/*silent=*/true));
     AiWindow w(server.base());
     ASSERT_TRUE(w.active());
-    w.h.run_until([&] { return !w.h.app().ai().selected_model.empty(); });
-    w.h.app().analyse_photo(w.photos[0], ai::AnalysisKind::All);
+    w.h.run_until([&] { return !w.h.app().ai().selected_model().empty(); });
+    w.h.app().ai().analyse_photo(w.photos[0], ai::AnalysisKind::All);
     ASSERT_TRUE(w.h.run_until([&] { return server.count("/api/chat") == 1; }));
     for (int i = 0; i < 50; ++i) w.h.frame();
-    EXPECT_EQ(w.h.app().ai().worker->pending_jobs(), 1u);
+    EXPECT_EQ(w.h.app().ai().pending_jobs(), 1u);
     w.h.frame();
     EXPECT_TRUE(w.h.drew("⏳ 1 tâche(s) en attente"));
     EXPECT_TRUE(w.h.drew("▌"));
@@ -360,16 +489,16 @@ TEST(AiPull, DoubleClickStartsOnePull) {
     server.on("/api/pull", pull);
     AiWindow w(server.base());
     ASSERT_TRUE(w.active());
-    w.h.run_until([&] { return !w.h.app().ai().selected_model.empty(); });
+    w.h.run_until([&] { return !w.h.app().ai().selected_model().empty(); });
     w.h.frame();
     const ImVec2 at = centre_of("⬇ Pull");
     w.h.click(at);
     w.h.click(at);
-    ASSERT_TRUE(w.h.app().ai().pull.pull_model_name.has_value());
-    EXPECT_TRUE(w.h.drew("Pull llava:7b: " + w.h.app().ai().pull.pull_status));
-    ASSERT_TRUE(w.h.run_until([&] { return !w.h.app().ai().pull.pull_model_name; }));
+    ASSERT_TRUE(w.h.app().ai().pull().pull_model_name.has_value());
+    EXPECT_TRUE(w.h.drew("Pull llava:7b: " + w.h.app().ai().pull().pull_status));
+    ASSERT_TRUE(w.h.run_until([&] { return !w.h.app().ai().pull().pull_model_name; }));
     EXPECT_EQ(server.count("/api/pull"), 1u);
-    EXPECT_EQ(w.h.app().ai().pull.pull_status, "Terminé ✓");
+    EXPECT_EQ(w.h.app().ai().pull().pull_status, "Terminé ✓");
 }
 
 // The console log's own rules: one entry per job, matched by file; durations; the cap.
@@ -409,8 +538,8 @@ TEST(AiConsole, LogRules) {
 // Answers are data: a "##" or "%s" in a model's answer is drawn whole, never cut or formatted.
 TEST(AiConsole, OutsideTextsDrawnWhole) {
     AiWindow w("http://127.0.0.1:" + std::to_string(closed_port()));
-    w.h.app().ai().console_open = true;
-    w.h.app().console_log.push_back({1000, "12:00:00", "a##b.jpg", "P", "100% %s ##coupé", false, false});
+    w.h.app().ai().set_console_open(true);
+    tessaron::LocalAiTestAccess::console_log(w.h.app().ai()).push_back({1000, "12:00:00", "a##b.jpg", "P", "100% %s ##coupé", false, false});
     w.h.frame();
     EXPECT_TRUE(w.h.drew("a##b.jpg"));
     EXPECT_TRUE(w.h.drew("100% %s ##coupé"));
@@ -465,13 +594,13 @@ TEST(AiBestPick, MenuActionReachesMarksAndConsole) {
         // A photo past the tenth keeps what it had.
         if (c.photos > 10) w.h.edit_record(w.photos[12], [](ImageMeta& m) { m.tagged = true; });
         ASSERT_TRUE(w.active());
-        w.h.run_until([&] { return !w.h.app().ai().selected_model.empty(); });
+        w.h.run_until([&] { return !w.h.app().ai().selected_model().empty(); });
         w.h.click(card_of("IMG_0001.JPG"), true);
         w.h.click(centre_of(TESSARON_EMOJI_TROPHY " IA: choisir la meilleure de la rafale"));
-        EXPECT_TRUE(w.h.app().ai().console_open);
+        EXPECT_TRUE(w.h.app().ai().console_open());
         ASSERT_TRUE(w.h.run_until([&] {
-            const auto& log = w.h.app().console_log;
-            return w.h.app().ai().worker->pending_jobs() == 0 && !log.empty() && !log.back().pending;
+            const auto& log = w.h.app().ai().console_log();
+            return w.h.app().ai().pending_jobs() == 0 && !log.empty() && !log.back().pending;
         }));
         w.h.frame();
 
@@ -499,12 +628,12 @@ TEST(AiBestPick, MenuActionReachesMarksAndConsole) {
             EXPECT_TRUE(metas.at(w.photos[12]).tagged);
         }
 
-        const ConsoleEntry& entry = w.h.app().console_log.back();
+        const ConsoleEntry& entry = w.h.app().ai().console_log().back();
         EXPECT_EQ(entry.file, c.console_file);
         EXPECT_FALSE(entry.pending);
         EXPECT_EQ(entry.is_error, !c.best);
         EXPECT_TRUE(entry.duration_ms.has_value());
-        for (const ConsoleEntry& e : w.h.app().console_log) EXPECT_FALSE(e.pending) << e.file;
+        for (const ConsoleEntry& e : w.h.app().ai().console_log()) EXPECT_FALSE(e.pending) << e.file;
         if (c.best) {
             EXPECT_EQ(colour_of("✓"), GREEN);
         } else {
@@ -543,8 +672,8 @@ std::vector<std::pair<int, float>> drawn_entries() {
 // answer, scrolled up it stays where the user put it, and back at the bottom it follows again.
 TEST(AiConsole, FullLogDrawsWhatIsInViewAndFollowsTheEnd) {
     AiWindow w("http://127.0.0.1:" + std::to_string(closed_port()));
-    w.h.app().ai().console_open = true;
-    auto& log = w.h.app().console_log;
+    w.h.app().ai().set_console_open(true);
+    auto& log = tessaron::LocalAiTestAccess::console_log(w.h.app().ai());
     for (int i = 0; i < static_cast<int>(tessaron::CONSOLE_MAX); ++i) {
         std::string response;
         for (int line = 0; line <= i % 5; ++line) response += "ligne " + std::to_string(line) + "\n";
@@ -625,8 +754,8 @@ TEST(AiConsole, StreamedAnswerWrapsLikeTheWholeAnswer) {
     for (size_t n = 100; n < 130; n += 3) answer += std::string(n, 'x') + "   ";
     answer += "fin é à ô.";
     AiWindow w("http://127.0.0.1:" + std::to_string(closed_port()));
-    w.h.app().ai().console_open = true;
-    auto& log = w.h.app().console_log;
+    w.h.app().ai().set_console_open(true);
+    auto& log = tessaron::LocalAiTestAccess::console_log(w.h.app().ai());
     log.push_back({std::nullopt, "12:00:00", "whole.jpg", "P", "", false, false});
     for (size_t n = 0; n <= answer.size(); ++n) {
         ai::ConsoleMessage m;

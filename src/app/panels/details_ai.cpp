@@ -73,7 +73,7 @@ bool text_selectable(const std::string& id, std::string_view text, bool selected
 }
 
 void status_row(PhotoApp& app) {
-    const ai::AiStatus status = app.ai().server.status();
+    const ai::AiStatus status = app.ai().status();
     std::string_view text = txt::AI_CHECKING;
     ImU32 dot = color::HINT;
     if (status == ai::AiStatus::Active) {
@@ -100,11 +100,11 @@ void status_row(PhotoApp& app) {
         text_item(text_size::BODY, color::PRIMARY, txt::AI_REFRESH_TIP);
         ImGui::EndTooltip();
     }
-    if (hit.clicked) app.refresh_ai_server();
+    if (hit.clicked) app.ai().refresh_server();
 }
 
 void model_row(PhotoApp& app, float full) {
-    ai::AiState& ai = app.ai();
+    LocalAi& ai = app.ai();
     indent();
     text_item(LABEL_SIZE, color::HINT, txt::AI_MODEL);
     indent();
@@ -112,23 +112,23 @@ void model_row(PhotoApp& app, float full) {
     ImGui::SetNextItemWidth(std::max(1.0f, full + 28 - INDENT - 60));
     if (ImGui::BeginCombo("##ai_model", "")) {
         bool any = false;
-        for (size_t i = 0; i < ai.models.size(); ++i) {
-            const ai::ModelInfo& m = ai.models[i];
+        for (size_t i = 0; i < ai.models().size(); ++i) {
+            const ai::ModelInfo& m = ai.models()[i];
             if (!ai::is_vision_model(m.name)) continue;
             any = true;
-            if (text_selectable("##ai_model_" + std::to_string(i), model_line(m), m.name == ai.selected_model))
-                ai.selected_model = m.name;
+            if (text_selectable("##ai_model_" + std::to_string(i), model_line(m), m.name == ai.selected_model()))
+                ai.choose_model(m.name);
         }
         if (!any) text_item(text_size::BODY, color::HINT, txt::AI_NO_VISION_MODEL);
         ImGui::EndCombo();
     }
     combo_face(p, full + 28 - INDENT - 60,
-               ai.selected_model.empty() ? txt::AI_NO_MODEL : std::string_view(ai.selected_model));
+               ai.selected_model().empty() ? txt::AI_NO_MODEL : std::string_view(ai.selected_model()));
     ImGui::SameLine(0, 10);
     if (drawn_button("##ai_pull", txt::AI_PULL, 11.0f, ImVec2(50, 22), 4, color::WIDGET, color::WIDGET_HOVER,
                      color::OUTLINE, color::SECONDARY))
-        app.pull_selected_model();
-    const ai::PullState& pull = ai.pull;
+        ai.pull_selected_model();
+    const ai::PullState& pull = ai.pull();
     if (pull.pull_model_name) {
         indent();
         draw_wrapped_text(text_size::BODY, color::ACCENT,
@@ -148,7 +148,7 @@ std::string_view resolution_text(uint32_t r) {
 }
 
 void resolution_row(PhotoApp& app, float full) {
-    ai::AiState& ai = app.ai();
+    LocalAi& ai = app.ai();
     indent();
     text_item(LABEL_SIZE, color::HINT, txt::AI_RESOLUTION);
     ImGui::SameLine(0, 8);
@@ -158,11 +158,11 @@ void resolution_row(PhotoApp& app, float full) {
     if (ImGui::BeginCombo("##ai_resolution", "")) {
         for (size_t i = 0; i < 3; ++i)
             if (text_selectable("##ai_res_" + std::to_string(i), txt::AI_RESOLUTIONS[i],
-                                ai.ai_resolution == RESOLUTIONS[i]))
-                ai.ai_resolution = RESOLUTIONS[i];
+                                ai.resolution() == RESOLUTIONS[i]))
+                ai.set_resolution(RESOLUTIONS[i]);
         ImGui::EndCombo();
     }
-    combo_face(p, width, resolution_text(ai.ai_resolution));
+    combo_face(p, width, resolution_text(ai.resolution()));
 }
 
 void photo_results(PhotoApp& app) {
@@ -203,16 +203,16 @@ void photo_results(PhotoApp& app) {
 }  // namespace
 
 void draw_ai_section(PhotoApp& app) {
-    ai::AiState& ai = app.ai();
+    LocalAi& ai = app.ai();
     const float full = ImGui::GetContentRegionAvail().x - 28;
     space(4);
     status_row(app);
     space(6);
-    if (ai.server.status() != ai::AiStatus::Active) {
+    if (ai.status() != ai::AiStatus::Active) {
         indent();
         if (drawn_button("##ai_download", txt::AI_DOWNLOAD, text_size::BUTTON, ImVec2(full, 26), 5, color::WIDGET,
                          color::WIDGET_HOVER, color::OUTLINE, color::ACCENT))
-            app.open_ollama_download();
+            ai.open_ollama_download();
         space(16);
         return;
     }
@@ -220,7 +220,7 @@ void draw_ai_section(PhotoApp& app) {
     space(4);
     resolution_row(app, full);
     space(8);
-    const uint32_t waiting = ai.worker ? ai.worker->pending_jobs() : 0;
+    const uint32_t waiting = ai.pending_jobs();
     if (waiting > 0) {
         indent();
         text_item(text_size::BODY, color::ACCENT,
@@ -228,11 +228,11 @@ void draw_ai_section(PhotoApp& app) {
         space(4);
     }
     indent();
-    const bool open = ai.console_open;
+    const bool open = ai.console_open();
     if (drawn_button("##ai_console_switch", txt::AI_CONSOLE_BUTTON, text_size::BUTTON, ImVec2(full, 26), 5,
                      open ? OPEN_CONSOLE_FILL : color::WIDGET, open ? OPEN_CONSOLE_FILL : color::WIDGET_HOVER,
                      open ? color::ACCENT : color::OUTLINE, open ? color::ACCENT : color::SECONDARY))
-        ai.console_open = !ai.console_open;
+        ai.set_console_open(!open);
     photo_results(app);
     space(12);
 }

@@ -31,7 +31,6 @@
 #include "develop/render_scheduler.h"
 #include "work/decode_result.h"
 #include "xmp/xmp_catalog.h"
-#include "ai/ai_types.h"
 
 namespace tessaron {
 
@@ -181,7 +180,6 @@ struct ViewState {
 // Floating windows and their fields.
 struct Dialogs {
     bool show_display_options = false;
-    bool show_ai_console = false;
     std::string caption_template = "{filename}";
 };
 
@@ -245,49 +243,5 @@ struct LoupeView {
     float filmstrip_scroll = 0.0f;
     std::string filmstrip_revealed;
 };
-// ---- Local AI ----
-
-// Where an entry's wrapped texts break into lines, kept from frame to frame: a full console then
-// costs only its visible part and the growth of its streaming answer to draw.
-struct ConsoleEntryLayout {
-    struct Line {
-        size_t start = 0, stop = 0;  // the bytes drawn on this line
-        bool after_wrap = false;     // it starts after a wrap (the spaces there are skipped)
-    };
-    struct Wrapped {
-        size_t bytes = 0;  // how much of the text the lines cover
-        std::vector<Line> lines;
-        float widest = 0;  // of the first lines, for the text's recorded size
-    };
-    float width = -1;  // the wrap width the lines were made for; none yet
-    Wrapped prompt, response;
-};
-
-// One line of the "Console IA" window: a job's first message opens it, its streamed messages grow
-// its response, its final message closes it.
-struct ConsoleEntry {
-    std::optional<uint64_t> duration_ms;
-    std::string time;
-    std::string file;
-    std::string prompt;
-    std::string response;
-    bool is_error = false;
-    bool pending = false;
-    // Ended after its folder was left: its result was dropped, and the entry says so instead of
-    // showing a success.
-    bool folder_left = false;
-    // Drawing's own cache; console_receive resets it when the response is not an extension.
-    ConsoleEntryLayout layout{};
-};
-// The console keeps at most this many entries; the oldest go first.
-inline constexpr size_t CONSOLE_MAX = 300;
-// Adds one worker message to the log (windows/ai_console.cpp): it updates the newest pending
-// entry of its file, else starts a new one. `folder_left`: the message's photo is not in the open
-// folder, so a final message that is not an error ends its entry as "dossier fermé".
-void console_receive(std::vector<ConsoleEntry>& log, const ai::ConsoleMessage& message, bool folder_left = false);
-// A result arrived: the newest pending entry of `file` stops pending (as "dossier fermé" when
-// `folder_left` and the result is not an error).
-void console_close_pending(std::vector<ConsoleEntry>& log, std::string_view file, bool is_error,
-                           bool folder_left = false);
 
 }  // namespace tessaron

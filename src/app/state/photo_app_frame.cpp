@@ -68,7 +68,10 @@ Repaint PhotoApp::update(const FrameInput& input) {
     drain_save_status();
     // Transfer jobs, then the card watcher's lists, then the ingest source's scan.
     transfers_->drain();
-    ai_frame_step();
+    // The local AI's step; its descriptions go to the writer once it holds this folder and no
+    // rename moves the photos.
+    if (SidecarChanges c = ai_->drain(!folder_.sidecars_loading && !transfers_->status().renaming); !c.empty())
+        saver_->submit(std::move(c));
     if (!input.dropped.empty()) open_path(input.dropped.front());
     maybe_recompute_bursts();
     handle_keys(input);
@@ -98,7 +101,7 @@ std::vector<PhotoApp::Unsaved> PhotoApp::on_exit() {
     }
     transfers_->stop();
     stop_background_work();
-    stop_ai();
+    ai_->stop();
     picker_ = nullptr;
     std::vector<Unsaved> unsaved;
     if (folder_.sidecars_loading && !edits_.unsubmitted.empty()) {
@@ -146,9 +149,11 @@ Repaint PhotoApp::schedule_repaint() const {
             r.within = noticed;
         }
     }
-    develop_->repaint(r);
-    transfers_->repaint(r);
-    ai_repaint(r);
+    transfers_->drain();
+    // The local AI's step; its descriptions go to the writer once it holds this folder and no
+    // rename moves the photos.
+    if (SidecarChanges c = ai_->drain(!folder_.sidecars_loading && !transfers_->status().renaming); !c.empty())
+        saver_->submit(std::move(c));
     return r;
 }
 

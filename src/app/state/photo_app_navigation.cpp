@@ -268,4 +268,17 @@ void PhotoApp::select_first_visible() {
     nav_.selection = nav_.visible.empty() ? std::nullopt : std::optional<size_t>(0);
 }
 
+// The photo menu's "⊞ Comparer la rafale" (the local AI's half of the menu): the selection moves
+// here rather than in the menu, like every other transition.
+void PhotoApp::compare_from_menu(const std::string& path) {
+    if (!nav_.visible.empty()) {
+        const auto it = std::find(nav_.visible.begin(), nav_.visible.end(), path);
+        if (it != nav_.visible.end())
+            select(static_cast<size_t>(it - nav_.visible.begin()));
+        else
+            nav_.selection.reset();
+    }
+    toggle_compare();
+}
+
 }  // namespace tessaron

@@ -119,8 +119,7 @@ void PhotoApp::follow_renames(const RenameResult& result) {
     }
     for (auto& p : folder_.photos)
         if (auto it = renamed.find(p); it != renamed.end()) p = it->second;
-    for (auto& d : ai_descriptions_)
-        if (auto it = renamed.find(d.first); it != renamed.end()) d.first = it->second;
+    ai_->follow_renames(renamed);
     std::sort(folder_.photos.begin(), folder_.photos.end());
     if (folder_.path && !folder_.in_memory) {
         SidecarChanges c;

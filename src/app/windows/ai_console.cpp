@@ -15,7 +15,7 @@
 #include "app/ui/texts.h"
 #include "app/windows/windows.h"
 
-namespace tessaron {
+namespace tessaron::ui {
 
 namespace {
 
@@ -23,45 +23,7 @@ constexpr ImU32 GREEN = ui::rgb(111, 195, 135);
 constexpr ImU32 RED = ui::rgb(226, 109, 109);
 constexpr float RESPONSE_SIZE = 11.5f;
 
-ConsoleEntry* newest_pending(std::vector<ConsoleEntry>& log, std::string_view file) {
-    for (auto it = log.rbegin(); it != log.rend(); ++it)
-        if (it->pending && it->file == file) return &*it;
-    return nullptr;
-}
-
 }  // namespace
-
-void console_receive(std::vector<ConsoleEntry>& log, const ai::ConsoleMessage& m, bool folder_left) {
-    if (ConsoleEntry* e = newest_pending(log, m.file)) {
-        // A streamed answer only grows: its lines so far stay where they broke.
-        const bool extends = m.response.size() >= e->response.size() &&
-                             m.response.compare(0, e->response.size(), e->response) == 0;
-        if (!extends) e->layout.response = {};
-        e->response = m.response;
-        if (!m.pending) {
-            e->pending = false;
-            e->duration_ms = m.duration_ms;
-            e->is_error = m.is_error;
-            e->folder_left = folder_left && !m.is_error;
-        }
-    } else {
-        log.push_back({m.duration_ms, m.time, m.file, m.prompt, m.response, m.is_error, m.pending,
-                       folder_left && !m.pending && !m.is_error});
-    }
-    if (log.size() > CONSOLE_MAX) log.erase(log.begin(), log.begin() + static_cast<long>(log.size() - CONSOLE_MAX));
-}
-
-void console_close_pending(std::vector<ConsoleEntry>& log, std::string_view file, bool is_error, bool folder_left) {
-    if (ConsoleEntry* e = newest_pending(log, file)) {
-        e->pending = false;
-        e->is_error = e->is_error || is_error;
-        e->folder_left = folder_left && !e->is_error;
-    }
-}
-
-}  // namespace tessaron
-
-namespace tessaron::ui {
 
 std::string console_duration(uint64_t ms) {
     if (ms < 1000) return std::to_string(ms) + " ms";
@@ -202,15 +164,15 @@ void draw_entry(const ConsoleEntry& e, const EntryGeometry& g, ImVec2 p, float w
 }
 
 // The log, drawn from its first entry in view: each entry's lines are laid out once and again
-// only when its text grows or the width changes; a running sum of their heights finds the
-// first entry in view without walking the ones above it.
-void draw_log(std::vector<ConsoleEntry>& log) {
+// only when its text grows or the width changes (in the entries' layout caches); a running sum
+// of their heights finds the first entry in view without walking the ones above it.
+void draw_log(const std::vector<ConsoleEntry>& log) {
     const EntryGeometry g{text_size::BODY, RESPONSE_SIZE, ImGui::GetStyle().ItemSpacing.y};
     const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
     std::vector<float> tops;  // each entry's top, from the list's top; then the end
     tops.reserve(log.size() + 1);
     float y = 0;
-    for (ConsoleEntry& e : log) {
+    for (const ConsoleEntry& e : log) {
         if (e.layout.width != width) e.layout = {width, {}, {}};
         if (e.layout.prompt.lines.empty()) update_lines(e.layout.prompt, g.body, prompt_row(e), width);
         update_lines(e.layout.response, g.response_size, e.response, width);
@@ -242,15 +204,18 @@ void draw_log(std::vector<ConsoleEntry>& log) {
 }  // namespace
 
 void draw_console_window(PhotoApp& app) {
-    ai::AiState& ai = app.ai();
+    LocalAi& ai = app.ai();
     ImGui::SetNextWindowSize(ImVec2(700, 400), ImGuiCond_FirstUseEver);
     const std::string title = std::string(txt::WINDOW_AI_CONSOLE) + "##ai_console";
-    if (!ImGui::Begin(title.c_str(), &ai.console_open)) {
+    bool open = true;
+    const bool shown = ImGui::Begin(title.c_str(), &open);
+    if (!open) ai.set_console_open(false);  // its close button
+    if (!shown) {
         ImGui::End();
         return;
     }
     const float body = text_size::BODY;
-    const uint32_t waiting = ai.worker ? ai.worker->pending_jobs() : 0;
+    const uint32_t waiting = ai.pending_jobs();
     if (waiting > 0) {
         row_text(body, color::ACCENT, std::string(txt::AI_WAITING) + std::to_string(waiting) +
                                           std::string(txt::CONSOLE_WAITING_END), true);
@@ -259,7 +224,8 @@ void draw_console_window(PhotoApp& app) {
     }
     const float clear_w = measure_text(body, txt::CONSOLE_CLEAR).x + 16;
     ImGui::SameLine(std::max(0.0f, ImGui::GetWindowContentRegionMax().x - clear_w));
-    if (ImGui::Button("Effacer##ai_console_clear", ImVec2(clear_w, 0))) app.console_log.clear();
+    const std::string clear_label = std::string(txt::CONSOLE_CLEAR) + "##ai_console_clear";
+    if (ImGui::Button(clear_label.c_str(), ImVec2(clear_w, 0))) ai.clear_console();
     text_log().record(txt::CONSOLE_CLEAR, color::PRIMARY, ImGui::GetItemRectMin(), ImGui::GetItemRectSize());
     ImGui::Dummy(ImVec2(0, 6));
     ImGui::Separator();
@@ -268,7 +234,7 @@ void draw_console_window(PhotoApp& app) {
     ImGui::BeginChild("##ai_console_log", ImVec2(0, 0), false);
     // Follows the end while scrolled to the bottom.
     const bool at_bottom = ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1.0f;
-    draw_log(app.console_log);
+    draw_log(ai.console_log());
     if (at_bottom) ImGui::SetScrollHereY(1.0f);
     ImGui::EndChild();
     ImGui::End();
