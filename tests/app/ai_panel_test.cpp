@@ -22,6 +22,7 @@
 #include "fake_ollama.h"
 #include "harness.h"
 #include "local_ai_test_access.h"
+#include "photo_app_test_access.h"
 #include "testkit.h"
 #include "xmp/xmp_catalog.h"
 #include "xmp/xmp_dom.h"
@@ -411,7 +412,7 @@ TEST(AiResults, DescriptionIsSavedThroughTheWriter) {
     const std::string photo = (dir / "IMG_0001.JPG").string();
     testkit::write_text(photo, "not read: the previews are decoded by the test's services");
     AiWindow w(server.base());
-    w.h.app().show_photos({photo}, {}, dir.path().string(), /*saves=*/true);
+    PhotoAppTestAccess::show_photos(w.h.app(), {photo}, {}, dir.path().string(), /*saves=*/true);
     w.h.edit_record(photo, [](ImageMeta& m) { m.stars = 2; });
     ASSERT_TRUE(w.h.app().flush_sidecars());
     const std::filesystem::path sidecar = xmp_sidecar_path(photo);

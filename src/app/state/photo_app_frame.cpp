@@ -149,11 +149,9 @@ Repaint PhotoApp::schedule_repaint() const {
             r.within = noticed;
         }
     }
-    transfers_->drain();
-    // The local AI's step; its descriptions go to the writer once it holds this folder and no
-    // rename moves the photos.
-    if (SidecarChanges c = ai_->drain(!folder_.sidecars_loading && !transfers_->status().renaming); !c.empty())
-        saver_->submit(std::move(c));
+    develop_->repaint(r);
+    transfers_->repaint(r);
+    ai_->repaint(r);
     return r;
 }
 
