@@ -403,9 +403,12 @@ TEST(DevelopRenders, ShownPictureFollowsEachViewsOrder) {
     }
 
     f.h.app().set_adjustments(photo, exposure(0.5f));
-    for (int i = 0; i < 2; ++i) f.h.frame();  // the quick render
     EXPECT_EQ(shown(PictureUse::filmstrip).texture->id, thumb.id) << "while its adjusted thumbnail is made";
-    f.h.frame();  // the adjusted thumbnail arrives
+    // The quick render and the adjusted thumbnail arrive.
+    ASSERT_TRUE(f.h.run_until([&] {
+        const DevelopState& d = f.h.app().develop().state();
+        return d.quick_renders.count(photo) && d.grid_renders.count(photo);
+    }));
     const ShownPicture loupe = shown(PictureUse::loupe);
     ASSERT_NE(loupe.texture, nullptr);
     EXPECT_TRUE(loupe.rendered);
