@@ -43,6 +43,17 @@ bool is_regular(HANDLE file) {
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// The checks of a freshly opened file: regular, and its stamp when asked.
+Result<HANDLE> finish_open(platform::win::Handle& file, FileStamp* stamp) {
+    if (!is_regular(file.get())) return make_error(NOT_A_REGULAR_FILE);
+    if (stamp) {
+        const auto s = stamp_of(file.get());
+        if (!s) return platform::win::last_error_text();
+        *stamp = *s;
+    }
+    return file.release();
+}
+
 // Opens for reading; the error code on failure.
 Result<HANDLE> open_regular_handle(const std::wstring& path, FileStamp* stamp, bool follow_links, DWORD& error) {
     error = 0;
@@ -52,19 +63,32 @@ Result<HANDLE> open_regular_handle(const std::wstring& path, FileStamp* stamp, b
         return platform::win::error_text(error);
     }
     if (look.folder || (look.link && !follow_links)) return make_error(NOT_A_REGULAR_FILE);
-    platform::win::Handle file(
-        CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Without following, the entry itself is opened and its tag checked on the handle: a link
+    // swapped in after the look is refused too. Other reparse points (cloud placeholders) are
+    // then opened again normally, so that the system fetches their content.
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    platform::win::Handle file(CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, flags, nullptr));
     if (!file.valid()) {
         error = GetLastError();
         return platform::win::error_text(error);
     }
-    if (!is_regular(file.get())) return make_error(NOT_A_REGULAR_FILE);
-    if (stamp) {
-        const auto s = stamp_of(file.get());
-        if (!s) return platform::win::last_error_text();
-        *stamp = *s;
+    if (!follow_links) {
+        FILE_ATTRIBUTE_TAG_INFO tag{};
+        if (!GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag))
+            return platform::win::last_error_text();
+        if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            if (platform::win::is_link_tag(tag.ReparseTag)) return make_error(NOT_A_REGULAR_FILE);
+            file.reset();
+            platform::win::Handle reopened(CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!reopened.valid()) {
+                error = GetLastError();
+                return platform::win::error_text(error);
+            }
+            return finish_open(reopened, stamp);
+        }
     }
-    return file.release();
+    return finish_open(file, stamp);
 }
 
 // The final path of what `path` leads to, in the system's one form for it; none when nothing.
