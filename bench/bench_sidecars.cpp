@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench.h"
-#include "common/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "store/folder_loader.h"
 #include "store/sidecar_saver.h"
 #include "xmp/xmp_document.h"

@@ -18,6 +18,12 @@ trap 'rm -rf "$out"' EXIT
 sources=(
   src/platform/windows/platform_windows.cpp
   src/platform/windows/font_files_windows.cpp
+  src/platform/windows/win32.cpp
+  src/platform/windows/atomic_file_windows.cpp
+  src/platform/windows/regular_file_windows.cpp
+  src/platform/windows/folder_listing_windows.cpp
+  src/platform/windows/thread_priority_windows.cpp
+  src/platform/temporary_names.cpp
   src/platform/file_ops_shared.cpp
   src/platform/utf16.cpp
   src/common/utf8.cpp

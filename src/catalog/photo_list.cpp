@@ -1,12 +1,9 @@
 #include "catalog/photo_list.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "common/utf8.h"
+#include "platform/platform.h"
 
 namespace tessaron {
 
@@ -46,24 +43,16 @@ bool path_less(std::string_view a, std::string_view b) {
 
 std::vector<ImageEntry> list_folder_photos(const std::filesystem::path& folder) {
     std::vector<ImageEntry> photos;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return photos;
+    // Only regular files, or links to them, reach a decoder or the EXIF reader: a FIFO named
+    // like a photo would block the thread that opens it, a device would be read for ever.
+    const auto entries = platform::list_folder(folder, platform::Links::follow);
+    if (!entries) return photos;
     std::string base = folder.string();
     if (base.empty() || base.back() != '/') base.push_back('/');
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name = e->d_name;
-        if (name == "." || name == "..") continue;
-        // Only regular files, or links to them, reach a decoder or the EXIF reader: a FIFO named
-        // like a photo would block the thread that opens it, a device would be read for ever.
-        if (e->d_type != DT_REG) {
-            if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
-            struct stat st {};
-            if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        }
-        if (!is_supported_photo(name)) continue;
-        photos.push_back(base + std::string(name));
+    for (const platform::FolderEntry& e : *entries) {
+        if (e.kind != platform::EntryKind::regular || !is_supported_photo(e.name)) continue;
+        photos.push_back(base + e.name);
     }
-    ::closedir(dir);
     std::sort(photos.begin(), photos.end(), [](const std::string& a, const std::string& b) { return path_less(a, b); });
     return photos;
 }

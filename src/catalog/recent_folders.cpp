@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/atomic_file.h"
-#include "common/regular_file.h"
+#include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace tessaron {
 

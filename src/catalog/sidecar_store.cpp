@@ -1,12 +1,6 @@
 #include "catalog/sidecar_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
@@ -14,8 +8,9 @@
 
 #include "catalog/edited_fields.h"
 #include "catalog/photo_list.h"
-#include "common/atomic_file.h"
-#include "common/regular_file.h"
+#include "platform/atomic_file.h"
+#include "platform/platform.h"
+#include "platform/regular_file.h"
 #include "common/utf8.h"
 
 namespace tessaron {
@@ -244,67 +239,21 @@ LoadedSidecar load_sidecar(const std::filesystem::path& folder) {
 
 Result<std::filesystem::path> backup_folder_sidecar(const std::filesystem::path& folder) {
     const std::filesystem::path source = folder / FOLDER_SIDECAR_NAME;
-    struct stat st {};
-    if (::lstat(source.c_str(), &st) != 0) {
-        if (errno == ENOENT) return std::filesystem::path();
-        return make_error(std::strerror(errno));
-    }
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(source, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return std::filesystem::path();
+    if (ec) return make_error(ec.message());
     // A link is never followed: it may lead out of the folder, and it is never replaced anyway.
-    if (S_ISLNK(st.st_mode)) return make_error(LINKED_TARGET);
+    if (status.type() == std::filesystem::file_type::symlink) return make_error(LINKED_TARGET);
     for (int n = 0; n < 10000; ++n) {
-        std::filesystem::path backup = folder / FOLDER_SIDECAR_BACKUP_NAME;
-        if (n > 0) backup += "." + std::to_string(n);
-        // link() and O_EXCL both fail on an existing name: an earlier backup is never replaced.
-        if (::link(source.c_str(), backup.c_str()) == 0) return backup;
-        if (errno == EEXIST) continue;
-        // No hard links here (another file system, or one without them): copy.
-        const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (in < 0) return make_error(std::strerror(errno));
-        const int outfd = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (outfd < 0) {
-            const int err = errno;
-            ::close(in);
-            if (err == EEXIST) continue;
-            return make_error(std::strerror(err));
-        }
-        char buf[65536];
-        bool ok = true;
-        std::string error;
-        while (true) {
-            const ssize_t got = ::read(in, buf, sizeof buf);
-            if (got == 0) break;
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                ok = false;
-                error = std::strerror(errno);
-                break;
-            }
-            for (ssize_t done = 0; done < got;) {
-                const ssize_t w = ::write(outfd, buf + done, static_cast<size_t>(got - done));
-                if (w < 0) {
-                    if (errno == EINTR) continue;
-                    ok = false;
-                    error = std::strerror(errno);
-                    break;
-                }
-                done += w;
-            }
-            if (!ok) break;
-        }
-        if (ok && ::fsync(outfd) != 0) {
-            ok = false;
-            error = std::strerror(errno);
-        }
-        ::close(in);
-        if (::close(outfd) != 0 && ok) {
-            ok = false;
-            error = std::strerror(errno);
-        }
-        if (!ok) {
-            ::unlink(backup.c_str());
-            return make_error(error);
-        }
-        return backup;
+        std::string name = FOLDER_SIDECAR_BACKUP_NAME;
+        if (n > 0) name.append(".").append(std::to_string(n));
+        const std::filesystem::path backup = folder / name;
+        // An earlier backup is never replaced: a taken name moves on to the next number.
+        const Status made = platform::link_or_copy_new(source, backup);
+        if (made) return backup;
+        if (platform::is_name_taken(made)) continue;
+        return make_error(made.error());
     }
     return make_error("too many backups of .tessaron.json");
 }
@@ -396,7 +345,7 @@ Status write_sidecar(const std::filesystem::path& folder, const SidecarContent& 
     const auto file = folder / FOLDER_SIDECAR_NAME;
     if (is_symbolic_link(file.string())) return make_error(LINKED_TARGET);
     if (text.empty()) {
-        if (::unlink(file.c_str()) != 0 && errno != ENOENT) return make_error(std::strerror(errno));
+        if (Status removed = platform::remove_file_if_present(file); !removed) return removed;
         if (written) written->reset();
         return ok_status();
     }

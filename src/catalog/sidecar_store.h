@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "catalog/image_meta.h"
-#include "common/regular_file.h"
+#include "platform/regular_file.h"
 #include "common/result.h"
 
 namespace tessaron {

@@ -1,23 +1,17 @@
 #include "common/check.h"
 
-#include <unistd.h>
-
 #include <atomic>
+#include <cstdio>
 
 namespace tessaron {
 
 namespace {
 
 void echo_to_stderr(const std::string& text) {
-    std::string line = text + "\n";
-    const char* data = line.data();
-    size_t size = line.size();
-    while (size > 0) {
-        const ssize_t n = ::write(STDERR_FILENO, data, size);
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
+    // stderr is unbuffered: the line is out before the failure is thrown.
+    const std::string line = text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 std::atomic<InternalFailureReporter> g_reporter{echo_to_stderr};

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "common/regular_file.h"
+#include "platform/regular_file.h"
 #include "decoder/decoder.h"
 #include "decoder/jpeg_codec.h"
 #include "decoder/photo_file.h"

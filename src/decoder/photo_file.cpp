@@ -8,9 +8,7 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
-#include "common/regular_file.h"
+#include "platform/regular_file.h"
 
 namespace tessaron::decoder {
 
@@ -33,16 +31,9 @@ std::string io_error_text() { return std::strerror(errno); }
 
 Result<PhotoFile> PhotoFile::open(const std::filesystem::path& path) {
     // A FIFO or a device named like a photo would block this worker or never end.
-    auto fd = open_regular_file(path.string());
-    if (!fd) return make_error(fd.error());
-    errno = 0;
-    std::FILE* f = ::fdopen(fd.value(), "rb");
-    if (!f) {
-        const std::string err = errno ? io_error_text() : std::string("cannot open file");
-        ::close(fd.value());
-        return make_error(err);
-    }
-    return PhotoFile(f);
+    auto file = open_regular_file(path.string());
+    if (!file) return make_error(file.error());
+    return PhotoFile(file.value());
 }
 
 PhotoFile::PhotoFile(PhotoFile&& other) noexcept : file_(other.file_) { other.file_ = nullptr; }
@@ -69,21 +60,7 @@ void ByteBuffer::reserve_more(size_t extra) {
     capacity_ = capacity;
 }
 
-std::optional<uint64_t> PhotoFile::bytes_left() const {
-#ifdef _WIN32
-    const int64_t here = ::_ftelli64(file_);
-    if (here < 0 || ::_fseeki64(file_, 0, SEEK_END) != 0) return std::nullopt;
-    const int64_t end = ::_ftelli64(file_);
-    if (::_fseeki64(file_, here, SEEK_SET) != 0) return std::nullopt;
-#else
-    const off_t here = ::ftello(file_);
-    if (here < 0 || ::fseeko(file_, 0, SEEK_END) != 0) return std::nullopt;
-    const off_t end = ::ftello(file_);
-    if (::fseeko(file_, here, SEEK_SET) != 0) return std::nullopt;
-#endif
-    if (end < here) return std::nullopt;
-    return static_cast<uint64_t>(end - here);
-}
+std::optional<uint64_t> PhotoFile::bytes_left() const { return bytes_left_in(file_); }
 
 Status PhotoFile::read_up_to(uint64_t max_bytes, ByteBuffer& out) {
     // Size the buffer once from the file length when it is known; reading still goes on to the

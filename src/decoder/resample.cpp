@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/check.h"
-#include "common/thread_priority.h"
+#include "platform/thread_priority.h"
 
 namespace tessaron::decoder {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/atomic_file.h"
-#include "common/regular_file.h"
+#include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "decoder/jpeg_codec.h"
 #include "decoder/path_text.h"
 #include "decoder/siphash.h"

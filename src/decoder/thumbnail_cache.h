@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "common/image.h"
-#include "common/regular_file.h"
+#include "platform/regular_file.h"
 #include "decoder/decoded_image.h"
 
 namespace tessaron::decoder {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "common/thread_priority.h"
+#include "platform/thread_priority.h"
 
 namespace tessaron {
 

@@ -7,9 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include <unistd.h>
-
-#include "common/regular_file.h"
+#include "platform/regular_file.h"
 #include "info/exif_summary.h"
 #include "exif/growing_parse.h"
 #include "info/exif_window.h"
@@ -31,13 +29,9 @@ struct FileCloser {
 std::optional<ExifWindow> read_exif_window(const std::string& path) {
     // Only a regular file, opened without blocking: a FIFO named like a photo would hold this
     // thread for ever.
-    auto fd = open_regular_file(path);
-    if (!fd) return std::nullopt;
-    std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd.value(), "rb"));
-    if (!file) {
-        ::close(fd.value());
-        return std::nullopt;
-    }
+    auto opened = open_regular_file(path);
+    if (!opened) return std::nullopt;
+    std::unique_ptr<std::FILE, FileCloser> file(opened.value());
     ExifWindow w;
     bool at_end = false;
     const auto read_until = [&](uint64_t end) -> std::optional<std::span<const uint8_t>> {

@@ -154,6 +154,38 @@ public:
 
 const FileOps& system_file_ops();
 
+// Deletes a file; success too when nothing is there.
+Status remove_file_if_present(const fs::path& p);
+
+// Makes `to` a second name of `from` (a hard link) or, where the volume has none, a copy of it
+// flushed to disk; never replaces what `to` names (is_name_taken then) and never reads through a
+// symbolic link at `from`. A failed copy leaves nothing at `to`.
+Status link_or_copy_new(const fs::path& from, const fs::path& to);
+
+// What a folder entry is.
+enum class EntryKind {
+    regular,
+    folder,
+    symbolic_link,
+    other,    // FIFO, device, socket
+    unknown,  // the volume did not say (only without Links::follow), or a link that leads nowhere
+};
+
+struct FolderEntry {
+    std::string name;  // UTF-8; "." and ".." are never listed
+    EntryKind kind = EntryKind::unknown;
+};
+
+// How list_folder reports symbolic links.
+enum class Links {
+    as_is,   // as symbolic_link, from the folder itself (no query per entry)
+    follow,  // as what they lead to; an entry the volume did not type is looked at too
+};
+
+// The entries of a folder in the order the system gives them; none when it cannot be opened.
+// Names that are not valid text on Windows (unpaired UTF-16 surrogates) are left out.
+std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder, Links links = Links::as_is);
+
 // Last-write time of a file, none when it cannot be read.
 std::optional<fs::file_time_type> last_write_time(const fs::path& p);
 

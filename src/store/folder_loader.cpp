@@ -1,7 +1,7 @@
 #include "store/folder_loader.h"
 
-#include "common/atomic_file.h"
-#include "common/thread_priority.h"
+#include "platform/atomic_file.h"
+#include "platform/thread_priority.h"
 #include "xmp/xmp_import.h"
 
 namespace tessaron {

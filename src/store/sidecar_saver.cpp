@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "catalog/edited_fields.h"
-#include "common/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "xmp/xmp_import.h"
 

@@ -1,7 +1,5 @@
 #include "transfer/destination.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <system_error>
 
@@ -62,7 +60,7 @@ namespace tessaron {
 
 fs::path hidden_temporary_in(const fs::path& folder) {
     static std::atomic<unsigned long> counter{0};
-    return folder / (".tessaron-part-" + std::to_string(::getpid()) + "-t" + std::to_string(counter.fetch_add(1)) +
+    return folder / (".tessaron-part-" + std::to_string(platform::current_process_id()) + "-t" + std::to_string(counter.fetch_add(1)) +
                      ".tmp");
 }
 

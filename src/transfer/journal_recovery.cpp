@@ -1,7 +1,5 @@
 #include "transfer/journal_recovery.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <fstream>
 #include <set>
@@ -123,15 +121,14 @@ struct FolderEntries {
 
 FolderEntries scan_leftovers(const fs::path& folder) {
     FolderEntries found;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return found;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
+    const auto entries = platform::list_folder(folder);
+    if (!entries) return found;
+    for (const platform::FolderEntry& e : *entries) {
+        const std::string& name = e.name;
         if (name[0] != '.') continue;
         if (is_rename_temporary(name) && !is_sidecar_name(name)) found.rename_temporaries.push_back(name);
         else if (name.rfind(PART_FILE_PREFIX, 0) == 0) found.part_files.push_back(name);
     }
-    ::closedir(dir);
     std::sort(found.rename_temporaries.begin(), found.rename_temporaries.end());
     return found;
 }

@@ -1,7 +1,5 @@
 #include "transfer/rename.h"
 
-#include <dirent.h>
-
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -57,14 +55,10 @@ public:
             const fs::path folder = t.path.parent_path();
             if (names_.count(folder.native())) continue;
             auto& names = names_[folder.native()];
-            // readdir's names as they are: a path object per entry would cost more than the read.
-            DIR* dir = ::opendir(folder.c_str());
-            if (!dir) continue;
-            while (const dirent* e = ::readdir(dir)) {
-                const std::string_view name = e->d_name;
-                if (name != "." && name != "..") names.emplace(name);
-            }
-            ::closedir(dir);
+            // The names as the folder gives them: a path object per entry would cost more than the read.
+            auto entries = platform::list_folder(folder);
+            if (!entries) continue;
+            for (platform::FolderEntry& e : *entries) names.insert(std::move(e.name));
         }
     }
     using Names = std::unordered_set<std::string>;

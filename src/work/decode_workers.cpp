@@ -3,7 +3,7 @@
 #include <thread>
 #include <utility>
 
-#include "common/thread_priority.h"
+#include "platform/thread_priority.h"
 #include "work/job_failure.h"
 
 namespace tessaron {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/thread_priority.h"
+#include "platform/thread_priority.h"
 #include "work/job_failure.h"
 
 namespace tessaron {

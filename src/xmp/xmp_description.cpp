@@ -1,6 +1,6 @@
 #include "xmp/xmp_description.h"
 
-#include "common/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "xmp/xmp_catalog.h"
 #include "xmp/xmp_dom.h"
 #include "xmp/xmp_files.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/regular_file.h"
+#include "platform/regular_file.h"
 #include "common/result.h"
 
 namespace tessaron {

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/regular_file.h"
+#include "platform/regular_file.h"
 #include "xmp/xmp_catalog.h"
 #include "xmp/xmp_values.h"
 

@@ -1,14 +1,11 @@
 #include "xmp/xmp_sidecar_writer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "catalog/photo_list.h"
-#include "common/atomic_file.h"
+#include "platform/atomic_file.h"
+#include "platform/platform.h"
+#include "platform/regular_file.h"
 #include "xmp/xmp_description.h"
 #include "xmp/xmp_document.h"
 #include "xmp/xmp_dom.h"
@@ -224,8 +221,7 @@ namespace {
 
 // Whether none of these photo files is there (anything at the path counts as there).
 bool none_on_disk(const std::vector<std::string>& photos) {
-    struct stat st {};
-    return std::none_of(photos.begin(), photos.end(), [&](const std::string& p) { return ::lstat(p.c_str(), &st) == 0; });
+    return std::none_of(photos.begin(), photos.end(), [](const std::string& p) { return something_at(p); });
 }
 
 }  // namespace
@@ -364,12 +360,10 @@ XmpSidecarWriter::PassReport XmpSidecarWriter::pass(const std::vector<std::strin
             case Plan::remove:
                 if (is_symbolic_link(g.sidecar)) {
                     done = make_error(LINKED_TARGET);
-                } else if (::unlink(g.sidecar.c_str()) == 0 || errno == ENOENT) {
+                } else if (done = platform::remove_file_if_present(g.sidecar); done.ok()) {
                     ++report.deleted;
                     created_.erase(g.sidecar);
                     on_disk.reset();
-                } else {
-                    done = make_error(std::strerror(errno));
                 }
                 break;
         }

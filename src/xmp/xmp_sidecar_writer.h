@@ -29,7 +29,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/regular_file.h"
+#include "platform/regular_file.h"
 #include "common/result.h"
 #include "xmp/xmp_catalog.h"
 #include "xmp/xmp_import.h"

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "common/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "testkit.h"
 
 using namespace tessaron;

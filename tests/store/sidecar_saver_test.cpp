@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "testkit.h"
-#include "common/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "store/folder_loader.h"
 #include "xmp/xmp_document.h"
 #include "xmp/xmp_import.h"

@@ -200,6 +200,31 @@ Status remove_file(const fs::path& p) {
     return ok_status();
 }
 
+Status remove_file_if_present(const fs::path& p) {
+    if (::unlink(p.c_str()) != 0 && errno != ENOENT) return system_error_text(errno);
+    return ok_status();
+}
+
+Status link_or_copy_new(const fs::path& from, const fs::path& to) {
+    // link() and O_EXCL both fail on a taken name: nothing is ever replaced.
+    if (::link(from.c_str(), to.c_str()) == 0) return ok_status();
+    if (errno == EEXIST) return system_error_text(EEXIST);
+    // No hard links here (another file system, or one without them): copy.
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (in.get() < 0) return system_error_text(errno);
+    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (out.get() < 0) return system_error_text(errno);
+    uint64_t copied = 0;
+    int error = copy_content(in.get(), out.get(), copied);
+    if (error == 0 && ::fsync(out.get()) != 0) error = errno;
+    if (const int close_error = out.close(); error == 0) error = close_error;
+    if (error != 0) {
+        ::unlink(to.c_str());
+        return system_error_text(error);
+    }
+    return ok_status();
+}
+
 bool is_name_taken(const Status& failure) {
     return !failure.ok() && failure.error() == std::system_category().message(EEXIST);
 }

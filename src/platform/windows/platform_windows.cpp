@@ -24,6 +24,7 @@
 
 #include "platform/platform.h"
 #include "platform/utf16.h"
+#include "platform/windows/win32.h"
 
 namespace tessaron::platform {
 
@@ -196,19 +197,19 @@ std::optional<uint64_t> file_size_of(HANDLE file) {
 
 std::optional<uint64_t> file_size_at(const fs::path& p) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(p.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if (!GetFileAttributesExW(win::long_path(p).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
     return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
 }
 
 void discard_temporary(const fs::path& temporary) {
-    SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only copy cannot be deleted
-    DeleteFileW(temporary.c_str());
+    SetFileAttributesW(win::long_path(temporary).c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only copy cannot be deleted
+    DeleteFileW(win::long_path(temporary).c_str());
 }
 
 // Flushes a finished temporary copy to disk (when `durable`) and checks it holds `expected` bytes:
 // 0 or the error.
 DWORD flush_and_check(const fs::path& temporary, std::optional<uint64_t> expected, bool durable) {
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileW(win::long_path(temporary).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return GetLastError();
     DWORD error = 0;
@@ -223,20 +224,21 @@ DWORD flush_and_check(const fs::path& temporary, std::optional<uint64_t> expecte
 Status copy_file(const fs::path& from, const fs::path& to, Existing existing, bool durable) {
     // Fails early rather than after copying a whole photo; the final rename refuses a taken name
     // again, so a query that fails here cannot lead to an overwrite.
-    if (existing == Existing::fail && GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES)
+    if (existing == Existing::fail && GetFileAttributesW(win::long_path(to).c_str()) != INVALID_FILE_ATTRIBUTES)
         return system_error_text(ERROR_FILE_EXISTS);
     const std::optional<uint64_t> expected = file_size_at(from);
     // Copied under a temporary name, then renamed: a half-copied file never carries the photo's name.
     // CopyFileExW keeps the last-write time and the attributes.
     const fs::path temporary = temporary_name_in(to.parent_path().empty() ? fs::path(L".") : to.parent_path());
-    if (!CopyFileExW(from.c_str(), temporary.c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS))
+    if (!CopyFileExW(win::long_path(from).c_str(), win::long_path(temporary).c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS))
         return last_error_text();
-    const DWORD attributes = GetFileAttributesW(temporary.c_str());
-    SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const DWORD attributes = GetFileAttributesW(win::long_path(temporary).c_str());
+    SetFileAttributesW(win::long_path(temporary).c_str(), FILE_ATTRIBUTE_NORMAL);
     DWORD error = flush_and_check(temporary, expected, durable);
-    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(temporary.c_str(), attributes);
-    const DWORD flags = existing == Existing::replace ? MOVEFILE_REPLACE_EXISTING : 0;
-    if (error == 0 && !MoveFileExW(temporary.c_str(), to.c_str(), flags)) error = GetLastError();
+    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(win::long_path(temporary).c_str(), attributes);
+    const DWORD flags = (existing == Existing::replace ? MOVEFILE_REPLACE_EXISTING : 0) |
+                        (durable ? MOVEFILE_WRITE_THROUGH : 0);
+    if (error == 0 && !MoveFileExW(win::long_path(temporary).c_str(), win::long_path(to).c_str(), flags)) error = GetLastError();
     if (error != 0) {
         discard_temporary(temporary);
         return system_error_text(error);
@@ -246,24 +248,24 @@ Status copy_file(const fs::path& from, const fs::path& to, Existing existing, bo
 
 Status move_file(const fs::path& from, const fs::path& to, Existing existing) {
     const DWORD flags = existing == Existing::replace ? MOVEFILE_REPLACE_EXISTING : 0;
-    if (MoveFileExW(from.c_str(), to.c_str(), flags)) return ok_status();
+    if (MoveFileExW(win::long_path(from).c_str(), win::long_path(to).c_str(), flags)) return ok_status();
     const DWORD error = GetLastError();
     if (error != ERROR_NOT_SAME_DEVICE) return system_error_text(error);
     // Another volume: copy, then delete the source only once the copy is complete, of the
     // source's size and flushed to disk (copy_file checks and flushes before naming it).
     if (Status copied = copy_file(from, to, existing); !copied) return copied;
-    if (!DeleteFileW(from.c_str())) return last_error_text();
+    if (!DeleteFileW(win::long_path(from).c_str())) return last_error_text();
     return ok_status();
 }
 
 Status rename_no_replace(const fs::path& from, const fs::path& to) {
-    if (!MoveFileExW(from.c_str(), to.c_str(), 0)) return last_error_text();
+    if (!MoveFileExW(win::long_path(from).c_str(), win::long_path(to).c_str(), 0)) return last_error_text();
     return ok_status();
 }
 
 Status write_new_file(const fs::path& to, std::string_view bytes) {
     const fs::path temporary = temporary_name_in(to.parent_path().empty() ? fs::path(L".") : to.parent_path());
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(win::long_path(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return last_error_text();
     DWORD error = 0;
     for (size_t done = 0; error == 0 && done < bytes.size();) {
@@ -275,7 +277,8 @@ Status write_new_file(const fs::path& to, std::string_view bytes) {
     }
     if (error == 0 && !FlushFileBuffers(file)) error = GetLastError();
     if (!CloseHandle(file) && error == 0) error = GetLastError();
-    if (error == 0 && !MoveFileExW(temporary.c_str(), to.c_str(), 0)) error = GetLastError();
+    if (error == 0 && !MoveFileExW(win::long_path(temporary).c_str(), win::long_path(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        error = GetLastError();
     if (error != 0) {
         discard_temporary(temporary);
         return system_error_text(error);
@@ -284,7 +287,36 @@ Status write_new_file(const fs::path& to, std::string_view bytes) {
 }
 
 Status remove_file(const fs::path& p) {
-    if (!DeleteFileW(p.c_str())) return last_error_text();
+    if (!DeleteFileW(win::long_path(p).c_str())) return last_error_text();
+    return ok_status();
+}
+
+Status remove_file_if_present(const fs::path& p) {
+    if (DeleteFileW(win::long_path(p).c_str())) return ok_status();
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return ok_status();
+    return system_error_text(error);
+}
+
+Status link_or_copy_new(const fs::path& from, const fs::path& to) {
+    const std::wstring source = win::long_path(from), target = win::long_path(to);
+    if (CreateHardLinkW(target.c_str(), source.c_str(), nullptr)) return ok_status();
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return system_error_text(error);
+    // No hard links here (FAT, exFAT, some shares): a copy that fails on a taken name, of the
+    // link itself rather than what it leads to, flushed before it counts.
+    if (!CopyFileExW(source.c_str(), target.c_str(), nullptr, nullptr, nullptr,
+                     COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK))
+        return last_error_text();
+    HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DWORD flushed = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (flushed == 0 && !FlushFileBuffers(file)) flushed = GetLastError();
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (flushed != 0) {
+        discard_temporary(to);
+        return system_error_text(flushed);
+    }
     return ok_status();
 }
 
@@ -295,7 +327,7 @@ bool is_name_taken(const Status& failure) {
 }
 
 std::optional<FileIdentity> file_identity(const fs::path& p) {
-    HANDLE file = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE file = CreateFileW(win::long_path(p).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info;

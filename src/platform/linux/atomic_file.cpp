@@ -1,16 +1,17 @@
-#include "common/atomic_file.h"
+// Atomic replacement of files on Linux: a temporary file, fsync, rename.
+#include "platform/atomic_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace tessaron {
 
@@ -18,21 +19,8 @@ namespace {
 
 std::string errno_text() { return std::strerror(errno); }
 
-constexpr std::string_view TEMP_PREFIX = ".tessaron-tmp-";
 // A chain longer than this is a loop; the kernel gives up at 40 too.
 constexpr int MAX_LINK_HOPS = 40;
-
-// "<pid>-<n>" at the end of a name: the pid.
-std::optional<pid_t> pid_dash_counter(std::string_view tail) {
-    const size_t dash = tail.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash + 1 == tail.size()) return std::nullopt;
-    for (size_t i = 0; i < tail.size(); ++i)
-        if (i != dash && (tail[i] < '0' || tail[i] > '9')) return std::nullopt;
-    long long pid = 0;
-    const auto r = std::from_chars(tail.data(), tail.data() + dash, pid);
-    if (r.ec != std::errc() || pid <= 0 || pid > 0x7fffffff) return std::nullopt;
-    return static_cast<pid_t>(pid);
-}
 
 }  // namespace
 
@@ -79,7 +67,7 @@ Status write_file_atomic(const std::filesystem::path& target, std::string_view b
     }
     const std::filesystem::path final_path = links == TargetLink::follow ? resolve_final_link(target) : target;
     std::filesystem::path tmp = final_path.parent_path();
-    tmp /= std::string(TEMP_PREFIX) + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    tmp /= std::string(TEMPORARY_FILE_PREFIX) + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
 
     struct stat old {};
     const bool replacing = ::lstat(final_path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
@@ -128,18 +116,6 @@ Status write_file_atomic(const std::filesystem::path& target, std::string_view b
     return ok_status();
 }
 
-std::optional<pid_t> temporary_file_owner(std::string_view name) {
-    if (name.starts_with(TEMP_PREFIX)) return pid_dash_counter(name.substr(TEMP_PREFIX.size()));
-    // Earlier versions appended ".tmp-<pid>-<n>" to the target's own name.
-    const size_t at = name.rfind(".tmp-");
-    if (at == std::string_view::npos) return std::nullopt;
-    const std::string_view target = name.substr(0, at);
-    const bool ours = target == ".tessaron.json" ||
-                      (target.size() > 4 && (target.ends_with(".xmp") || target.ends_with(".XMP")));
-    if (!ours) return std::nullopt;
-    return pid_dash_counter(name.substr(at + 5));
-}
-
 size_t remove_stale_temporaries(const std::filesystem::path& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return 0;
@@ -147,8 +123,7 @@ size_t remove_stale_temporaries(const std::filesystem::path& folder) {
     while (const dirent* e = ::readdir(dir)) {
         const auto owner = temporary_file_owner(e->d_name);
         if (!owner) continue;
-        // Signal 0 only asks whether the process exists; EPERM means it does (someone else's).
-        if (::kill(*owner, 0) == 0 || errno != ESRCH) continue;
+        if (platform::process_alive(*owner)) continue;
         struct stat st {};
         if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         if (::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;

@@ -1,6 +1,6 @@
 // Files that other programs may have replaced by anything are opened only when they are regular
 // files, without blocking, and read up to a bound.
-#include "common/regular_file.h"
+#include "platform/regular_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

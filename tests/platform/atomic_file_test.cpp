@@ -1,6 +1,6 @@
 // Atomic replacement: through symbolic links, keeping the old file's mode, with temporary names
 // that fit beside any file name; stale temporaries of killed runs are cleaned up.
-#include "common/atomic_file.h"
+#include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "testkit.h"
 
@@ -81,6 +82,37 @@ TEST(WriteFileAtomic, RefusesLinkedTargetsWhenAskedAndStampsWhatItWrote) {
     ASSERT_TRUE(write_file_atomic(dir / "plain.xmp", "doc", true, TargetLink::refuse, &written).ok());
     EXPECT_EQ(testkit::read_text(dir / "plain.xmp"), "doc");
     EXPECT_EQ(content_stamp(dir / "plain.xmp"), written);
+}
+
+// A reader that opened the file before the replacement reads the old content to its end, and the
+// next open finds the whole new content: never a mix, never a refusal because of the reader.
+TEST(WriteFileAtomic, ReplacesUnderAnOpenReader) {
+    testkit::TempDir dir;
+    const fs::path file = dir / "Été 📷.xmp";
+    const std::string old_text(200000, 'o');
+    testkit::write_text(file, old_text);
+    FileStamp before;
+    auto reader = open_regular_file(file.string(), &before);
+    ASSERT_TRUE(reader.ok()) << reader.error();
+    std::FILE* old_file = reader.value();
+    char first[100];
+    ASSERT_EQ(std::fread(first, 1, sizeof first, old_file), sizeof first);
+
+    ContentStamp written;
+    const Status s = write_file_atomic(file, "new", true, TargetLink::refuse, &written);
+    ASSERT_TRUE(s.ok()) << s.error();
+    std::string rest(first, sizeof first);
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, old_file)) > 0;) rest.append(buffer, n);
+    std::fclose(old_file);
+    EXPECT_EQ(rest, old_text);
+
+    const auto now = read_regular_file(file.string(), 1 << 20);
+    ASSERT_TRUE(now.ok()) << now.error();
+    EXPECT_EQ(now->bytes, "new");
+    EXPECT_EQ(content_of(now->stamp), written);
+    EXPECT_NE(content_of(now->stamp), content_of(before));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Été 📷.xmp"});
 }
 
 TEST(WriteFileAtomic, NameAtTheFileNameLimit) {

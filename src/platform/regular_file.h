@@ -1,9 +1,11 @@
 #pragma once
+// Paths are UTF-8 text on every system.
 // Opening files that other programs may have replaced by anything. A sidecar or a photo named
 // like one can be a FIFO (open() would wait for a writer for ever), a link to /dev/zero (a read
 // that never ends) or a device: only regular files, or symbolic links to them, are opened; the
 // open never blocks, and reads stop at a bound.
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -12,7 +14,9 @@
 namespace tessaron {
 
 // What identifies one version of a file on disk: a file replaced by another, or written again,
-// differs in at least one of these (the change time moves on every write and rename).
+// differs in at least one of these (the change time moves on every write and rename). On Windows
+// `inode` is the file index, `device` the volume serial, and the change time the last change of
+// the file's record.
 struct FileStamp {
     uint64_t size = 0;
     int64_t mtime_ns = 0;
@@ -41,12 +45,17 @@ std::optional<FileStamp> file_stamp(const std::string& path);
 // The error text for a path that exists but is not a regular file.
 inline constexpr const char* NOT_A_REGULAR_FILE = "not a regular file";
 
-// Opens a regular file (or a link to one) for reading, never blocking: the path is looked at
-// first, opened with O_NONBLOCK, and the open descriptor checked again (the file may have been
-// swapped in between). Errors: the system's text, or NOT_A_REGULAR_FILE. The caller closes the
-// descriptor. `stamp`, when given, receives the open file's stamp. `follow_links` false: a path
-// that is a symbolic link is refused (O_NOFOLLOW), even one swapped in after the look.
-Result<int> open_regular_file(const std::string& path, FileStamp* stamp = nullptr, bool follow_links = true);
+// Opens a regular file (or a link to one) for reading in binary mode, never blocking: the path is
+// looked at first, opened without waiting (O_NONBLOCK on Linux), and the open file checked again
+// (it may have been swapped in between). Errors: the system's text, or NOT_A_REGULAR_FILE. The
+// caller closes the stream (fclose). `stamp`, when given, receives the open file's stamp.
+// `follow_links` false: a path that is a symbolic link is refused, even one swapped in after the
+// look.
+Result<std::FILE*> open_regular_file(const std::string& path, FileStamp* stamp = nullptr, bool follow_links = true);
+
+// How many bytes lie between the stream's position and the file's end (the position is kept);
+// none when the stream cannot seek.
+std::optional<uint64_t> bytes_left_in(std::FILE* file);
 
 struct BoundedRead {
     enum class Outcome {
@@ -78,5 +87,8 @@ Result<BoundedRead> read_regular_file(const std::string& path, uint64_t max_byte
 
 // Whether the path itself (not what it leads to) is a symbolic link.
 bool is_symbolic_link(const std::string& path);
+
+// Whether anything is at the path itself: a file, a folder, or a link even when it leads nowhere.
+bool something_at(const std::string& path);
 
 }  // namespace tessaron

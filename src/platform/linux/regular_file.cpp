@@ -1,4 +1,5 @@
-#include "common/regular_file.h"
+// Regular-file checks and bounded reads on Linux.
+#include "platform/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,7 +31,9 @@ std::optional<FileStamp> file_stamp(const std::string& path) {
     return stamp_from(st);
 }
 
-Result<int> open_regular_file(const std::string& path, FileStamp* stamp, bool follow_links) {
+namespace {
+
+Result<int> open_regular_descriptor(const std::string& path, FileStamp* stamp, bool follow_links) {
     // Looking first keeps open() away from devices, whose open alone can have effects.
     struct stat before {};
     if ((follow_links ? ::stat(path.c_str(), &before) : ::lstat(path.c_str(), &before)) != 0)
@@ -55,9 +58,37 @@ Result<int> open_regular_file(const std::string& path, FileStamp* stamp, bool fo
     return fd;
 }
 
+}  // namespace
+
+Result<std::FILE*> open_regular_file(const std::string& path, FileStamp* stamp, bool follow_links) {
+    auto fd = open_regular_descriptor(path, stamp, follow_links);
+    if (!fd) return make_error(fd.error());
+    errno = 0;
+    std::FILE* file = ::fdopen(fd.value(), "rb");
+    if (!file) {
+        const std::string err = errno ? std::strerror(errno) : std::string("cannot open file");
+        ::close(fd.value());
+        return make_error(err);
+    }
+    return file;
+}
+
 bool is_symbolic_link(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::optional<uint64_t> bytes_left_in(std::FILE* file) {
+    const off_t here = ::ftello(file);
+    if (here < 0 || ::fseeko(file, 0, SEEK_END) != 0) return std::nullopt;
+    const off_t end = ::ftello(file);
+    if (::fseeko(file, here, SEEK_SET) != 0 || end < here) return std::nullopt;
+    return static_cast<uint64_t>(end - here);
+}
+
+bool something_at(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 namespace {
@@ -98,7 +129,7 @@ Result<BoundedRead> read_regular_file(const std::string& path, uint64_t max_byte
         return read;
     }
     FileStamp stamp;
-    auto opened = open_regular_file(path, &stamp, links == LinkRule::follow);
+    auto opened = open_regular_descriptor(path, &stamp, links == LinkRule::follow);
     if (!opened) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return out;

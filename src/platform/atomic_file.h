@@ -1,14 +1,14 @@
 #pragma once
 // Replacing a file so that readers and crashes only ever see the old or the new content: write a
-// uniquely named temporary file in the same folder, flush it to disk, then rename it over the target.
+// uniquely named temporary file in the same folder, flush it to disk, then rename it over the target
+// (Linux: rename; Windows: ReplaceFileW, or MoveFileExW with write-through for a new file).
 #include <cstddef>
 #include <filesystem>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <sys/types.h>
 
-#include "common/regular_file.h"
+#include "platform/regular_file.h"
 #include "common/result.h"
 
 namespace tessaron {
@@ -37,8 +37,8 @@ std::optional<ContentStamp> content_stamp(const std::filesystem::path& path);
 // its permission bits and, where allowed, its group: in a folder shared by a group, the next
 // member can still write it. A new file gets 0666 less the umask.
 // The temporary file is named ".tessaron-tmp-<pid>-<n>", whatever the length of the target's
-// name, so that a name at the file-name limit can still be written; it is created with O_EXCL and
-// O_NOFOLLOW. `written`, when given, receives the stamp of the file as it was renamed into place.
+// name, so that a name at the file-name limit can still be written; it is created exclusively and
+// never through a link. `written`, when given, receives the stamp of the file as it was renamed into place.
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes, bool durable = true,
                         TargetLink links = TargetLink::follow, ContentStamp* written = nullptr);
 
@@ -46,10 +46,13 @@ Status write_file_atomic(const std::filesystem::path& target, std::string_view b
 // (relative links taken from the link's folder). The path itself when it is not a link.
 std::filesystem::path resolve_final_link(const std::filesystem::path& target);
 
+// How write_file_atomic's temporary files begin.
+inline constexpr std::string_view TEMPORARY_FILE_PREFIX = ".tessaron-tmp-";
+
 // The process id in the name of a temporary file this program leaves while writing:
 // ".tessaron-tmp-<pid>-<n>", and the "<name>.xmp.tmp-<pid>-<n>" and ".tessaron.json.tmp-<pid>-<n>"
 // of earlier versions. None for any other name.
-std::optional<pid_t> temporary_file_owner(std::string_view file_name);
+std::optional<uint64_t> temporary_file_owner(std::string_view file_name);
 
 // Removes from `folder` (not its sub-folders) the temporary files of ours whose process is gone:
 // what a killed run left behind. A temporary file of a live process is left alone. Returns how

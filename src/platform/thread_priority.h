@@ -11,7 +11,8 @@ enum class Background {
     bulk,
 };
 
-// Lowers the calling thread's priority (nice 5 or 10 on Linux, where each thread has its own).
+// Lowers the calling thread's priority (nice 5 or 10 on Linux, where each thread has its own;
+// below normal or lowest on Windows).
 // Failing to lower it changes nothing else.
 void lower_this_thread_priority(Background kind);
 
