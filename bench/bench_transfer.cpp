@@ -1,7 +1,10 @@
 // tessaron-bench copy DIR: the copy job over every file of DIR into a fresh folder beside it.
 // tessaron-bench export FILE: the JPEG export of one photo at "Origine" and at 2048, with the
 //   decode, resample and encode steps timed apart as the whole-picture way runs them (an upright
-//   JPEG file is exported with them side by side, so the whole is less than their sum).
+//   JPEG file is exported with them side by side, so the whole is less than their sum); and the
+//   same photo with a crop and five adjustments applied ("edits_origine", "edits_2048"), timed
+//   beside `djpeg | cjpeg -quality 85 -sample 1x1` of the file in the same run, with the peak
+//   RSS growth those exports cause (measured before anything holds a whole picture).
 // tessaron-bench ingest DIR: the ingest job over the photos of DIR with a backup, into two fresh
 //   folders.
 // tessaron-bench rename N: the rename dialog's work at N targets: an unchanged plan (each frame;
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -125,6 +129,54 @@ int run_export(const std::vector<std::string>& args) {
     if (args.size() != 1) return std::fprintf(stderr, "usage: tessaron-bench export FILE\n"), 2;
     const fs::path file = args[0];
     json out{{"mode", "export"}};
+
+    // The applied-edits exports first: the peak RSS is still the process's own before them.
+    const double rss_before = bench::peak_rss_mb();
+    TransferItem edited{file, {}, {}, CropRect{0.05f, 0.1f, 0.95f, 0.9f}};
+    edited.adjustments.brightness = 0.4f;
+    edited.adjustments.contrast = 20;
+    edited.adjustments.clarity = 25;
+    edited.adjustments.temperature = 10;
+    edited.adjustments.vibrance = 20;
+    std::vector<double> reference;
+    for (uint32_t side : {0u, 2048u}) {
+        std::vector<double> runs;
+        for (int r = 0; r < RUNS; ++r) {
+            ScratchDir dst(file, "export");
+            TransferJob job;
+            job.kind = TransferKind::Export;
+            job.destination = dst.path;
+            job.long_side = side;
+            job.quality = 85;
+            const auto start = Clock::now();
+            auto written = export_item(edited, job);
+            runs.push_back(seconds_since(start));
+            if (!written) return std::fprintf(stderr, "export failed: %s\n", written.error().c_str()), 1;
+            if (side == 0) {
+                // The reference pipeline on the same file, alternating with ours.
+                const std::string command = "djpeg '" + file.string() + "' | cjpeg -quality 85 -sample 1x1 > '" +
+                                            (dst.path / "reference.jpg").string() + "'";
+                const auto t0 = Clock::now();
+                if (std::system(command.c_str()) != 0) return std::fprintf(stderr, "djpeg | cjpeg failed\n"), 1;
+                reference.push_back(seconds_since(t0));
+            }
+        }
+        const std::string key = side ? "edits_2048" : "edits_origine";
+        std::printf("export %s (crop and five adjustments):\n", key.c_str());
+        print_runs("  whole export_item", runs);
+        out[key] = {{"runs_s", runs}, {"median_s", bench::median(runs)}};
+    }
+    const double rss_growth = bench::peak_rss_mb() - rss_before;
+    print_runs("djpeg | cjpeg", reference);
+    const double ref = bench::median(reference);
+    out["reference"] = {{"runs_s", reference}, {"median_s", ref}};
+    out["edits_peak_rss_growth_mb"] = rss_growth;
+    out["edits_origine"]["ratio"] = out["edits_origine"]["median_s"].get<double>() / ref;
+    out["edits_2048"]["ratio"] = out["edits_2048"]["median_s"].get<double>() / ref;
+    std::printf("edits: origine %.3f× (target <= 1.6), 2048 %.3f× (target <= 1.3) the reference; peak RSS growth %.1f MB "
+                "(target <= 64)\n",
+                out["edits_origine"]["ratio"].get<double>(), out["edits_2048"]["ratio"].get<double>(), rss_growth);
+
     for (uint32_t side : {0u, 2048u}) {
         std::vector<double> runs, decode, resample, encode;
         for (int r = 0; r < RUNS; ++r) {

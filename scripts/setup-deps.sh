@@ -13,7 +13,7 @@ PROGRAM_PACKAGES=(
   build-essential cmake pkg-config
   # libraries
   libimgui-dev libstb-dev libglfw3-dev libgl-dev libjpeg-dev libturbojpeg0-dev
-  nlohmann-json3-dev libcurl4-openssl-dev libpugixml-dev libfontconfig-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libpugixml-dev libfontconfig-dev liblcms2-dev
   # run time: OpenGL drivers, fonts, folder picker, desktop opener
   libgl1-mesa-dri fontconfig fonts-dejavu-core fonts-symbola zenity xdg-utils
 )

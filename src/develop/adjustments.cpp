@@ -1,6 +1,7 @@
 #include "develop/adjustments.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -36,9 +37,23 @@ inline float at_least(float x, float lo) { return x > lo ? x : lo; }
 inline float at_most(float x, float hi) { return x < hi ? x : hi; }
 inline float clamp01(float x) { return std::min(std::max(x, 0.0f), 1.0f); }
 
+// The sRGB transfer function and its inverse. The encoding is continued above 1 (and is odd
+// below 0) so that an exposure past white keeps growing instead of stopping at 255.
+double srgb_linear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+double srgb_encoded(double l) {
+    if (std::isnan(l)) return l;
+    if (l <= 0.0031308) return l * 12.92;
+    return 1.055 * std::pow(l, 1.0 / 2.4) - 0.055;
+}
+
 // Everything that depends only on the values, worked out once per render.
 struct Coefficients {
-    float e = 1;                       // 2^brightness
+    // Exposure acts on linear light: each 8-bit input value is decoded from the sRGB transfer,
+    // multiplied by 2^brightness and encoded again (the curve continued above 1, so later steps
+    // still see how far past white a value went). The result depends on the byte alone, so it is
+    // one table of 256 values per render.
+    bool exposure = false;
+    std::array<float, 256> exposed{};
     float warm_r = 1, warm_g = 1, warm_b = 1;  // temperature factors
     float tint_g = 1;
     // Amounts in 8-bit units; each step runs only when its value is not 0.
@@ -64,7 +79,12 @@ Coefficients coefficients_of(const AdjustParams& p) {
                 k = p.blacks / 100.0f, con = p.contrast / 100.0f, t = p.temperature / 100.0f,
                 n = p.tint / 100.0f, v = p.vibrance / 100.0f, sa = p.saturation / 100.0f,
                 tx = p.texture / 100.0f, cl = p.clarity / 100.0f, dh = p.dehaze / 100.0f;
-    c.e = std::exp2(p.brightness);
+    c.exposure = p.brightness != 0;  // a NaN runs the step too, and spoils the pixels as before
+    if (c.exposure) {
+        const double gain = std::exp2(static_cast<double>(p.brightness));
+        for (int v = 0; v < 256; ++v)
+            c.exposed[v] = static_cast<float>(255.0 * srgb_encoded(srgb_linear(v / 255.0) * gain));
+    }
     c.warm_r = 1.0f + 0.3f * t;
     c.warm_g = 1.0f + 0.05f * t;
     c.tint_g = 1.0f + 0.1f * n;
@@ -98,10 +118,12 @@ inline void around_mid_grey(float* __restrict r, float* __restrict g, float* __r
     }
 }
 
-// The same mapping with a factor that grows toward the mid-tones: 1 + k × (1 − (2L − 1)²).
+// The same mapping with a factor that grows toward the mid-tones: 1 + k × (1 − (2L − 1)²). The
+// luma L is held to 0..1: past white the factor stays 1 instead of turning negative, which
+// would throw a brightened white to black.
 inline void mid_tone_contrast(float* __restrict r, float* __restrict g, float* __restrict b, size_t n, float k) {
     for (size_t i = 0; i < n; ++i) {
-        const float l = (0.3f * r[i] + 0.59f * g[i] + 0.11f * b[i]) / 255.0f;
+        const float l = clamp01((0.3f * r[i] + 0.59f * g[i] + 0.11f * b[i]) / 255.0f);
         const float d = 2.0f * l - 1.0f;
         const float f = 1.0f + k * (1.0f - d * d);
         r[i] = (r[i] - 128.0f) * f + 128.0f;
@@ -133,11 +155,20 @@ void adjust_span(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t 
         uint8_t* out = dst + 4 * start;
 
         // Exposure and white balance.
-        const float e = c.e, wr = c.warm_r, wg = c.warm_g, wb = c.warm_b, tg = c.tint_g;
-        for (size_t i = 0; i < n; ++i) {
-            r[i] = static_cast<float>(in[4 * i]) * e * wr;
-            g[i] = static_cast<float>(in[4 * i + 1]) * e * wg * tg;
-            b[i] = static_cast<float>(in[4 * i + 2]) * e * wb;
+        const float wr = c.warm_r, wg = c.warm_g, wb = c.warm_b, tg = c.tint_g;
+        if (c.exposure) {
+            const float* x = c.exposed.data();
+            for (size_t i = 0; i < n; ++i) {
+                r[i] = x[in[4 * i]] * wr;
+                g[i] = x[in[4 * i + 1]] * wg * tg;
+                b[i] = x[in[4 * i + 2]] * wb;
+            }
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                r[i] = static_cast<float>(in[4 * i]) * wr;
+                g[i] = static_cast<float>(in[4 * i + 1]) * wg * tg;
+                b[i] = static_cast<float>(in[4 * i + 2]) * wb;
+            }
         }
 
         // The four tone ranges, all weighted by the brightness after exposure.

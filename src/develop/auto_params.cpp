@@ -9,6 +9,11 @@ namespace tessaron {
 
 namespace {
 
+double srgb_to_linear(double v8) {
+    const double v = v8 / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
 struct Percentiles {
     float p0_5 = 0, p15 = 50, p85 = 200, p99_5 = 255;
 };
@@ -58,11 +63,15 @@ AdjustParams auto_params(const RgbaImage& image) {
     const float mid = (p.p0_5 + white) / 2.0f;
 
     AdjustParams a;
-    a.brightness = mid > 0 ? std::clamp(7.0f - std::log2(mid), -1.0f, 1.0f) : 0.0f;
+    // Exposure acts on linear light: the stops that bring the middle's light to mid-grey's. This
+    // is a measurement, so it may use the whole range.
+    a.brightness = mid > 0 ? std::clamp(static_cast<float>(std::log2(srgb_to_linear(128.0) / srgb_to_linear(mid))),
+                                        -EXPOSURE_LIMIT, EXPOSURE_LIMIT)
+                           : 0.0f;
     a.highlights = p.p85 >= 211 ? -std::min(25.0f * (p.p85 - 210.0f) / 45.0f, 40.0f) : 0.0f;
-    a.shadows = p.p15 <= 59 ? std::min(30.0f * (60.0f - p.p15) / 60.0f, 60.0f) : 0.0f;
-    a.whites = std::clamp(2.5f * (255.0f - white), 0.0f, 100.0f);
-    a.blacks = std::max(-2.5f * p.p0_5, -100.0f);
+    a.shadows = p.p15 <= 59 ? std::min(30.0f * (60.0f - p.p15) / 60.0f, AUTO_CAP) : 0.0f;
+    a.whites = std::clamp(2.5f * (255.0f - white), 0.0f, AUTO_CAP);
+    a.blacks = std::max(-2.5f * p.p0_5, -AUTO_CAP);
     a.contrast = std::clamp(25.0f * (p.p0_5 - white + 200.0f) / 200.0f, 0.0f, 50.0f);
 
     // Grey world: the mean colour should be neutral. Means below 1 count as 1 so that a channel
@@ -72,10 +81,16 @@ AdjustParams auto_params(const RgbaImage& image) {
     const float mean_g = std::max(static_cast<float>(static_cast<double>(sum_g) / count), 1.0f);
     const float mean_b = std::max(static_cast<float>(static_cast<double>(sum_b) / count), 1.0f);
     const float grey = (mean_r + mean_g + mean_b) / 3.0f;
-    a.tint = std::clamp((std::clamp(grey / mean_g, 0.5f, 2.0f) - 1.0f) / 0.001f, -100.0f, 100.0f);
-    a.temperature = std::clamp(0.5f * ((std::clamp(grey / mean_r, 0.5f, 2.0f) - 1.0f) / 0.003f +
-                                       (1.0f - std::clamp(grey / mean_b, 0.5f, 2.0f)) / 0.003f),
-                               -100.0f, 100.0f);
+    // A picture whose mean colour is near neutral has no cast to correct; one whose mean leans
+    // (a sky, a field) only has one when the lean is marked.
+    const float lean = std::max({std::fabs(grey / mean_r - 1.0f), std::fabs(grey / mean_g - 1.0f),
+                                 std::fabs(grey / mean_b - 1.0f)});
+    if (lean > AUTO_CAST_THRESHOLD) {
+            a.tint = std::clamp((std::clamp(grey / mean_g, 0.5f, 2.0f) - 1.0f) / 0.001f, -AUTO_CAP, AUTO_CAP);
+        a.temperature = std::clamp(0.5f * ((std::clamp(grey / mean_r, 0.5f, 2.0f) - 1.0f) / 0.003f +
+                                           (1.0f - std::clamp(grey / mean_b, 0.5f, 2.0f)) / 0.003f),
+                                   -AUTO_CAP, AUTO_CAP);
+    }
 
     a.vibrance = 15;
     a.saturation = 10;

@@ -11,10 +11,17 @@ namespace tessaron {
 // At most about this many pixels are looked at (every k-th pixel, k = max(1, n / 200,000)).
 inline constexpr uint64_t AUTO_SAMPLE_TARGET = 200'000;
 
-// Exposure that brings the middle of the tonal range to mid-grey, highlights pulled and shadows
-// lifted when they crowd the ends, whites and blacks stretched to the picture's own extremes,
-// contrast from its tonal spread, white balance from its mean colour (grey-world), and a fixed
-// touch of vibrance and saturation. An image whose pixel buffer does not match its size is read
+// A proposal, moderate by design: no slider beyond this except exposure, which is measured.
+inline constexpr float AUTO_CAP = 60.0f;
+// The mean colour must lean this far (a channel's mean off the grey mean by this fraction) before
+// the white balance moves at all: a neutral picture keeps the white balance it has.
+inline constexpr float AUTO_CAST_THRESHOLD = 0.08f;
+
+// Exposure (in linear light) that brings the middle of the tonal range to mid-grey, highlights
+// pulled and shadows lifted when they crowd the ends, whites and blacks stretched toward the
+// picture's own extremes, contrast from its tonal spread, white balance from its mean colour
+// (grey-world) when that shows a cast, and a fixed touch of vibrance and saturation. Every slider
+// but exposure stays within ±AUTO_CAP. An image whose pixel buffer does not match its size is read
 // as having no pixels.
 AdjustParams auto_params(const RgbaImage& image);
 

@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "common/utf8.h"
 #include "decoder/decoder.h"
+#include "info/exif_summary.h"
 #include "transfer/destination.h"
+#include "transfer/export_edits.h"
+#include "transfer/export_metadata.h"
 #include "transfer/export_stream.h"
+#include "vars/file_name.h"
 #include "vars/name_parts.h"
+#include "vars/template.h"
 
 namespace tessaron {
 
@@ -17,12 +23,30 @@ decoder::ImageSize export_size(uint32_t width, uint32_t height, uint32_t long_si
     return decoder::fit_within(width, height, long_side);
 }
 
-namespace {
-
 // The photo decoded, brought to size and encoded. A JPEG file that is upright as stored streams
-// its rows through an ExportSink; anything else is decoded whole first. Both give the same bytes.
-Result<std::string> encode_photo(const fs::path& photo, uint32_t long_side, int quality) {
+// its rows through an ExportSink (behind an EditingSink when edits apply); anything else is
+// decoded whole first. Both give the same bytes.
+Result<std::string> encode_export_pixels(const fs::path& photo, uint32_t long_side, int quality,
+                                         const std::optional<ExportEdits>& edits) {
     ExportSink sink(long_side, quality);
+    if (edits) {
+        EditingSink editing(sink, edits->adjustments, edits->crop);
+        auto decoded = decoder::decode_photo_rows(photo, editing);
+        if (!decoded) return make_error(decoded.error());
+        if (*decoded) {
+            // Whole picture: its rows go through the same stage, one at a time.
+            decoder::DecodedImage image = std::move(**decoded);
+            if (image.channels != 3) image = decoder::to_rgb(image);
+            if (!editing.begin(image.width, image.height, 3, decoder::Orientation::Normal))
+                return make_error("the export could not start its encoder");
+            for (uint32_t y = 0; y < image.height; ++y) {
+                std::memcpy(editing.next_row(), image.pixels.data() + size_t{y} * image.row_bytes(), image.row_bytes());
+                editing.commit_row();
+            }
+        }
+        editing.finish();
+        return sink.finish();
+    }
     auto decoded = decoder::decode_photo_rows(photo, sink);
     if (!decoded) return make_error(decoded.error());
     if (!*decoded) return sink.finish();
@@ -34,19 +58,34 @@ Result<std::string> encode_photo(const fs::path& photo, uint32_t long_side, int 
     return encode_export_jpeg(image, quality);
 }
 
-}  // namespace
-
 Result<fs::path> export_item(const fs::path& photo, const TransferJob& job, const platform::FileOps& ops) {
-    auto encoded = encode_photo(photo, job.long_side, job.quality);
-    if (!encoded) return make_error(encoded.error());
+    return export_item(TransferItem{photo, {}, {}, {}}, job, 0, ops);
+}
+
+Result<fs::path> export_item(const TransferItem& item, const TransferJob& job, uint64_t position,
+                             const platform::FileOps& ops) {
+    const fs::path& photo = item.path;
+    std::optional<ExportEdits> edits;
+    if (job.apply_edits) edits = ExportEdits{item.adjustments, item.crop};
+    auto pixels = encode_export_pixels(photo, job.long_side, job.quality, edits);
+    if (!pixels) return make_error(pixels.error());
+    const auto encoded = with_metadata(*pixels, exif_for_export(read_exif_segment(photo), job.include_gps), item.meta);
 
     const std::string file_name = photo.filename().string();
-    std::string stem = split_file_name(file_name).stem;
-    if (stem.empty() || !is_valid_utf8(file_name)) stem = "photo";
+    std::string stem;
+    if (is_valid_utf8(file_name)) {
+        TemplateContext context;
+        context.path = photo;
+        if (job.name_template != "{filename}") context.summary = read_exif_summary(photo.string());
+        context.seq = sequence_number(1, position);
+        context.stars = item.meta.stars;
+        stem = sanitize_file_name(expand_template(job.name_template, context));
+    }
+    if (stem.empty()) stem = "photo";
     // The whole file is written under a hidden name and renamed into place without replacing:
     // a crash or a full disk never leaves a truncated picture under the final name.
     return place_unique(job.destination, stem + ".jpg",
-                        [&](const fs::path& candidate) { return ops.write_new(candidate, *encoded); });
+                        [&](const fs::path& candidate) { return ops.write_new(candidate, encoded); });
 }
 
 }  // namespace tessaron

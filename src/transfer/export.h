@@ -1,10 +1,12 @@
 #pragma once
 // JPEG export of one photo: decoded whole and upright (a RAW file's largest embedded preview),
-// reduced with a Lanczos-3 filter when its longer side exceeds the limit, and written as a plain
-// baseline JPEG without metadata (adjustments and crop are not applied).
+// cropped and adjusted at full size when the job asks (export_edits.h), reduced with a Lanczos-3
+// filter when its longer side exceeds the limit, and written as a baseline JPEG carrying the
+// source's EXIF, the photo's IPTC and XMP values and an sRGB profile (export_metadata.h).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/result.h"
@@ -34,9 +36,22 @@ Result<std::string> encode_export_jpeg_rows(uint32_t width, uint32_t height, int
 // brought to long_side with the ratio kept (nearest integer, at least 1).
 decoder::ImageSize export_size(uint32_t width, uint32_t height, uint32_t long_side);
 
-// Exports `photo` into job.destination as "<stem>.jpg" with the next free number when taken.
-// Returns the file written, or the decoder's or the system's error text.
+// Exports `item` into job.destination as "<name>.jpg", the name from job.name_template ("photo"
+// when it comes out empty), with the next free number when taken. `position` is the item's place
+// in the job, for {seq}. Returns the file written, or the decoder's or the system's error text.
+Result<fs::path> export_item(const TransferItem& item, const TransferJob& job, uint64_t position = 0,
+                             const platform::FileOps& ops = platform::system_file_ops());
+// The same for a photo with no record, adjustments or crop.
 Result<fs::path> export_item(const fs::path& photo, const TransferJob& job,
                              const platform::FileOps& ops = platform::system_file_ops());
+
+// The encoded file of `photo` (before metadata): the original pixels, or with `edits` its crop
+// and adjustments applied first; brought to long_side.
+struct ExportEdits {
+    AdjustParams adjustments;
+    CropRect crop;
+};
+Result<std::string> encode_export_pixels(const fs::path& photo, uint32_t long_side, int quality,
+                                         const std::optional<ExportEdits>& edits);
 
 }  // namespace tessaron

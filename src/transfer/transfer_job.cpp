@@ -163,7 +163,7 @@ void run_transfer(const TransferJob& job, const Sender<TransferProgress>& progre
         message.name = raw_name;
 
         if (job.kind == TransferKind::Export) {
-            auto exported = export_item(item.path, job, ops);
+            auto exported = export_item(item, job, i, ops);
             if (!exported) {
                 message.error = item_error(raw_name, exported.error());
             } else {

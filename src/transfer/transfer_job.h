@@ -19,10 +19,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "catalog/image_meta.h"
 #include "common/result.h"
+#include "develop/adjust_params.h"
 #include "platform/platform.h"
 #include "work/channel.h"
 
@@ -33,8 +35,17 @@ namespace fs = std::filesystem;
 enum class TransferKind : uint8_t { Copy = 0, Move = 1, Export = 2, Ingest = 3 };
 
 struct TransferItem {
+    // A constructor rather than aggregate initialisation, so that callers naming only the path and
+    // record ({path, meta}) need not spell out the export fields.
+    TransferItem() = default;
+    TransferItem(fs::path p, ImageMeta m = {}, AdjustParams a = {}, CropRect c = {})
+        : path(std::move(p)), meta(std::move(m)), adjustments(a), crop(c) {}
+
     fs::path path;
     ImageMeta meta;  // the photo's record, or the default one
+    // Export only: the photo's develop adjustments and crop, applied when the job asks.
+    AdjustParams adjustments;
+    CropRect crop;
 };
 
 struct TransferJob {
@@ -44,6 +55,12 @@ struct TransferJob {
     bool include_xmp = true;
     uint32_t long_side = 0;  // export only
     uint8_t quality = 85;    // export only
+    // Export only: the crop and adjustments applied to the full-size pixels before resizing
+    // (otherwise the original pixels); the source's GPS position kept in the EXIF; the file name
+    // template (vars/template.h), ".jpg" added.
+    bool apply_edits = true;
+    bool include_gps = false;
+    std::string name_template = "{filename}";
     // Move only: called on the job's thread with `true` before a photo leaves its folder and with
     // `false` when it stays after all (the sidecar writer must not write beside a photo that left).
     std::function<void(const fs::path& photo, bool leaving)> leaving;

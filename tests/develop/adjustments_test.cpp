@@ -44,8 +44,9 @@ struct PixelCase {
 
 TEST(ApplyAdjustments, RendersKnownPixels) {
     const std::vector<PixelCase> cases = {
-        {"exposure +1 doubles before clipping", with([](auto& p) { p.brightness = 1; }), {200, 100, 50, 255}, {255, 200, 100, 255}},
-        {"exposure -1 halves", with([](auto& p) { p.brightness = -1; }), {200, 101, 50, 255}, {100, 50, 25, 255}},
+        // Exposure doubles or halves linear light: 100 is 0.1274 linear, 0.2548 is 138.5 encoded.
+        {"exposure +1 in linear light", with([](auto& p) { p.brightness = 1; }), {200, 100, 50, 255}, {255, 138, 71, 255}},
+        {"exposure -1 in linear light", with([](auto& p) { p.brightness = -1; }), {200, 100, 50, 255}, {146, 71, 33, 255}},
         // Green: 1 + 0.05 is 1.04999995 as a float, so 100 becomes 104.99999, truncated to 104.
         {"temperature +100 on grey", with([](auto& p) { p.temperature = 100; }), {100, 100, 100, 255}, {130, 104, 70, 255}},
         {"contrast +100 keeps 0, 128 and 255", with([](auto& p) { p.contrast = 100; }), {0, 128, 255, 255}, {0, 128, 255, 255}},
@@ -199,17 +200,26 @@ TEST(ApplyAdjustments, EachSliderActsInItsDirection) {
     }
 }
 
+// The sRGB transfer and its inverse, written out from their definitions.
+double to_linear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+double to_srgb(double l) { return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055; }
+
+// An 8-bit value after `ev` stops of exposure in linear light, in 8-bit units (past 255 above white).
+float exposed(uint8_t v, float ev) {
+    if (ev == 0) return v;
+    return static_cast<float>(255 * to_srgb(to_linear(v / 255.0) * std::exp2(double{ev})));
+}
+
 // The formula written out pixel by pixel, step by step, with no attention to speed: the channel
 // values before clamping.
 std::array<float, 3> formula(Pixel px, const AdjustParams& p) {
     const float H = p.highlights / 100.0f, S = p.shadows / 100.0f, W = p.whites / 100.0f, K = p.blacks / 100.0f,
                 C = p.contrast / 100.0f, T = p.temperature / 100.0f, N = p.tint / 100.0f, V = p.vibrance / 100.0f,
                 Sa = p.saturation / 100.0f, Tx = p.texture / 100.0f, Cl = p.clarity / 100.0f, Dh = p.dehaze / 100.0f;
-    const float e = std::exp2(p.brightness);
-    float R = px[0], G = px[1], B = px[2];
-    R = R * e * (1 + 0.3f * T);
-    G = G * e * (1 + 0.05f * T) * (1 + 0.1f * N);
-    B = B * e * (1 - 0.3f * T);
+    float R = exposed(px[0], p.brightness), G = exposed(px[1], p.brightness), B = exposed(px[2], p.brightness);
+    R = R * (1 + 0.3f * T);
+    G = G * (1 + 0.05f * T) * (1 + 0.1f * N);
+    B = B * (1 - 0.3f * T);
     const float D = (0.3f * R + 0.59f * G + 0.11f * B) / 255;
     auto add = [&](float v) { R += v, G += v, B += v; };
     if (H != 0) add(H * 60 * std::max(2 * (D - 0.5f), 0.0f));
@@ -222,11 +232,11 @@ std::array<float, 3> formula(Pixel px, const AdjustParams& p) {
     const float fc = 1 + 0.9f * C;
     if (std::fabs(fc - 1) > 1.1920929e-7f) around(fc);
     if (Cl != 0) {
-        const float L = (0.3f * R + 0.59f * G + 0.11f * B) / 255;
+        const float L = std::clamp((0.3f * R + 0.59f * G + 0.11f * B) / 255, 0.0f, 1.0f);
         around(1 + 1.5f * Cl * (1 - (2 * L - 1) * (2 * L - 1)));
     }
     if (Tx != 0) {
-        const float L = (0.3f * R + 0.59f * G + 0.11f * B) / 255;
+        const float L = std::clamp((0.3f * R + 0.59f * G + 0.11f * B) / 255, 0.0f, 1.0f);
         around(1 + 0.5f * Tx * (1 - (2 * L - 1) * (2 * L - 1)));
     }
     if (Dh != 0) around(1 + 0.6f * Dh);
@@ -295,6 +305,108 @@ TEST(ApplyAdjustments, FastPathEqualsTheFormulaOnRandomPicturesAndValues) {
     }
     for (auto& t : threads) t.join();
     EXPECT_LT(tolerated * 1000, checked) << "more than one channel in a thousand off by one";
+}
+
+TEST(ApplyAdjustments, ExposureDoublesOrHalvesLinearLightWithinRounding) {
+    RgbaImage every_value = filled(256, 1, {0, 0, 0, 255});
+    for (uint32_t v = 0; v < 256; ++v) developtest::set_pixel(every_value, v, 0, {uint8_t(v), uint8_t(v), uint8_t(v), 255});
+    for (float ev : {1.0f, -1.0f}) {
+        const RgbaImage out = apply_adjustments(every_value, with([&](auto& p) { p.brightness = ev; }));
+        for (uint32_t v = 0; v < 256; ++v) {
+            SCOPED_TRACE(std::to_string(ev) + " EV on " + std::to_string(v));
+            const double want = to_linear(v / 255.0) * std::exp2(double{ev});
+            const uint8_t got = pixel_at(out, v, 0)[0];
+            if (want >= 1) {
+                EXPECT_EQ(got, 255);
+                continue;
+            }
+            // The byte is the encoded value truncated: its linear light is at most the wanted
+            // light and the next byte's is above it (a hair of float slack either way).
+            EXPECT_LE(to_linear(got / 255.0), want * (1 + 1e-6) + 1e-9);
+            if (got < 255) {
+                EXPECT_GT(to_linear((got + 1) / 255.0), want * (1 - 1e-6));
+            }
+        }
+    }
+}
+
+// Sliders that brighten, raised step by step under the local-contrast settings that used to throw
+// whites to black. Neutral whites and near-whites never lose a level. On tinted near-whites the
+// mid-tone boost of a strong Clarté fades as the luma reaches white, so the lowest channel may
+// give back some of the levels it was lifted by (up to 13 in this table, with Vibrance), and it
+// never drops further below the value it had before the slider moved (it used to fall to 0).
+TEST(ApplyAdjustments, BrighteningNeverDarkensWhitesAndNearWhites) {
+    struct Sample {
+        Pixel px;
+        bool neutral;
+    };
+    const std::vector<Sample> pixels = {{{255, 255, 255, 255}, true},  {{250, 250, 250, 255}, true},
+                                        {{240, 240, 240, 255}, true},  {{225, 225, 225, 255}, true},
+                                        {{255, 250, 240, 255}, false}, {{250, 245, 235, 255}, false},
+                                        {{230, 238, 250, 255}, false}, {{255, 255, 200, 255}, false}};
+    struct Setting {
+        std::string name;
+        AdjustParams fixed;
+    };
+    const std::vector<Setting> settings = {
+        {"Clarté +50", with([](auto& p) { p.clarity = 50; })},
+        {"Clarté +100", with([](auto& p) { p.clarity = 100; })},
+        {"Texture +30", with([](auto& p) { p.texture = 30; })},
+        {"Texture +100", with([](auto& p) { p.texture = 100; })},
+        {"Contraste +50, Clarté +50", with([](auto& p) { p.contrast = 50, p.clarity = 50; })},
+        {"Contraste +100, Texture +100", with([](auto& p) { p.contrast = 100, p.texture = 100; })},
+        {"Clarté, Texture +100, Dehaze +50", with([](auto& p) { p.clarity = 100, p.texture = 100, p.dehaze = 50; })},
+        {"Clarté +100, Vibrance +50", with([](auto& p) { p.clarity = 100, p.vibrance = 50; })},
+    };
+    struct Slider {
+        std::string name;
+        float AdjustParams::*field;
+        float top;
+    };
+    const std::vector<Slider> brightening = {{"Exposition", &AdjustParams::brightness, 1},
+                                             {"H. lumières", &AdjustParams::highlights, 100},
+                                             {"Ombres", &AdjustParams::shadows, 100},
+                                             {"Blancs", &AdjustParams::whites, 100},
+                                             {"Contraste", &AdjustParams::contrast, 100}};
+    constexpr int TINTED_GIVE_BACK = 16;
+    for (const auto& setting : settings) {
+        for (const auto& slider : brightening) {
+            for (const Sample& sample : pixels) {
+                Pixel before{}, start{};
+                for (int step = 0; step <= 40; ++step) {
+                    AdjustParams p = setting.fixed;
+                    // Contraste is both a setting and a slider here: the sweep starts from the set value.
+                    p.*slider.field = std::max(p.*slider.field, slider.top * step / 40);
+                    const Pixel now = adjusted(sample.px, p);
+                    if (step == 0) start = now;
+                    for (int c = 0; c < 3; ++c) {
+                        const std::string where = setting.name + ", " + slider.name + " at " +
+                                                  std::to_string(p.*slider.field) + ", pixel " +
+                                                  std::to_string(sample.px[0]) + "," + std::to_string(sample.px[1]) +
+                                                  "," + std::to_string(sample.px[2]) + ", channel " + std::to_string(c);
+                        if (sample.neutral && step > 0) {
+                            ASSERT_GE(now[c], before[c]) << where;
+                        }
+                        ASSERT_GE(now[c] + TINTED_GIVE_BACK, start[c]) << where;
+                    }
+                    before = now;
+                }
+            }
+        }
+    }
+}
+
+// The worked examples: what used to turn white areas dark now leaves them white.
+TEST(ApplyAdjustments, LocalContrastLeavesBrightenedWhitesWhite) {
+    const std::vector<PixelCase> cases = {
+        {"+0.5 EV, Clarté +50 (was 0, 0, 0)", with([](auto& p) { p.brightness = 0.5f, p.clarity = 50; }), {250, 250, 250, 255}, {255, 255, 255, 255}},
+        {"+1 EV, Texture +30 (was 51, 51, 51)", with([](auto& p) { p.brightness = 1, p.texture = 30; }), {255, 255, 255, 255}, {255, 255, 255, 255}},
+        {"Contraste +50, Clarté +50 (was 160)", with([](auto& p) { p.contrast = 50, p.clarity = 50; }), {255, 255, 255, 255}, {255, 255, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(adjusted(c.in, c.params), c.out);
+    }
 }
 
 TEST(ParallelRanges, CoversEveryRowOnceAndNeverWaitsForAHelperThatHasNotStarted) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -27,22 +28,32 @@ struct AutoCase {
     AdjustParams want;
 };
 
+// Stops of linear light between two 8-bit sRGB values.
+float stops(float from, float to) {
+    auto linear = [](double v8) {
+        const double v = v8 / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return static_cast<float>(std::log2(linear(to) / linear(from)));
+}
+
 TEST(AutoParams, WorksOutTheCorrectionOfSmallPictures) {
     const std::vector<AutoCase> cases = {
-        // All percentiles 128: white point 138, middle 133.
+        // All percentiles 128: white point 138, middle 133; whites and blacks held at 60.
         {"uniform mid-grey", filled(20, 20, {128, 128, 128, 255}),
-         {7 - std::log2(133.0f), 0, 0, 100, -100, 23.75f, 0, 0, 15, 10, 0, 0, 0}},
-        // Luma 146 everywhere; a warm, magenta-leaning mean is pushed cool and green.
+         {stops(133, 128), 0, 0, 60, -60, 23.75f, 0, 0, 15, 10, 0, 0, 0}},
+        // Luma 146 everywhere; a warm, magenta-leaning mean is pushed cool and green, as far as the cap.
         {"uniform warm colour", filled(20, 20, {200, 128, 100, 255}),
-         {7 - std::log2(151.0f), 0, 0, 100, -100, 23.75f, -100, 100, 15, 10, 0, 0, 0}},
+         {stops(151, 128), 0, 0, 60, -60, 23.75f, -60, 60, 15, 10, 0, 0, 0}},
+        // The middle 245 is 2.08 stops above mid-grey: exposure at its end.
         {"bright picture: highlights pulled", filled(20, 20, {240, 240, 240, 255}),
-         {7 - std::log2(245.0f), -25.0f * 30 / 45, 0, 12.5f, -100, 23.75f, 0, 0, 15, 10, 0, 0, 0}},
-        {"dark picture: shadows lifted", filled(20, 20, {20, 20, 20, 255}),
-         {1, 0, 20, 100, -50, 23.75f, 0, 0, 15, 10, 0, 0, 0}},
+         {-1, -25.0f * 30 / 45, 0, 12.5f, -60, 23.75f, 0, 0, 15, 10, 0, 0, 0}},
+        {"dark picture: shadows lifted, exposure at its end", filled(20, 20, {20, 20, 20, 255}),
+         {1, 0, 20, 60, -50, 23.75f, 0, 0, 15, 10, 0, 0, 0}},
         // Four samples: the 0.5 % and 15 % thresholds round down to 0 samples, so both are bin 0;
-        // lumas 0, 28, 76, 255 put the 85th and 99.5th at 76.
+        // lumas 0, 28, 76, 255 put the 85th and 99.5th at 76. Green's mean is far below grey's.
         {"four pixels", row_of({{0, 0, 0, 255}, {255, 255, 255, 255}, {255, 0, 0, 255}, {0, 0, 255, 255}}),
-         {1, 0, 30, 100, 0, 15.5f, 0, 100, 15, 10, 0, 0, 0}},
+         {1, 0, 30, 60, 0, 15.5f, 0, 60, 15, 10, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,16 +61,58 @@ TEST(AutoParams, WorksOutTheCorrectionOfSmallPictures) {
     }
 }
 
-TEST(AutoParams, LooksAtEveryKthPixelOfALargePicture) {
-    // 1,000,000 pixels: every 5th is looked at. Those are black, all the others white, so the
-    // correction is the one of a black picture.
-    RgbaImage image = filled(1000, 1000, {255, 255, 255, 255});
-    for (size_t i = 0; i < 1'000'000; i += 5) developtest::set_pixel(image, i % 1000, i / 1000, {0, 0, 0, 255});
-    const AdjustParams p = auto_params(image);
-    EXPECT_FLOAT_EQ(p.brightness, 1);     // middle (0 + 10) / 2 = 5
-    EXPECT_FLOAT_EQ(p.whites, 100);       // white point 10
-    EXPECT_FLOAT_EQ(p.contrast, 23.75f);  // 25 × (0 − 10 + 200) / 200
-    EXPECT_FLOAT_EQ(p.shadows, 30);
+// A 64 × 64 picture: a diagonal ramp of light times a colour, plus a small pattern of tinted
+// pixels, so the percentiles and means are those of a real scene rather than of one colour.
+RgbaImage scene(float lo, float hi, float r, float g, float b) {
+    RgbaImage image = filled(64, 64, {0, 0, 0, 255});
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            const float v = lo + (hi - lo) * static_cast<float>(x + y) / 126.0f;
+            const float wobble = (x * 7 + y * 3) % 5 == 0 ? 4.0f : 0.0f;  // a little colour noise
+            auto byte = [](float f) { return static_cast<uint8_t>(std::clamp(f, 0.0f, 255.0f)); };
+            developtest::set_pixel(image, x, y, {byte(v * r + wobble), byte(v * g), byte(v * b - wobble), 255});
+        }
+    }
+    return image;
+}
+
+TEST(AutoParams, StaysWithinItsCapsAndMovesWhiteBalanceOnlyOnACast) {
+    struct Case {
+        std::string name;
+        RgbaImage image;
+        bool cast;
+    };
+    const std::vector<Case> cases = {
+        {"neutral scene", scene(10, 245, 1, 1, 1), false},
+        {"neutral low-contrast scene", scene(90, 160, 1, 1, 1), false},
+        {"faint warmth (3 %), no cast", scene(20, 230, 1.03f, 1, 0.97f), false},
+        {"orange cast", scene(20, 230, 1.0f, 0.85f, 0.6f), true},
+        {"blue cast", scene(20, 230, 0.7f, 0.85f, 1.0f), true},
+        {"green cast", scene(20, 230, 0.85f, 1.0f, 0.85f), true},
+        {"high-key", scene(200, 255, 1, 1, 1), false},
+        {"high-key white, nearly blown", scene(240, 255, 1, 1, 1), false},
+        {"low-key", scene(0, 60, 1, 1, 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AdjustParams p = auto_params(c.image);
+        EXPECT_LE(std::fabs(p.brightness), 1.0f);
+        for (float AdjustParams::*f : {&AdjustParams::highlights, &AdjustParams::shadows, &AdjustParams::whites,
+                                       &AdjustParams::blacks, &AdjustParams::contrast, &AdjustParams::temperature,
+                                       &AdjustParams::tint, &AdjustParams::vibrance, &AdjustParams::saturation})
+            EXPECT_LE(std::fabs(p.*f), 60.0f);
+        if (c.cast) {
+            EXPECT_TRUE(p.temperature != 0 || p.tint != 0);
+        } else {
+            EXPECT_EQ(p.temperature, 0);
+            EXPECT_EQ(p.tint, 0);
+        }
+    }
+    // The shifts point the right way: an orange cast is cooled, a blue one warmed, a green one
+    // pushed toward magenta (tint down).
+    EXPECT_LT(auto_params(scene(20, 230, 1.0f, 0.85f, 0.6f)).temperature, 0);
+    EXPECT_GT(auto_params(scene(20, 230, 0.7f, 0.85f, 1.0f)).temperature, 0);
+    EXPECT_LT(auto_params(scene(20, 230, 0.85f, 1.0f, 0.85f)).tint, 0);
 }
 
 TEST(AutoParams, PicturesWithoutPixelsGiveFiniteValues) {

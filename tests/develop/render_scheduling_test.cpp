@@ -243,7 +243,7 @@ TEST(RenderJobs, FullRenderUsesTheGivenPixelsOrLoadsThePreview) {
     const FullRenderResult loaded = run_full_render({"a", v, nullptr, 8}, loader);
     EXPECT_EQ(loads, 1);
     ASSERT_TRUE(loaded.image.ok());
-    EXPECT_EQ(developtest::pixel_at(*loaded.image, 0, 0), (developtest::Pixel{20, 40, 60, 255}));
+    EXPECT_EQ(loaded.image->pixels, apply_adjustments(filled(4, 4, {10, 20, 30, 255}), v).pixels);
 }
 
 TEST(RenderJobs, FailuresAreAnswersToo) {

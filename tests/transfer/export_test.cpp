@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
 
 #include "decoder/decoder.h"
 #include "decoder/jpeg_codec.h"
+#include "develop/adjustments.h"
+#include "transfer/export_edits.h"
+#include "transfer/export_metadata.h"
 #include "transfer_fixture.h"
 
 namespace tessaron {
@@ -61,6 +66,23 @@ std::vector<Segment> segments_of(const Bytes& jpeg) {
 }
 
 Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+// The file without its metadata segments (APP1 EXIF and XMP, APP2 ICC, APP13 IPTC): what the
+// encoder itself wrote.
+Bytes without_metadata(const Bytes& jpeg) {
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    size_t i = 2;
+    while (i + 4 <= jpeg.size()) {
+        const uint8_t marker = jpeg[i + 1];
+        const size_t length = (jpeg[i + 2] << 8) | jpeg[i + 3];
+        if (marker == 0xDA) break;
+        if (marker != 0xE1 && marker != 0xE2 && marker != 0xED)
+            out.insert(out.end(), jpeg.begin() + i, jpeg.begin() + i + 2 + length);
+        i += 2 + length;
+    }
+    out.insert(out.end(), jpeg.begin() + std::min(i, jpeg.size()), jpeg.end());
+    return out;
+}
 
 void expect_export_segments(const Bytes& jpeg, uint32_t width, uint32_t height, int quality) {
     const auto segs = segments_of(jpeg);
@@ -176,7 +198,7 @@ TEST_F(ExportItem, ReducedAndFullSizeAgainstTheSource) {
     const auto small = rgb_of(*reduced);
     EXPECT_EQ(small.width, 2048u);
     EXPECT_EQ(small.height, 1536u);
-    expect_export_segments(testkit::read_file(*reduced), 2048, 1536, 85);
+    expect_export_segments(without_metadata(testkit::read_file(*reduced)), 2048, 1536, 85);
     const auto reference = decoder::resize(source, 2048, 1536, decoder::ResampleFilter::Lanczos3);
     EXPECT_GT(psnr(small, reference), 35.0);
 
@@ -258,7 +280,7 @@ TEST_F(ExportItem, StreamedExportWritesTheWholePictureBytes) {
             *whole = decoder::resize(*whole, size.width, size.height, decoder::ResampleFilter::Lanczos3);
         auto expected = encode_export_jpeg(*whole, 90);
         ASSERT_TRUE(expected.ok()) << what;
-        EXPECT_TRUE(testkit::read_file(*written) == Bytes(expected->begin(), expected->end())) << what;
+        EXPECT_TRUE(without_metadata(testkit::read_file(*written)) == Bytes(expected->begin(), expected->end())) << what;
         fs::remove(*written);
     }
 }
@@ -274,6 +296,207 @@ TEST_F(ExportItem, PictureCutShortFailsWithoutFile) {
         EXPECT_FALSE(written.ok()) << side;
         EXPECT_TRUE(test::names_in(dst).empty()) << side;
     }
+}
+
+// exiftool's reading of a file: "Group:Tag" to its value (list items joined by " | "), duplicates
+// across groups included.
+std::multimap<std::string, std::string> exiftool_tags(const fs::path& file) {
+    std::multimap<std::string, std::string> tags;
+    const std::string command = "exiftool -a -args -G1 -n -sep ' | ' -charset utf8 '" + file.string() + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return tags;
+    std::string line;
+    for (int c; (c = std::fgetc(pipe)) != EOF;) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (line.size() > 1 && line[0] == '-' && eq != std::string::npos) tags.emplace(line.substr(1, eq - 1), line.substr(eq + 1));
+        line.clear();
+    }
+    pclose(pipe);
+    return tags;
+}
+
+std::string tag(const std::multimap<std::string, std::string>& tags, const std::string& name) {
+    const auto it = tags.find(name);
+    return it == tags.end() ? std::string("(absent)") : it->second;
+}
+
+bool has_gps(const std::multimap<std::string, std::string>& tags) {
+    for (const auto& [name, value] : tags)
+        if (name.rfind("GPS:", 0) == 0 || name.find("GPSLatitude") != std::string::npos) return true;
+    return false;
+}
+
+// The photo's record as the sidecar gives it to the export.
+ImageMeta described() {
+    ImageMeta meta;
+    meta.stars = 4;
+    meta.color = ColorLabel::Red;
+    IptcData iptc;
+    iptc.creator = "Zoé Martin";
+    iptc.copyright = "© 2024 Zoé Martin";
+    iptc.headline = "Le port";
+    iptc.caption = "Bateaux <au> port & quai";
+    iptc.keywords = {"mer", "bateau"};
+    iptc.city = "Brest";
+    iptc.country = "France";
+    meta.iptc = iptc;
+    return meta;
+}
+
+// The reference: the source decoded whole, cropped, and put through the renders' pixel operation.
+decoder::DecodedImage rendered(const fs::path& photo, const AdjustParams& params, const CropRect& crop) {
+    const auto source = rgb_of(photo);
+    const PixelRect r = crop_pixels(crop, source.width, source.height);
+    RgbaImage rgba;
+    rgba.width = r.width();
+    rgba.height = r.height();
+    rgba.pixels.resize(size_t{rgba.width} * rgba.height * 4);
+    for (uint32_t y = 0; y < rgba.height; ++y)
+        for (uint32_t x = 0; x < rgba.width; ++x)
+            for (int c = 0; c < 4; ++c)
+                rgba.pixels[(size_t{y} * rgba.width + x) * 4 + c] =
+                    c == 3 ? 255 : source.pixels[(size_t{y + r.y0} * source.width + x + r.x0) * 3 + c];
+    const RgbaImage adjusted = apply_adjustments(rgba, params);
+    decoder::DecodedImage out;
+    out.width = adjusted.width;
+    out.height = adjusted.height;
+    out.channels = 3;
+    for (size_t i = 0; i < adjusted.pixels.size(); ++i)
+        if (i % 4 != 3) out.pixels.push_back(adjusted.pixels[i]);
+    return out;
+}
+
+AdjustParams five_adjustments() {
+    AdjustParams p;
+    p.brightness = 0.5f;
+    p.contrast = 20;
+    p.clarity = 30;
+    p.saturation = 20;
+    p.temperature = 15;
+    return p;
+}
+
+// With the edits applied: the file holds the cropped, adjusted picture (as the renders compute it),
+// brought to size, with the source's EXIF (upright, GPS only when asked), the record's IPTC and
+// XMP values and an sRGB profile, as exiftool reads them.
+TEST_F(ExportItem, AppliesCropAndAdjustmentsAndCarriesTheMetadata) {
+    const fs::path photo = src / "DSCN0010.jpg";  // 640 × 480, with GPS
+    test::copy_sample(photo, "DSCN0010.jpg");
+    const CropRect crop{0.1f, 0.2f, 0.7f, 0.9f};
+    const TransferItem item{photo, described(), five_adjustments(), crop};
+    const auto reference = rendered(photo, item.adjustments, crop);
+    ASSERT_EQ(reference.width, 384u);
+    ASSERT_EQ(reference.height, 336u);
+
+    struct Case {
+        uint32_t long_side;
+        bool gps;
+        uint32_t width, height;
+    };
+    for (const Case& c : {Case{0, false, 384, 336}, Case{200, true, 200, 175}}) {
+        SCOPED_TRACE(c.long_side);
+        TransferJob j = job(c.long_side, 95);
+        j.include_gps = c.gps;
+        auto written = export_item(item, j);
+        ASSERT_TRUE(written.ok()) << written.error();
+        const auto back = rgb_of(*written);
+        ASSERT_EQ(back.width, c.width);
+        ASSERT_EQ(back.height, c.height);
+        const auto want = c.long_side ? decoder::resize(reference, c.width, c.height, decoder::ResampleFilter::Lanczos3)
+                                      : reference;
+        EXPECT_GT(psnr(back, want), 36.0);
+        if (c.long_side == 0) {
+            // Far from the picture without its adjustments: they were applied.
+            EXPECT_LT(psnr(back, rendered(photo, AdjustParams{}, crop)), 25.0);
+        }
+
+        const auto tags = exiftool_tags(*written);
+        EXPECT_EQ(tag(tags, "ExifIFD:DateTimeOriginal"), "2008:10:22 16:28:39");
+        EXPECT_EQ(tag(tags, "IFD0:Make"), "NIKON");
+        EXPECT_EQ(tag(tags, "IFD0:Model"), "COOLPIX P6000");
+        EXPECT_EQ(tag(tags, "IFD0:Orientation"), "1");
+        EXPECT_NE(tag(tags, "ExifIFD:ExposureTime"), "(absent)");
+        EXPECT_EQ(has_gps(tags), c.gps);
+        EXPECT_EQ(tag(tags, "ICC-header:ColorSpaceData"), "RGB");
+        EXPECT_NE(tag(tags, "ICC_Profile:ProfileDescription").find("sRGB"), std::string::npos)
+            << tag(tags, "ICC_Profile:ProfileDescription");
+        EXPECT_EQ(tag(tags, "XMP-dc:Rights"), "© 2024 Zoé Martin");
+        EXPECT_EQ(tag(tags, "IPTC:CopyrightNotice"), "© 2024 Zoé Martin");
+        EXPECT_EQ(tag(tags, "XMP-dc:Creator"), "Zoé Martin");
+        EXPECT_EQ(tag(tags, "IPTC:By-line"), "Zoé Martin");
+        EXPECT_EQ(tag(tags, "XMP-dc:Title"), "Le port");
+        EXPECT_EQ(tag(tags, "XMP-dc:Description"), "Bateaux <au> port & quai");
+        EXPECT_EQ(tag(tags, "IPTC:Caption-Abstract"), "Bateaux <au> port & quai");
+        EXPECT_EQ(tag(tags, "IPTC:Keywords"), "mer | bateau");
+        EXPECT_EQ(tag(tags, "XMP-dc:Subject"), "mer | bateau");
+        EXPECT_EQ(tag(tags, "XMP-photoshop:City"), "Brest");
+        EXPECT_EQ(tag(tags, "IPTC:Country-PrimaryLocationName"), "France");
+        EXPECT_EQ(tag(tags, "XMP-xmp:Rating"), "4");
+        EXPECT_EQ(tag(tags, "XMP-xmp:Label"), "Red");
+        fs::remove(*written);
+    }
+}
+
+// With the box unchecked the pixels are the original ones, uncropped and unadjusted: the file is
+// the plain export's, metadata added.
+TEST_F(ExportItem, WithoutTheEditsThePixelsAreTheOriginals) {
+    const fs::path photo = src / "IMG_8MP.JPG";
+    test::copy_sample(photo, "jolla_8mp.jpg");
+    const TransferItem item{photo, described(), five_adjustments(), CropRect{0.1f, 0.2f, 0.7f, 0.9f}};
+    for (uint32_t side : {0u, 2048u}) {
+        SCOPED_TRACE(side);
+        TransferJob j = job(side, 90);
+        j.apply_edits = false;
+        auto written = export_item(item, j);
+        ASSERT_TRUE(written.ok()) << written.error();
+        auto whole = decoder::decode_photo(photo, true);
+        ASSERT_TRUE(whole.ok());
+        const auto size = export_size(whole->width, whole->height, side);
+        if (size.width != whole->width) *whole = decoder::resize(*whole, size.width, size.height, decoder::ResampleFilter::Lanczos3);
+        auto expected = encode_export_jpeg(*whole, 90);
+        ASSERT_TRUE(expected.ok());
+        EXPECT_TRUE(without_metadata(testkit::read_file(*written)) == Bytes(expected->begin(), expected->end()));
+        EXPECT_EQ(tag(exiftool_tags(*written), "IPTC:Keywords"), "mer | bateau");
+        fs::remove(*written);
+    }
+}
+
+// The file name comes from the template; an empty result falls back to "photo".
+TEST_F(ExportItem, FileNameFromTheTemplate) {
+    test::copy_sample(src / "DSCN0010.jpg", "DSCN0010.jpg");
+    struct Case {
+        std::string templ;
+        std::string name;
+    };
+    for (const Case& c : {Case{"{filename}", "DSCN0010.jpg"}, Case{"web_{filename}_{seq:3}", "web_DSCN0010_001.jpg"},
+                          Case{"../", "photo.jpg"}}) {
+        TransferJob j = job(64);
+        j.name_template = c.templ;
+        auto written = export_item(TransferItem{src / "DSCN0010.jpg", {}, {}, {}}, j);
+        ASSERT_TRUE(written.ok()) << written.error();
+        EXPECT_EQ(*written, dst / c.name) << c.templ;
+        fs::remove(*written);
+    }
+}
+
+// EXIF blocks that do not parse are left out rather than copied half-patched.
+TEST(ExportMetadata, BrokenExifIsLeftOut) {
+    const std::string header("Exif\0\0", 6);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"empty", ""},
+        {"no TIFF header", header + "XX*\0\x08\0\0\0"},
+        {"first directory past the end", header + std::string("II*\0\xFF\0\0\0", 8)},
+        {"directory cut short", header + std::string("II*\0\x08\0\0\0\x05\0\x12\x01", 12)},
+        {"GPS directory past the end",
+         header + std::string("II*\0\x08\0\0\0\x01\0\x25\x88\x04\0\x01\0\0\0\xF0\xFF\0\0\0\0\0\0", 26)},
+    };
+    for (const auto& [name, bytes] : cases) EXPECT_EQ(exif_for_export(bytes, false), "") << name;
+    // The same GPS-less directory is kept when the GPS is asked for (the link is not followed).
+    EXPECT_NE(exif_for_export(cases.back().second, true), "");
 }
 
 }  // namespace
