@@ -35,7 +35,7 @@
 #include "develop/clip_maps.h"
 #include "develop/histogram.h"
 #include "develop/render_jobs.h"
-#include "work/channel.h"
+#include "common/channel.h"
 #include "work/thread_pool.h"
 #include "photo_app_test_access.h"
 

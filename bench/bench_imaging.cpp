@@ -28,7 +28,7 @@
 #include "decoder/jpeg_codec.h"
 #include "decoder/photo_file.h"
 #include "decoder/resample.h"
-#include "work/channel.h"
+#include "common/channel.h"
 #include "work/decode_queue.h"
 #include "work/decode_result.h"
 #include "work/decode_workers.h"

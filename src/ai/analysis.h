@@ -8,7 +8,7 @@
 #include "ai/ai_types.h"
 #include "ai/http_client.h"
 #include "ai/ollama_client.h"
-#include "work/channel.h"
+#include "common/channel.h"
 
 namespace tessaron::ai {
 

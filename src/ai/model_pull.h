@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ai/ollama_endpoint.h"
-#include "work/channel.h"
+#include "common/channel.h"
 
 namespace tessaron::ai {
 

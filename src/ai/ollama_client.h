@@ -12,7 +12,7 @@
 
 #include "ai/http_client.h"
 #include "ai/ollama_endpoint.h"
-#include "work/channel.h"
+#include "common/channel.h"
 
 namespace tessaron::ai {
 

@@ -14,7 +14,7 @@
 
 #include "ai/ollama_client.h"
 #include "ai/ollama_endpoint.h"
-#include "work/channel.h"
+#include "common/channel.h"
 
 namespace tessaron::ai {
 

@@ -12,7 +12,7 @@
 #include "ai/ai_types.h"
 #include "ai/best_pick.h"
 #include "ai/ollama_endpoint.h"
-#include "work/channel.h"
+#include "common/channel.h"
 
 namespace tessaron::ai {
 

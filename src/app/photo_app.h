@@ -25,7 +25,7 @@
 #include "info/exif_reader_thread.h"
 #include "store/folder_loader.h"
 #include "store/sidecar_saver.h"
-#include "work/channel.h"
+#include "common/channel.h"
 #include "work/decode_queue.h"
 #include "work/decode_result.h"
 #include "work/wake_timer.h"

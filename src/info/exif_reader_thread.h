@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "info/exif_summary.h"
-#include "work/channel.h"
+#include "common/channel.h"
 
 namespace tessaron {
 

@@ -8,7 +8,7 @@
 
 #include "catalog/collection_counts.h"
 #include "store/folder_state.h"
-#include "work/channel.h"
+#include "common/channel.h"
 
 namespace tessaron {
 

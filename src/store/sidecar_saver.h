@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "store/folder_state.h"
-#include "work/channel.h"
+#include "common/channel.h"
 
 namespace tessaron {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "work/channel.h"
+#include "common/channel.h"
 
 namespace tessaron {
 

@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "transfer/transfer_job.h"
 #include "vars/template.h"
-#include "work/channel.h"
+#include "common/channel.h"
 
 namespace tessaron {
 

@@ -26,7 +26,7 @@
 #include "common/result.h"
 #include "develop/adjust_params.h"
 #include "platform/platform.h"
-#include "work/channel.h"
+#include "common/channel.h"
 
 namespace tessaron {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "work/channel.h"
+#include "common/channel.h"
 #include "work/decode_queue.h"
 #include "work/decode_result.h"
 

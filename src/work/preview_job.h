@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "work/channel.h"
+#include "common/channel.h"
 #include "work/decode_result.h"
 #include "work/thread_pool.h"
 

@@ -1,4 +1,4 @@
-#include "work/channel.h"
+#include "common/channel.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 
 #include "common/check.h"
 #include "wait.h"
-#include "work/channel.h"
+#include "common/channel.h"
 
 namespace {
 

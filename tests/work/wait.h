@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "work/channel.h"
+#include "common/channel.h"
 
 namespace worktest {
 

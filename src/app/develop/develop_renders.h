@@ -23,7 +23,7 @@
 #include "develop/recency_list.h"
 #include "develop/render_jobs.h"
 #include "develop/render_scheduler.h"
-#include "work/channel.h"
+#include "common/channel.h"
 
 namespace tessaron {
 

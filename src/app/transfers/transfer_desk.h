@@ -24,7 +24,7 @@
 #include "transfer/ingest.h"
 #include "transfer/rename.h"
 #include "transfer/transfer_job.h"
-#include "work/channel.h"
+#include "common/channel.h"
 
 namespace tessaron {
 
