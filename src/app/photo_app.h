@@ -18,6 +18,7 @@
 #include "app/state/app_services.h"
 #include "app/state/app_state.h"
 #include "app/state/frame_input.h"
+#include "app/state/image_limits.h"
 #include "app/transfers/transfer_desk.h"
 #include "app/ui/texture_cache.h"
 #include "app/ui/textures.h"
@@ -32,28 +33,9 @@
 
 namespace tessaron {
 
-class PhotoApp {
+// The image memory's limits (state/image_limits.h) are PhotoApp's own: PhotoApp::THUMB_WINDOW.
+class PhotoApp : public ImageLimits {
 public:
-    static constexpr size_t THUMBS_PER_FRAME = 32;         // thumbnail textures made a frame
-    static constexpr size_t THUMB_RESULTS_PER_FRAME = 4096; // thumbnail results taken in a frame
-    // All textures together (thumbnails, previews, renders) stay within this many bytes. The
-    // thumbnails may take all but the reserve, which keeps the loupe's photo and its four
-    // neighbours (5 previews of 2400 × 1600). With a software renderer these are process memory.
-    static constexpr size_t TEXTURE_BUDGET_BYTES = size_t{176} << 20;
-    static constexpr size_t PREVIEW_RESERVE_BYTES = size_t{80} << 20;
-    static constexpr size_t THUMB_TEXTURE_BYTES = TEXTURE_BUDGET_BYTES - PREVIEW_RESERVE_BYTES;
-    // The develop renders take at most DevelopRenders::RENDER_TEXTURE_BYTES of the previews' share.
-    // Thumbnails kept as textures: the photos on screen and those around them, this many in all
-    // (3:2 thumbnails of 384 × 256 fill THUMB_TEXTURE_BYTES; square ones far from the screen may
-    // find no room).
-    static constexpr size_t THUMB_WINDOW = 240;
-    // The shown photo's preview is decoded once it has stayed shown this long, so that quick key
-    // presses cost thumbnail draws and not decodes; a failed preview is tried again at most this
-    // often.
-    static constexpr std::chrono::milliseconds PREVIEW_REST{150};
-    static constexpr std::chrono::milliseconds PREVIEW_RETRY{2000};
-    static constexpr size_t PREVIEW_PIXEL_CAPACITY = 3;
-    static constexpr uint32_t PREVIEW_SMALL_SIDE = 400;
     // How long the exit step waits for the open folder's sidecars when decisions made before
     // they were read are pending.
     static constexpr std::chrono::seconds EXIT_WAIT_FOR_SIDECARS{3};

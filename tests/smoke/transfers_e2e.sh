@@ -128,7 +128,7 @@ shot exported
 close_program
 
 # On disk: the renamed photos with their sidecars and records, the untouched third photo, the
-# client copy with its sidecar and record, the export as a plain JFIF file.
+# client copy with its sidecar and record, the export as a baseline JFIF file with its metadata.
 names() { (cd "$1" && ls -A | sort | tr '\n' ' '); }
 [ "$(names "$month")" = ".tessaron.json IMG_0003.jpg client_01.jpg client_01.xmp client_02.jpg client_02.xmp " ] ||
   fail "the archive folder holds: $(names "$month")"
@@ -158,10 +158,15 @@ def segments(path):
         i += 2 + length
 segs = segments(exported)
 kinds = [m for m, _ in segs]
-assert kinds == [0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA], [hex(k) for k in kinds]
+# JFIF first, then the metadata the export keeps (EXIF, XMP, ICC, IPTC: application segments),
+# then one baseline frame.
+apps = [m for m in kinds if 0xE0 <= m <= 0xEF]
+assert kinds[0] == 0xE0 and kinds[:len(apps)] == apps, [hex(k) for k in kinds]
+assert kinds[len(apps):] == [0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA], [hex(k) for k in kinds]
+assert any(m == 0xE2 and d.startswith(b"ICC_PROFILE\0") for m, d in segs), "no colour profile"
 app0 = segs[0][1]
 assert app0[:5] == b"JFIF\0" and app0[5:7] == b"\x01\x02" and app0[7] == 0 and app0[8:12] == b"\0\x01\0\x01", app0
-sof = segs[3][1]
+sof = segs[kinds.index(0xC0)][1]
 height, width = struct.unpack(">HH", sof[1:5])
 assert sof[0] == 8 and sof[5] == 3 and all(sof[6 + 3 * c + 1] == 0x11 for c in range(3)), sof
 src = dict(segments(source))[0xC0] if 0xC0 in dict(segments(source)) else None
