@@ -2,10 +2,11 @@
 // PhotoApp: the one application state. The GUI toolkit drives it once per frame on the main
 // thread; workers never touch it, they only send messages through channels.
 //
-// Who may write what: panels write `view`, `filters` and `dialogs` directly (the frame picks
-// filter changes up once, at its end); everything with consequences (selection, view mode, open
-// burst, decisions, folder) goes through the named operations below. The other groups are read
-// through const accessors.
+// Who may write what: panels write `view`, `filters`, `dialogs`, `inspector` and `loupe` directly
+// (the frame picks filter changes up once, at its end); the large features are owner objects
+// (develop(), transfers(), ai()) changed through their own operations; everything with
+// consequences (selection, view mode, open burst, decisions, folder) goes through the named
+// operations below. The other groups are read through const accessors.
 #include <atomic>
 #include <functional>
 #include <memory>
