@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "exif/exif_reader.h"
 #include "xmp/xmp_text.h"
 
 namespace tessaron {
@@ -48,23 +49,13 @@ struct Tiff {
     }
 };
 
-size_t type_size(uint32_t type) {
-    switch (type) {
-        case 1: case 2: case 6: case 7: return 1;
-        case 3: case 8: return 2;
-        case 4: case 9: case 11: return 4;
-        case 5: case 10: case 12: return 8;
-        default: return 0;
-    }
-}
-
 // Zeroes a directory and the values it points at, so the GPS position is gone from the bytes.
 void zero_directory(Tiff& t, uint32_t off) {
     const uint32_t count = t.get(off, 2);
     if (!t.ok || count > 1000) return void(t.ok = false);
     for (uint32_t i = 0; i < count; ++i) {
         const size_t e = off + 2 + 12 * size_t{i};
-        const uint64_t size = uint64_t{type_size(t.get(e + 2, 2))} * t.get(e + 4, 4);
+        const uint64_t size = uint64_t{exif::type_size(static_cast<uint16_t>(t.get(e + 2, 2)))} * t.get(e + 4, 4);
         if (!t.ok) return;
         if (size > 4 && size < t.b.size()) t.zero(t.get(e + 8, 4), size);
     }
