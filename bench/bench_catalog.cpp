@@ -140,7 +140,7 @@ void fill_catalog(PhotoApp& app, const fs::path& folder, size_t n) {
     std::sort(photos.begin(), photos.end(), [](const auto& a, const auto& b) { return tessaron::path_less(a, b); });
     // Shown as if `folder` held them; nothing is saved (the sidecar figures open a copy on disk).
     tessaron::PhotoAppTestAccess::show_photos(app, std::move(photos), std::move(metas), folder.string(), /*saves=*/false);
-    for (auto& [path, summary] : summaries) app.store_exif_summary(path, std::move(summary));
+    for (auto& [path, summary] : summaries) tessaron::PhotoAppTestAccess::store_exif_summary(app, path, std::move(summary));
 }
 
 struct Filter {
@@ -203,7 +203,7 @@ void sidecar_figures(PhotoApp& catalog, const fs::path& folder, Budget& budget, 
     app.open_folder(folder.string());
     const double open_cpu = thread_cpu_ms() - cpu0;
     // No thumbnail decoding: its drain is measured by the grid figures, not mixed in here.
-    app.detach_decode_queue();
+    tessaron::PhotoAppTestAccess::detach_decode_queue(app);
     // Frames until the reader's answer has been taken in; the frame that takes it in is the one
     // that pays for it.
     double take_in_cpu = 0;
@@ -338,22 +338,22 @@ int run(const std::vector<std::string>& args) {
     // each refresh queues the whole visible list again.
     clear_filters(app);
     app.filters.sort_by_rating = false;
-    app.attach_decode_queue(std::make_shared<tessaron::DecodeQueue>(), tessaron::make_channel<tessaron::DecodeResult>().second);
+    tessaron::PhotoAppTestAccess::attach_decode_queue(app, std::make_shared<tessaron::DecodeQueue>(), tessaron::make_channel<tessaron::DecodeResult>().second);
     const auto queued_ms = sample(30, [&] { app.refresh_visible(); });
     std::printf("refresh_visible with %zu thumbnail requests queued again: median %.3f ms (max %.3f): %s\n",
                 app.nav().visible.size(), bench::median(queued_ms), bench::percentile(queued_ms, 100),
                 budget.verdict(bench::median(queued_ms), REFRESH_BUDGET_MS));
     out["refresh_visible_requeue_ms"] = bench::median(queued_ms);
-    app.detach_decode_queue();
+    tessaron::PhotoAppTestAccess::detach_decode_queue(app);
 
     // Thumbnails for every photo, as after a complete decode: 3:2 pictures delivered through the
     // thumbnail channel, drained 32 a frame.
     {
         auto [tx, rx] = tessaron::make_channel<tessaron::DecodeResult>();
-        app.attach_decode_queue(nullptr, std::move(rx));
+        tessaron::PhotoAppTestAccess::attach_decode_queue(app, nullptr, std::move(rx));
         const tessaron::RgbaImage thumb{4, 3, std::vector<uint8_t>(48, 200)};
         for (const auto& p : app.folder().photos) tx.send(tessaron::DecodeResult{p, thumb});
-        while (app.caches().thumb_decoded.size() < app.folder().photos.size()) run_frame(app);
+        while (app.images().caches().thumb_decoded.size() < app.folder().photos.size()) run_frame(app);
     }
     app.refresh_visible();
 
@@ -383,8 +383,8 @@ int run(const std::vector<std::string>& args) {
         frames[key] = {{"cpu_ms", med}, {"wall_ms", bench::median(wall)}};
         std::printf("grid frame (%s, %zu visible, rows %llu..%llu on screen, scrolled %.0f): median CPU %.3f ms, "
                     "wall %.3f ms, p95 CPU %.3f ms: %s\n",
-                    key, app.nav().visible.size(), static_cast<unsigned long long>(app.caches().visible_range.first),
-                    static_cast<unsigned long long>(app.caches().visible_range.second), grid ? grid->Scroll.y : 0.0f, med,
+                    key, app.nav().visible.size(), static_cast<unsigned long long>(app.images().caches().visible_range.first),
+                    static_cast<unsigned long long>(app.images().caches().visible_range.second), grid ? grid->Scroll.y : 0.0f, med,
                     bench::median(wall), bench::percentile(cpu, 95), budget.verdict(med, FRAME_BUDGET_MS));
     }
     out["grid_frame"] = frames;

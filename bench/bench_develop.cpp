@@ -6,7 +6,7 @@
 //             pool threads; timed on the pool thread from start to answer;
 //   auto      the automatic-correction job (auto_params, then the render), likewise;
 //   analyses  histogram, blur map and clipping maps of one preview on this thread, as
-//             drain_previews runs them;
+//             a preview job runs them (ImagePipeline);
 //   frames    whole-window frames, headless, at 10,000 photos in grid mode: with the inspector
 //             showing the selected photo (histogram, thirteen non-zero sliders and the adjusted
 //             preview, metadata), CPU time of the frame; and with every photo adjusted, the grid
@@ -216,7 +216,7 @@ FrameFigures frame_figures(const tessaron::RgbaImage& preview, const tessaron::A
     tessaron::PhotoAppTestAccess::show_photos(app, photos);
     // Thumbnails of the cards on screen, as the decode workers would deliver them.
     auto [tx, rx] = tessaron::make_channel<tessaron::DecodeResult>();
-    app.attach_decode_queue(nullptr, std::move(rx));
+    tessaron::PhotoAppTestAccess::attach_decode_queue(app, nullptr, std::move(rx));
     for (size_t i = 0; i < 64; ++i) tx.send(tessaron::DecodeResult{photos[i], thumb});
     app.set_adjustments(photos[0], values);
     for (int i = 0; i < 10; ++i) run_frame(app);  // thumbnails, preview, analyses, quick render

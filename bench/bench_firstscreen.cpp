@@ -45,7 +45,7 @@ double first_screen_ms(const std::string& folder, size_t& errors) {
     const auto start = Clock::now();
     app.open_folder(folder);
     // What the grid reports on its first frame: the rows on screen.
-    app.set_visible_range(0, SCREENFUL);
+    app.images().set_visible_range(0, SCREENFUL);
     const auto& visible = app.nav().visible;
     std::set<std::string> wanted(visible.begin(), visible.begin() + std::min(SCREENFUL, visible.size()));
     // Whole frames of the interface, as the window runs them while thumbnails arrive.
@@ -54,9 +54,9 @@ double first_screen_ms(const std::string& folder, size_t& errors) {
         app.update({});
         ImGui::Render();
         for (auto it = wanted.begin(); it != wanted.end();) {
-            const bool failed = app.caches().thumb_errors.count(*it) != 0;
+            const bool failed = app.images().caches().thumb_errors.count(*it) != 0;
             if (failed) ++errors;
-            if (failed || app.caches().thumb_textures.count(*it)) it = wanted.erase(it);
+            if (failed || app.images().caches().thumb_textures.count(*it)) it = wanted.erase(it);
             else ++it;
         }
         if (Clock::now() - start > std::chrono::seconds(120)) return -1;

@@ -88,7 +88,7 @@ int run(const std::vector<std::string>& args) {
         app.open_folder(folder.string());
         run_frame(app);
         // Every thumbnail decoded, the grid at the top; the window waits between frames.
-        while (app.caches().thumbs_pending_count > 0 && seconds_since(t0) < 3600) {
+        while (app.images().caches().thumbs_pending_count > 0 && seconds_since(t0) < 3600) {
             run_frame(app);
             usleep(2000);
         }
@@ -110,15 +110,15 @@ int run(const std::vector<std::string>& args) {
                 if (grid->Scroll.y >= grid->ScrollMax.y || grid->Scroll.y <= before) break;
             }
         }
-        while (!app.caches().thumbs_redecoding.empty() && seconds_since(t1) < 600) {
+        while (!app.images().caches().thumbs_redecoding.empty() && seconds_since(t1) < 600) {
             run_frame(app);
             usleep(2000);
         }
         const double scroll_s = seconds_since(t1);
         for (int i = 0; i < 100; ++i) run_frame(app);
         const double rss_scrolled = rss_mb();
-        const size_t textures = app.caches().thumb_textures.size();
-        const double texture_mb = static_cast<double>(app.caches().thumb_bytes + app.preview_textures().bytes()) / 1048576.0;
+        const size_t textures = app.images().caches().thumb_textures.size();
+        const double texture_mb = static_cast<double>(app.images().caches().thumb_bytes + app.images().preview_textures().bytes()) / 1048576.0;
         app.on_exit();
 
         std::printf("memory: %zu photos (links to %zu files)\n", entries, sources.size());

@@ -121,7 +121,7 @@ int run(const std::vector<std::string>& args) {
         const auto t0 = Clock::now();
         app.open_folder((work / "folder").string());
         frame({});
-        while ((app.caches().thumbs_pending_count > 0 || app.caches().thumb_textures.size() < sources.size()) &&
+        while ((app.images().caches().thumbs_pending_count > 0 || app.images().caches().thumb_textures.size() < sources.size()) &&
                Clock::now() - t0 < std::chrono::minutes(10)) {
             frame({});
             std::this_thread::sleep_for(FRAME);
@@ -195,9 +195,9 @@ int run(const std::vector<std::string>& args) {
         // What the caches held at the end: a stall shows here (previews pending, failed, or not
         // kept for want of room).
         std::printf("at the end: %zu previews held (%.0f MB), %zu pending, %zu failed, %zu thumbnails (%.0f MB)\n",
-                    app.preview_textures().size(), static_cast<double>(app.preview_textures().bytes()) / 1048576.0,
-                    app.caches().preview_pending.size(), app.caches().preview_failures.size(),
-                    app.caches().thumb_textures.size(), static_cast<double>(app.caches().thumb_bytes) / 1048576.0);
+                    app.images().preview_textures().size(), static_cast<double>(app.images().preview_textures().bytes()) / 1048576.0,
+                    app.images().caches().preview_pending.size(), app.images().caches().preview_failures.size(),
+                    app.images().caches().thumb_textures.size(), static_cast<double>(app.images().caches().thumb_bytes) / 1048576.0);
         if (wrong) {
             std::fprintf(stderr, "the loupe did not follow the steps on %zu of them\n", wrong);
             status = 1;

@@ -279,7 +279,7 @@ std::pair<std::vector<double>, std::vector<double>> rename_window_frames(size_t 
         ExifSummary s;
         s.date = "2024-05-17 14:30:05";
         s.camera = "Canon EOS R5";
-        app.store_exif_summary(p, s);
+        PhotoAppTestAccess::store_exif_summary(app, p, s);
     }
     auto frames = [&](int count) {
         std::vector<double> ms;

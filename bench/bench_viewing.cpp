@@ -89,7 +89,7 @@ int run(const std::vector<std::string>& args) {
     for (size_t i = 0; i < n; ++i) {
         tessaron::ExifSummary s;
         s.capture_ms = 1'717'236'000'000 + static_cast<int64_t>(i) * (i >= mid && i < mid + 6 ? 100 : 60'000);
-        app.store_exif_summary(photos[i], s);
+        tessaron::PhotoAppTestAccess::store_exif_summary(app, photos[i], s);
     }
     app.recompute_bursts();
 
@@ -125,7 +125,7 @@ int run(const std::vector<std::string>& args) {
     app.select(mid);
     app.open_loupe();
     settle();
-    if (!app.preview_textures().contains(photos[mid])) std::fprintf(stderr, "warning: the preview did not arrive\n");
+    if (!app.images().preview_textures().contains(photos[mid])) std::fprintf(stderr, "warning: the preview did not arrive\n");
     record("loupe_frame_ms", measure("loupe at fit", {}));
 
     if (!app.develop().state().analyses.count(photos[mid])) std::fprintf(stderr, "warning: no analyses\n");

@@ -4,7 +4,7 @@
 //
 // Who may write what: panels write `view`, `filters`, `dialogs`, `inspector` and `loupe` directly
 // (the frame picks filter changes up once, at its end); the large features are owner objects
-// (develop(), transfers(), ai()) changed through their own operations; everything with
+// (images(), develop(), transfers(), ai()) changed through their own operations; everything with
 // consequences (selection, view mode, open burst, decisions, folder) goes through the named
 // operations below. The other groups are read through const accessors.
 #include <atomic>
@@ -15,21 +15,19 @@
 #include <thread>
 
 #include "app/develop/develop_renders.h"
+#include "app/images/image_pipeline.h"
 #include "app/local_ai/local_ai.h"
 #include "app/state/app_services.h"
 #include "app/state/app_state.h"
 #include "app/state/frame_input.h"
 #include "app/state/image_limits.h"
 #include "app/transfers/transfer_desk.h"
-#include "app/ui/texture_cache.h"
 #include "app/ui/textures.h"
 #include "catalog/filter_settings.h"
 #include "info/exif_reader_thread.h"
 #include "store/folder_loader.h"
 #include "store/sidecar_saver.h"
 #include "common/channel.h"
-#include "work/decode_queue.h"
-#include "work/decode_result.h"
 #include "work/wake_timer.h"
 
 namespace tessaron {
@@ -70,11 +68,6 @@ public:
     void remove_recent_folder(const std::string& path);
     // Starts the folder picker unless one is already open; its answer opens the folder.
     void start_folder_picker();
-    // Connects thumbnail decoding to a queue whose results arrive on `results` (the benchmarks and
-    // tests that watch what gets queued or deliver results themselves; open_folder makes its own).
-    // The queue may be null: results are then only received.
-    void attach_decode_queue(std::shared_ptr<DecodeQueue> queue, Receiver<DecodeResult> results);
-    void detach_decode_queue();
 
     // ---- Selection and views ----
     // The current photo: the compared photo in the comparison view, else the photo at the burst
@@ -125,20 +118,15 @@ public:
     // The sidecar writer's last report: saved, or failing with the error and the photos whose
     // decisions are not on disk.
     const SaverStatus& save_status() const { return save_status_; }
-    // Stores a summary as the EXIF reader would (tests and benchmarks).
-    void store_exif_summary(const std::string& path, ExifSummary summary);
 
-    // ---- Images ----
-    void request_preview(const std::string& path);
-    // The preview of the photo shown (the grid's selection): requested once that photo has been
-    // the one shown for PREVIEW_REST; until then the caller draws its thumbnail.
-    void request_preview_once_rested(const std::string& path);
+    // ---- Images (app/images/) ----
+    // Thumbnails, previews and their textures, the loupe's prefetch; the panels call its
+    // operations (request_preview, set_visible_range, preview_texture_for_drawing).
+    ImagePipeline& images() { return *images_; }
+    const ImagePipeline& images() const { return *images_; }
+    // Reads the photo's EXIF summary on the pool unless it is held or on its way
+    // (state/photo_app_exif.cpp).
     void request_exif(const std::string& path);
-    // Reports the grid rows on screen to the decode queue (called by the grid every frame).
-    void set_visible_range(uint64_t start, uint64_t end);
-    // Preview texture for drawing; the look-up counts as a use.
-    const Texture* preview_texture_for_drawing(const std::string& path);
-    const TextureCache& preview_textures() const { return previews_; }
 
     // ---- Develop and inspector (app/develop/, photo_app_develop.cpp, photo_app_iptc.cpp) ----
     // The develop renders, the preview analyses and the render scheduler.
@@ -203,7 +191,6 @@ public:
     const CatalogEdits& edits() const { return edits_; }
     const ExifState& exif() const { return exif_; }
     const BurstState& bursts() const { return bursts_; }
-    const ImageCaches& caches() const { return caches_; }
     const Navigation& nav() const { return nav_; }
     const CollectionCounts& collection_counts() const { return counts_; }
     const AppServices& services() const { return services_; }
@@ -220,11 +207,9 @@ private:
     friend class PhotoAppTestAccess;
     void show_photos(std::vector<ImageEntry> photos, MetaMap records = {},
                      std::optional<std::string> shown_folder = std::nullopt, bool saves = false);
+    void store_exif_summary(const std::string& path, ExifSummary summary);
 
     // Frame steps.
-    void drain_thumbnails();
-    void count_pending_thumbnails();
-    void drain_previews();
     void drain_exif();
     void drain_folder_picker();
     void drain_loaded_sidecars();
@@ -245,7 +230,6 @@ private:
     void drop_from_visible(const std::string& path);
     void reset_navigation();
     void select_first_visible();
-    void prefetch_loupe();
     void refresh_if_filters_changed();
     Repaint schedule_repaint() const;
     void draw_panels();
@@ -253,7 +237,6 @@ private:
 
     void stop_background_work();
     void reset_folder_state();
-    void queue_missing_thumbnails();
     // The one way a record changes (photo_app_edits.cpp): `change` edits it (created when
     // missing), the counters follow, the change is marked once. Returns the record as it was,
     // for refresh_after_edit (one photo) or one refresh_visible (a batch).
@@ -265,13 +248,8 @@ private:
     void mark_changed(const std::string& path, Changed what, const ImageMeta* before = nullptr);
     // The same without counting it in the generation (a change counted when it was made).
     void note_for_writer(const std::string& path, Changed what, const ImageMeta* before = nullptr);
-    void renew_result_channels();
-    void release_thumbnails();
-    bool shown_photo_rested(const std::string& path);
-    void update_thumb_window(bool requeue);
-    void store_thumbnail(const std::string& path, const RgbaImage& image);
-    void store_preview_pixels(const std::string& path, std::shared_ptr<const RgbaImage> full);
-    void release_texture(Texture& t);
+    // A channel per folder for the EXIF reads (state/photo_app_exif.cpp).
+    void renew_exif_channel();
 
     // Develop (photo_app_develop.cpp): slider edits held while a slider was dragged go to the
     // writer now (the frame start, the folder changes, a transfer, the program ends).
@@ -280,15 +258,15 @@ private:
 
     AppServices services_;
     std::unique_ptr<TextureRegistry> textures_;
+    // Made before develop_, which shares its preview cache; released before textures_.
+    std::unique_ptr<ImagePipeline> images_;
 
     FolderState folder_;
     CatalogEdits edits_;
     ExifState exif_;
     BurstState bursts_;
-    ImageCaches caches_;
     Navigation nav_;
     CollectionCounts counts_;
-    TextureCache previews_;
     // The filters the visible list was last built with.
     FilterSettings applied_filters_;
     bool first_frame_done_ = false;
@@ -300,10 +278,6 @@ private:
     SaverStatus save_status_;
     Receiver<LoadedFolder> loaded_receiver_;
     // Background work and its channels.
-    std::shared_ptr<DecodeQueue> decode_queue_;
-    Receiver<DecodeResult> thumb_receiver_;
-    Sender<PreviewArrival> preview_sender_;
-    Receiver<PreviewArrival> preview_receiver_;
     std::shared_ptr<std::atomic<bool>> exif_cancel_;
     Sender<ExifMessage> exif_sender_;
     Receiver<ExifMessage> exif_receiver_;
@@ -323,15 +297,6 @@ private:
 
     // ---- Local AI ----
     std::unique_ptr<LocalAi> ai_ = std::make_unique<LocalAi>(*this);
-
-    // ---- Loupe prefetch ----
-    // A preview decode for the loupe (the shown photo or a neighbour), which is skipped if the
-    // loupe has moved on before a pool thread takes it up (see drop_far_loupe_prefetches).
-    void request_loupe_preview(const std::string& path);
-    // Photos of `list` more than two away from `pos` no longer need their preview: their queued
-    // decodes are skipped, so that the pool works on the photos near the shown one.
-    void drop_far_loupe_prefetches(const std::vector<std::string>& list, size_t pos);
-    void submit_preview(const std::string& path, std::shared_ptr<std::atomic<bool>> skip);
 };
 
 }  // namespace tessaron

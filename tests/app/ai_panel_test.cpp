@@ -589,7 +589,7 @@ TEST(AiBestPick, MenuActionReachesMarksAndConsole) {
         for (size_t i = 0; i < c.photos; ++i) {
             ExifSummary taken;
             taken.capture_ms = int64_t{1'717'236'000'000} + static_cast<int64_t>(i) * 200;
-            w.h.app().store_exif_summary(w.photos[i], taken);
+            PhotoAppTestAccess::store_exif_summary(w.h.app(), w.photos[i], taken);
         }
         w.h.app().recompute_bursts();
         // A photo past the tenth keeps what it had.

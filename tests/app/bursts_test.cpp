@@ -44,7 +44,7 @@ std::vector<std::string> shoot(Harness& h, const std::vector<Shot>& shots) {
     for (const auto& s : shots) names.push_back(s.name);
     const auto paths = h.set_photos(names);
     for (const auto& s : shots)
-        h.app().store_exif_summary("/photos/" + s.name, taken_at(s.offset ? std::optional<int64_t>(T0 + *s.offset) : std::nullopt));
+        PhotoAppTestAccess::store_exif_summary(h.app(), "/photos/" + s.name, taken_at(s.offset ? std::optional<int64_t>(T0 + *s.offset) : std::nullopt));
     h.app().recompute_bursts();
     return paths;
 }

@@ -62,7 +62,7 @@ TEST(Chrome, ThumbnailPillCountsWhatArrived) {
     const auto paths = h.set_photos({"a.jpg", "b.jpg", "c.jpg"}, "/x");
     h.app().select(1);
     auto [tx, rx] = make_channel<DecodeResult>();
-    h.app().attach_decode_queue(std::make_shared<DecodeQueue>(), std::move(rx));
+    PhotoAppTestAccess::attach_decode_queue(h.app(), std::make_shared<DecodeQueue>(), std::move(rx));
     tx.send(DecodeResult{paths[0], RgbaImage{1, 1, {255, 255, 255, 255}}});
     h.frame();
     h.frame();
@@ -79,10 +79,10 @@ TEST(Chrome, StatusBarNamesThePhotoOnScreenInABurst) {
     ExifSummary s;
     for (int i = 0; i < 3; ++i) {
         s.capture_ms = 1'000'000 + i * 300;
-        h.app().store_exif_summary(p[static_cast<size_t>(i)], s);
+        PhotoAppTestAccess::store_exif_summary(h.app(), p[static_cast<size_t>(i)], s);
     }
     s.capture_ms = 9'000'000;
-    h.app().store_exif_summary(p[3], s);
+    PhotoAppTestAccess::store_exif_summary(h.app(), p[3], s);
     h.app().recompute_bursts();
     h.app().filters.group_bursts = true;
     h.app().refresh_visible();

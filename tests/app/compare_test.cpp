@@ -9,6 +9,7 @@
 #include "app/ui/draw.h"
 #include "app/ui/texts.h"
 #include "harness.h"
+#include "photo_app_test_access.h"
 
 using namespace harness;
 
@@ -36,9 +37,9 @@ std::vector<std::string> shoot(Harness& h, size_t burst, size_t lone) {
     for (size_t i = 0; i < burst; ++i) names.push_back(named('b', i));
     for (size_t i = 0; i < lone; ++i) names.push_back(named('z', i));
     const auto paths = h.set_photos(names);
-    for (size_t i = 0; i < burst; ++i) h.app().store_exif_summary(paths[i], taken_at(T0 + 100 * static_cast<int64_t>(i)));
+    for (size_t i = 0; i < burst; ++i) PhotoAppTestAccess::store_exif_summary(h.app(), paths[i], taken_at(T0 + 100 * static_cast<int64_t>(i)));
     for (size_t i = 0; i < lone; ++i)
-        h.app().store_exif_summary(paths[burst + i], taken_at(T0 + 60'000 * static_cast<int64_t>(i + 1)));
+        PhotoAppTestAccess::store_exif_summary(h.app(), paths[burst + i], taken_at(T0 + 60'000 * static_cast<int64_t>(i + 1)));
     h.app().recompute_bursts();
     h.frame();
     return paths;
@@ -156,7 +157,7 @@ TEST(Compare, KeepingAPhotoOutsideTheOpenBurstChangesNothing) {
     h.app().open_burst(0);
     // The burst splits while it is open (a summary corrected): its first photo now stands alone,
     // so C compares the whole list, and the current photo can leave the burst still open.
-    h.app().store_exif_summary(paths[0], taken_at(T0 - 3'600'000));
+    PhotoAppTestAccess::store_exif_summary(h.app(), paths[0], taken_at(T0 - 3'600'000));
     h.app().recompute_bursts();
     h.press(keys::C);
     ASSERT_EQ(h.app().nav().mode, ViewMode::Compare);
@@ -184,7 +185,7 @@ TEST(Filmstrip, DrawsOnlyTheItemsOnScreenAndKeepsTheCurrentOneInView) {
     EXPECT_LT(numbers, 40u) << "only the items on screen";
     EXPECT_TRUE(h.drew("7001")) << "the current item is on screen";
     // Its range is the one the thumbnails decode first, while no grid is drawn.
-    const auto [start, end] = h.app().caches().visible_range;
+    const auto [start, end] = h.app().images().caches().visible_range;
     EXPECT_LE(start, 7'000u);
     EXPECT_GT(end, 7'000u);
     EXPECT_LT(end - start, 40u);

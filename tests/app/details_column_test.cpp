@@ -14,6 +14,7 @@
 #include "app/ui/texts.h"
 #include "develop/histogram.h"
 #include "harness.h"
+#include "photo_app_test_access.h"
 #include "testkit.h"
 
 using namespace harness;
@@ -377,7 +378,7 @@ TEST(InspectorMetadata, ShowsTheSummaryTheFileSizeAndDashesForWhatIsMissing) {
     s.iso = 400;
     s.width = 6000;
     s.height = 4000;
-    h.app().store_exif_summary(photos[0], s);
+    PhotoAppTestAccess::store_exif_summary(h.app(), photos[0], s);
     h.frame();
     for (const char* text : {"Canon EOS R5", "f/2.8", "50 mm", "400", "6000 × 4000", "1.5 KB", "JPG"})
         EXPECT_TRUE(h.drew(text)) << text;

@@ -254,7 +254,7 @@ TEST(DevelopRenders, ArrivingPreviewsAreAnalysed) {
 TEST(DevelopRenders, GridCardsShowAdjustedThumbnails) {
     DevelopFixture f;
     f.h.deliver_thumbnails({DecodeResult{f.photos[0], gradient(24, 16)}});
-    const Texture plain = f.h.app().caches().thumb_textures.at(f.photos[0]);
+    const Texture plain = f.h.app().images().caches().thumb_textures.at(f.photos[0]);
     auto drawn_in_grid = [&](void* id) {
         const ImGuiWindow* w = ImGui::FindWindowByName("##central");
         for (const ImDrawCmd& cmd : w->DrawList->CmdBuffer)
@@ -381,8 +381,8 @@ TEST(DevelopRenders, ShownPictureFollowsEachViewsOrder) {
     f.h.deliver_thumbnails({DecodeResult{f.photos[0], gradient(24, 16)}});
     f.loupe_on(0);
     const std::string& photo = f.photos[0];
-    const Texture thumb = f.h.app().caches().thumb_textures.at(photo);
-    const Texture* preview = f.h.app().preview_texture_for_drawing(photo);
+    const Texture thumb = f.h.app().images().caches().thumb_textures.at(photo);
+    const Texture* preview = f.h.app().images().preview_texture_for_drawing(photo);
     ASSERT_NE(preview, nullptr);
     const Texture preview_texture = *preview;
     auto shown = [&](PictureUse use) { return shown_picture(f.h.app(), photo, use); };

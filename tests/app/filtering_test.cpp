@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "photo_app_test_access.h"
 
 using namespace harness;
 
@@ -122,7 +123,7 @@ TEST(Filtering, RefreshQueuesMissingThumbnailsInVisibleOrder) {
     // with nothing on screen is the list order. e.jpg arrives decoded, b.jpg fails.
     auto queue = std::make_shared<DecodeQueue>();
     auto [tx, rx] = make_channel<DecodeResult>();
-    app.attach_decode_queue(queue, std::move(rx));
+    PhotoAppTestAccess::attach_decode_queue(app, queue, std::move(rx));
     tx.send(DecodeResult{paths[4], RgbaImage{2, 2, std::vector<uint8_t>(16, 255)}});
     tx.send(DecodeResult{paths[1], make_error("broken")});
     h.frame();
@@ -132,7 +133,7 @@ TEST(Filtering, RefreshQueuesMissingThumbnailsInVisibleOrder) {
     std::vector<std::string> queued;
     while (queue->pending_count() > 0) queued.push_back(*queue->next_request());
     EXPECT_EQ(names_of(queued), (Names{"d.jpg", "a.jpg", "c.jpg"})) << "neither thumbnail nor failure, visible order";
-    app.detach_decode_queue();
+    PhotoAppTestAccess::detach_decode_queue(app);
 }
 
 TEST(Filtering, CollectionCountersFollowDecisionsAndBursts) {
@@ -146,9 +147,9 @@ TEST(Filtering, CollectionCountersFollowDecisionsAndBursts) {
     EXPECT_EQ(app.collection_counts().unrated, 1u);   // c has no record
     ExifSummary s;
     s.capture_ms = 1000;
-    app.store_exif_summary(f.paths[0], s);
+    PhotoAppTestAccess::store_exif_summary(app, f.paths[0], s);
     s.capture_ms = 1500;
-    app.store_exif_summary(f.paths[1], s);
+    PhotoAppTestAccess::store_exif_summary(app, f.paths[1], s);
     app.recompute_bursts();
     EXPECT_EQ(app.collection_counts().bursts, 1u);
     // Reject the selected photo (a.jpg, tagged) by key: the counters follow at once.

@@ -21,10 +21,10 @@ TEST(FolderOpen, ThumbnailsAndSummariesArriveThroughTheWorkers) {
     const size_t n = h.app().folder().photos.size();
     ASSERT_GT(n, 3u);
     EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(0));
-    EXPECT_EQ(h.app().caches().thumbs_pending_count, n);
-    ASSERT_TRUE(h.run_until([&] { return h.app().caches().thumbs_pending_count == 0; }));
-    EXPECT_EQ(h.app().caches().thumb_textures.size() + h.app().caches().thumb_errors.size(), n);
-    EXPECT_GE(h.app().caches().thumb_textures.size(), n - 1);
+    EXPECT_EQ(h.app().images().caches().thumbs_pending_count, n);
+    ASSERT_TRUE(h.run_until([&] { return h.app().images().caches().thumbs_pending_count == 0; }));
+    EXPECT_EQ(h.app().images().caches().thumb_textures.size() + h.app().images().caches().thumb_errors.size(), n);
+    EXPECT_GE(h.app().images().caches().thumb_textures.size(), n - 1);
     ASSERT_TRUE(h.run_until([&] { return h.app().exif().summaries.size() == n; }));
 }
 
@@ -37,12 +37,12 @@ TEST(FolderOpen, AnotherFolderWhileDecodingShowsOnlyItsOwnThumbnails) {
     h.app().open_folder(a.path().string());
     h.frame();
     h.app().open_folder(b.path().string());
-    ASSERT_TRUE(h.run_until([&] { return h.app().caches().thumbs_pending_count == 0; }));
+    ASSERT_TRUE(h.run_until([&] { return h.app().images().caches().thumbs_pending_count == 0; }));
     // Let any late result of the first folder arrive, then check nothing of it got in.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (int i = 0; i < 5; ++i) h.frame();
-    for (const auto& [path, t] : h.app().caches().thumb_textures) EXPECT_EQ(path.rfind(b.path().string(), 0), 0u) << path;
-    for (const auto& [path, e] : h.app().caches().thumb_errors) EXPECT_EQ(path.rfind(b.path().string(), 0), 0u) << path;
+    for (const auto& [path, t] : h.app().images().caches().thumb_textures) EXPECT_EQ(path.rfind(b.path().string(), 0), 0u) << path;
+    for (const auto& [path, e] : h.app().images().caches().thumb_errors) EXPECT_EQ(path.rfind(b.path().string(), 0), 0u) << path;
 }
 
 TEST(FolderOpen, EmptyFolderAndSubfoldersOnly) {

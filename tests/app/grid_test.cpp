@@ -9,6 +9,7 @@
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
 #include "harness.h"
+#include "photo_app_test_access.h"
 
 using namespace harness;
 
@@ -109,7 +110,7 @@ TEST(Grid, CardsShowTheirPictureFailureAndRejectVeil) {
     EXPECT_GT(h.vertices_of_colour("##central", ui::color::FAILED_CARD), 0u);
     EXPECT_EQ(h.vertices_of_colour("##central", ui::rgb(0, 0, 0, 128)), 0u);
     // a.jpg, 3:2, fitted into its 200-point square: 200 x 133, centred.
-    auto r = image_rect(h.app().caches().thumb_textures.at(p[0]).id);
+    auto r = image_rect(h.app().images().caches().thumb_textures.at(p[0]).id);
     ASSERT_TRUE(r);
     EXPECT_NEAR(r->GetWidth(), 200, 0.5);
     EXPECT_NEAR(r->GetHeight(), 133.3, 0.5);
@@ -157,7 +158,7 @@ TEST(Grid, PictureIsCroppedToThePhotosCrop) {
     Harness h;
     const auto p = h.set_photos({"a.jpg"});
     h.deliver_thumbnails({{p[0], picture(300, 200)}});
-    void* id = h.app().caches().thumb_textures.at(p[0]).id;
+    void* id = h.app().images().caches().thumb_textures.at(p[0]).id;
     // The left half of a 3:2 picture is 150 x 200: fitted, it is 150 x 200 points.
     h.app().set_crop(p[0], CropRect{0.0f, 0.0f, 0.5f, 1.0f});
     h.frame();
@@ -193,7 +194,7 @@ TEST(Grid, ClickSelectsAndDoubleClickOpensTheLoupe) {
         ExifSummary s;
         for (int i = 0; i < 4; ++i) {
             s.capture_ms = 1'000'000 + i * 300 + (i == 3 ? 60'000 : 0);
-            h.app().store_exif_summary(p[static_cast<size_t>(i)], s);
+            PhotoAppTestAccess::store_exif_summary(h.app(), p[static_cast<size_t>(i)], s);
         }
         h.app().recompute_bursts();
         h.frame();
@@ -230,7 +231,7 @@ TEST(Grid, OnlyTheRowsOnScreenAreDrawnAndReported) {
     h.frame();
     h.frame();
     // 664 points of height show rows 0, 1 and 2 (the third partly): photos 0 to 8.
-    EXPECT_EQ(h.app().caches().visible_range, (std::pair<uint64_t, uint64_t>{0, 9}));
+    EXPECT_EQ(h.app().images().caches().visible_range, (std::pair<uint64_t, uint64_t>{0, 9}));
     EXPECT_TRUE(h.drew("IMG_1008.jpg"));
     EXPECT_FALSE(h.drew("IMG_1009.jpg"));
     EXPECT_FALSE(h.drew("IMG_1150.jpg"));
@@ -240,7 +241,7 @@ TEST(Grid, OnlyTheRowsOnScreenAreDrawnAndReported) {
     // Rows whose 226-point cell reaches into the 84..748 strip after scrolling.
     const auto first_row = static_cast<uint64_t>(std::floor((scroll - 8 - 226) / PITCH_Y)) + 1;
     const auto last_row = static_cast<uint64_t>(std::floor((scroll - 8 + 664) / PITCH_Y));
-    EXPECT_EQ(h.app().caches().visible_range, (std::pair<uint64_t, uint64_t>{first_row * 3, (last_row + 1) * 3}));
+    EXPECT_EQ(h.app().images().caches().visible_range, (std::pair<uint64_t, uint64_t>{first_row * 3, (last_row + 1) * 3}));
     EXPECT_FALSE(h.drew("IMG_1001.jpg"));  // (IMG_1000.jpg, selected, is in the status bar)
     EXPECT_TRUE(h.drew(std::string(file_name_of(p[first_row * 3 + 1]))));
 }
@@ -249,14 +250,14 @@ TEST(Grid, ReportedRowsReachTheDecodeQueue) {
     Harness h;
     h.set_photos(numbered(60));
     auto queue = std::make_shared<DecodeQueue>();
-    h.app().attach_decode_queue(queue, make_channel<DecodeResult>().second);
+    PhotoAppTestAccess::attach_decode_queue(h.app(), queue, make_channel<DecodeResult>().second);
     h.app().refresh_visible();
     h.wheel(cell_centre(0), -10);
     // The queue hands out the photos on screen first, from the top-left one.
-    const uint64_t first = h.app().caches().visible_range.first;
+    const uint64_t first = h.app().images().caches().visible_range.first;
     ASSERT_GT(first, 0u);
     EXPECT_EQ(queue->next_request(), h.app().nav().visible[first]);
-    h.app().detach_decode_queue();
+    PhotoAppTestAccess::detach_decode_queue(h.app());
 }
 
 TEST(Grid, CaptionFollowsTheTemplate) {

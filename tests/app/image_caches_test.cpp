@@ -53,7 +53,7 @@ struct PlayedWorkers {
     explicit PlayedWorkers(PhotoApp& app) {
         auto [tx, rx] = make_channel<DecodeResult>();
         results = std::move(tx);
-        app.attach_decode_queue(queue, std::move(rx));
+        PhotoAppTestAccess::attach_decode_queue(app, queue, std::move(rx));
         app.refresh_visible();  // queues the visible photos
     }
     // Everything queued, in the order one worker takes it.
@@ -94,7 +94,7 @@ TEST(ThumbnailDrain, AtMost32PerFrame) {
     Harness h;
     const auto paths = h.set_photos(numbered(100), "/f");
     auto [tx, rx] = make_channel<DecodeResult>();
-    h.app().attach_decode_queue(nullptr, std::move(rx));
+    PhotoAppTestAccess::attach_decode_queue(h.app(), nullptr, std::move(rx));
     for (const auto& p : paths) tx.send(DecodeResult{p, solid(4, 3)});
     std::vector<size_t> per_frame;
     for (int f = 0; f < 5; ++f) {
@@ -115,44 +115,44 @@ TEST(ThumbnailDrain, FailuresAreRecordedAndReplacedTexturesReleased) {
     h.deliver_thumbnails({{"/f/a.jpg", make_error("no embedded JPEG preview found")},
                           {"/f/b.jpg", solid(2, 2)},
                           {"/f/b.jpg", solid(2, 2)}});
-    EXPECT_EQ(h.app().caches().thumb_errors.at("/f/a.jpg"), "no embedded JPEG preview found");
+    EXPECT_EQ(h.app().images().caches().thumb_errors.at("/f/a.jpg"), "no embedded JPEG preview found");
     EXPECT_EQ(h.textures().released, std::vector<std::string>{"/f/b.jpg"});
     EXPECT_EQ(h.textures().live.size(), 1u);
-    EXPECT_EQ(h.app().caches().thumbs_pending_count, 0u);
+    EXPECT_EQ(h.app().images().caches().thumbs_pending_count, 0u);
 }
 
 TEST(ThumbnailWindow, OnlyPhotosNearTheScreenKeepTexturesAndReturningDecodesThemAgain) {
     Harness h = quiet_harness();
     const auto paths = h.set_photos(numbered(2000), "/f");
     PlayedWorkers workers(h.app());
-    EXPECT_EQ(h.app().caches().thumbs_pending_count, 2000u);
+    EXPECT_EQ(h.app().images().caches().thumbs_pending_count, 2000u);
     // The whole folder is decoded (into the disk cache) while the grid shows the top rows.
     workers.decode(workers.take_all());
     size_t frames = 0;
-    while (h.app().caches().thumb_decoded.size() < paths.size() && frames < 100) {
+    while (h.app().images().caches().thumb_decoded.size() < paths.size() && frames < 100) {
         h.frame();
         ++frames;
     }
     // 32 textures a frame for the window; the rest, which make no texture, are taken in at once
     // rather than left to pile up in the channel.
     EXPECT_LE(frames, PhotoApp::THUMB_WINDOW / PhotoApp::THUMBS_PER_FRAME + 2);
-    EXPECT_EQ(h.app().caches().thumbs_pending_count, 0u);
-    EXPECT_EQ(h.app().caches().thumb_textures.size(), PhotoApp::THUMB_WINDOW);
+    EXPECT_EQ(h.app().images().caches().thumbs_pending_count, 0u);
+    EXPECT_EQ(h.app().images().caches().thumb_textures.size(), PhotoApp::THUMB_WINDOW);
     EXPECT_EQ(h.textures().live.size(), PhotoApp::THUMB_WINDOW) << "photos far below got no texture";
-    EXPECT_TRUE(h.app().caches().thumb_textures.count(paths[PhotoApp::THUMB_WINDOW - 1]));
+    EXPECT_TRUE(h.app().images().caches().thumb_textures.count(paths[PhotoApp::THUMB_WINDOW - 1]));
     EXPECT_EQ(settle(h).kind, Repaint::Kind::Idle);
 
     // Scrolled to the middle: the top's textures are released, and the window's photos are queued
     // again, nearest the screen first; frames keep coming until they are back.
     ImGui::SetScrollY(ImGui::FindWindowByName("##central"), 234.0f * 333);
     EXPECT_EQ(h.frame().kind, Repaint::Kind::Now) << "no input event follows; the loop must not sleep";
-    const auto [s, e] = h.app().caches().visible_range;
+    const auto [s, e] = h.app().images().caches().visible_range;
     ASSERT_TRUE(s > 900 && s < 1100) << s;
-    const auto [ws, we] = h.app().caches().thumb_window_range;
+    const auto [ws, we] = h.app().images().caches().thumb_window_range;
     EXPECT_EQ(we - ws, PhotoApp::THUMB_WINDOW);
     EXPECT_TRUE(ws < s && we > e);
-    EXPECT_TRUE(h.app().caches().thumb_textures.empty());
-    EXPECT_EQ(h.textures().live.size(), h.app().preview_textures().size()) << "no thumbnail texture is left";
+    EXPECT_TRUE(h.app().images().caches().thumb_textures.empty());
+    EXPECT_EQ(h.textures().live.size(), h.app().images().preview_textures().size()) << "no thumbnail texture is left";
     EXPECT_EQ(count_prefixed(h.textures().released, "/f/"), PhotoApp::THUMB_WINDOW);
     const auto again = workers.take_all();
     ASSERT_EQ(again.size(), PhotoApp::THUMB_WINDOW);
@@ -160,13 +160,13 @@ TEST(ThumbnailWindow, OnlyPhotosNearTheScreenKeepTexturesAndReturningDecodesThem
     EXPECT_EQ(h.frame().kind, Repaint::Kind::Now);
     workers.decode(again);
     for (int f = 0; f < 12; ++f) h.frame();
-    EXPECT_EQ(h.app().caches().thumb_textures.size(), PhotoApp::THUMB_WINDOW);
-    for (const auto& [path, t] : h.app().caches().thumb_textures) {
+    EXPECT_EQ(h.app().images().caches().thumb_textures.size(), PhotoApp::THUMB_WINDOW);
+    for (const auto& [path, t] : h.app().images().caches().thumb_textures) {
         const size_t i = static_cast<size_t>(std::stoul(path.substr(path.size() - 8, 4)));
         EXPECT_TRUE(i >= ws && i < we) << path;
     }
     EXPECT_EQ(settle(h).kind, Repaint::Kind::Idle);
-    EXPECT_EQ(h.app().caches().thumbs_pending_count, 0u);
+    EXPECT_EQ(h.app().images().caches().thumbs_pending_count, 0u);
 }
 
 TEST(ThumbnailWindow, WideningAFilterKeepsFramesComingUntilTheNewThumbnailsArrive) {
@@ -183,14 +183,14 @@ TEST(ThumbnailWindow, WideningAFilterKeepsFramesComingUntilTheNewThumbnailsArriv
     // The panel widens the filter; no input event follows.
     h.app().filters.min_rating_on = false;
     h.frame();
-    EXPECT_EQ(h.app().caches().thumbs_pending_count, 2u);
+    EXPECT_EQ(h.app().images().caches().thumbs_pending_count, 2u);
     for (int f = 0; f < 3; ++f) EXPECT_EQ(h.frame().kind, Repaint::Kind::Now) << "frame " << f;
     const auto queued = workers.take_all();
     EXPECT_EQ(queued, (std::vector<std::string>{paths[0], paths[2]}));
     workers.decode(queued);
     h.frame();
-    EXPECT_EQ(h.app().caches().thumbs_pending_count, 0u);
-    EXPECT_EQ(h.app().caches().thumb_textures.size(), 4u);
+    EXPECT_EQ(h.app().images().caches().thumbs_pending_count, 0u);
+    EXPECT_EQ(h.app().images().caches().thumb_textures.size(), 4u);
     EXPECT_EQ(settle(h).kind, Repaint::Kind::Idle);
 }
 
@@ -218,32 +218,32 @@ TEST_F(PreviewCache, PreviewsAndThumbnailsTogetherStayWithinTheBudget) {
     for (const auto& p : paths) thumbs.push_back({p, solid(384, 256)});
     h.deliver_thumbnails(std::move(thumbs));
     for (int f = 0; f < 15; ++f) h.frame();
-    ASSERT_EQ(h.app().caches().thumb_textures.size(), PhotoApp::THUMB_WINDOW);
+    ASSERT_EQ(h.app().images().caches().thumb_textures.size(), PhotoApp::THUMB_WINDOW);
     size = {2400, 1600};
     for (size_t i = 0; i < 30; ++i) {
-        h.app().request_preview(paths[i]);
+        h.app().images().request_preview(paths[i]);
         h.frame();
-        ASSERT_NE(h.app().preview_texture_for_drawing(paths[0]), nullptr) << "the photo drawn stays, at " << i;
+        ASSERT_NE(h.app().images().preview_texture_for_drawing(paths[0]), nullptr) << "the photo drawn stays, at " << i;
         EXPECT_LE(h.textures().live_bytes, PhotoApp::TEXTURE_BUDGET_BYTES);
     }
     EXPECT_LE(h.textures().peak_bytes, PhotoApp::TEXTURE_BUDGET_BYTES) << "not even while a texture is created";
     // Every preview evicted was released, and nothing else was.
-    const size_t kept = h.app().preview_textures().size();
+    const size_t kept = h.app().images().preview_textures().size();
     EXPECT_GE(kept, 5u) << "room for the shown photo and its four neighbours";
     EXPECT_LT(kept, 30u);
     EXPECT_EQ(count_prefixed(h.textures().released, "preview::"), 30 - kept);
     EXPECT_EQ(h.textures().live.size(), PhotoApp::THUMB_WINDOW + kept);
-    EXPECT_EQ(h.app().preview_textures().bytes() + h.app().caches().thumb_bytes, h.textures().live_bytes);
+    EXPECT_EQ(h.app().images().preview_textures().bytes() + h.app().images().caches().thumb_bytes, h.textures().live_bytes);
 }
 
 TEST_F(PreviewCache, FourthPreviewDropsTheOldestPixelsButKeepsItsTexture) {
     for (const char* p : {"/f/a.jpg", "/f/b.jpg", "/f/c.jpg", "/f/d.jpg"}) {
-        h.app().request_preview(p);
+        h.app().images().request_preview(p);
         h.frame();
     }
-    EXPECT_EQ(h.app().caches().preview_pixels_order, (std::vector<std::string>{"/f/b.jpg", "/f/c.jpg", "/f/d.jpg"}));
-    EXPECT_FALSE(h.app().caches().preview_pixels.count("/f/a.jpg"));
-    EXPECT_TRUE(h.app().preview_textures().contains("/f/a.jpg"));
+    EXPECT_EQ(h.app().images().caches().preview_pixels_order, (std::vector<std::string>{"/f/b.jpg", "/f/c.jpg", "/f/d.jpg"}));
+    EXPECT_FALSE(h.app().images().caches().preview_pixels.count("/f/a.jpg"));
+    EXPECT_TRUE(h.app().images().preview_textures().contains("/f/a.jpg"));
 }
 
 TEST_F(PreviewCache, ReducedCopySizes) {
@@ -254,9 +254,9 @@ TEST_F(PreviewCache, ReducedCopySizes) {
     for (const auto& c : cases) {
         size = {c.w, c.h};
         const std::string p = "/f/" + std::to_string(n++) + ".jpg";
-        h.app().request_preview(p);
+        h.app().images().request_preview(p);
         h.frame();
-        const auto& small = h.app().caches().preview_pixels.at(p).small;
+        const auto& small = h.app().images().caches().preview_pixels.at(p).small;
         EXPECT_EQ(small->width, c.sw) << c.w << "x" << c.h;
         EXPECT_EQ(small->height, c.sh) << c.w << "x" << c.h;
     }
@@ -277,7 +277,7 @@ TEST_F(PreviewCache, QuickKeysInTheGridDecodeNothingUntilTheSelectionRests) {
         }
     }
     EXPECT_EQ(decodes, 0);
-    EXPECT_TRUE(h.app().caches().preview_pending.empty());
+    EXPECT_TRUE(h.app().images().caches().preview_pending.empty());
     // The user stops: the photo selected is decoded, once.
     const std::string selected = h.app().nav().visible[*h.app().nav().selection];
     for (int f = 0; f < 20; ++f) {
@@ -285,7 +285,7 @@ TEST_F(PreviewCache, QuickKeysInTheGridDecodeNothingUntilTheSelectionRests) {
         h.frame();
     }
     EXPECT_EQ(decodes, 1);
-    EXPECT_TRUE(h.app().preview_textures().contains(selected));
+    EXPECT_TRUE(h.app().images().preview_textures().contains(selected));
     EXPECT_EQ(h.frame().kind, Repaint::Kind::Idle);
 }
 
@@ -302,7 +302,7 @@ TEST_F(PreviewCache, TheLoupeShowsTheThumbnailAtOnceAndPrefetchesOnlyAfterAPause
         h.press(keys::RIGHT);
         // The photo shown is its thumbnail, enlarged into the central area.
         const std::string shown = *h.app().current_photo();
-        void* thumb = h.app().caches().thumb_textures.at(shown).id;
+        void* thumb = h.app().images().caches().thumb_textures.at(shown).id;
         bool drawn = false;
         for (const ImDrawCmd& cmd : ImGui::FindWindowByName("##loupe")->DrawList->CmdBuffer)
             drawn |= cmd.TextureId == thumb && cmd.ElemCount > 0;
@@ -316,10 +316,10 @@ TEST_F(PreviewCache, TheLoupeShowsTheThumbnailAtOnceAndPrefetchesOnlyAfterAPause
     }
     EXPECT_EQ(decodes, 5);
     const size_t at = *h.app().nav().selection;
-    for (size_t i : {at - 2, at - 1, at, at + 1, at + 2}) EXPECT_TRUE(h.app().preview_textures().contains(paths[i]));
+    for (size_t i : {at - 2, at - 1, at, at + 1, at + 2}) EXPECT_TRUE(h.app().images().preview_textures().contains(paths[i]));
     // The preview replaces the thumbnail.
     h.frame();
-    const Texture* preview = h.app().preview_textures().peek(paths[at]);
+    const Texture* preview = h.app().images().preview_textures().peek(paths[at]);
     ASSERT_NE(preview, nullptr);
     bool preview_drawn = false;
     for (const ImDrawCmd& cmd : ImGui::FindWindowByName("##loupe")->DrawList->CmdBuffer)
@@ -350,7 +350,7 @@ TEST(PreviewFailure, ACorruptPhotoSelectedForThreeSecondsIsDecodedAtMostTwiceWit
     }
     EXPECT_EQ(decodes.load(), 2) << "once when it rested, once 2 s later";
     EXPECT_EQ(busy, 0u);
-    EXPECT_FALSE(h.app().preview_textures().contains((dir / "broken.jpg").string()));
+    EXPECT_FALSE(h.app().images().preview_textures().contains((dir / "broken.jpg").string()));
 }
 
 TEST(StaleResults, PreviewsAndSummariesOfTheFolderLeftAreDropped) {
@@ -366,7 +366,7 @@ TEST(StaleResults, PreviewsAndSummariesOfTheFolderLeftAreDropped) {
         };
     });
     h.set_photos({"a.jpg"}, "/f");
-    h.app().request_preview("/f/a.jpg");
+    h.app().images().request_preview("/f/a.jpg");
     h.app().request_exif("/f/a.jpg");
     // The same folder opened again (its photos may have changed): the same paths, asked again.
     h.set_photos({"a.jpg"}, "/f");
@@ -375,7 +375,7 @@ TEST(StaleResults, PreviewsAndSummariesOfTheFolderLeftAreDropped) {
     jobs[0]();
     jobs[1]();
     for (int f = 0; f < 3; ++f) h.frame();
-    EXPECT_FALSE(h.app().preview_textures().contains("/f/a.jpg"));
+    EXPECT_FALSE(h.app().images().preview_textures().contains("/f/a.jpg"));
     EXPECT_EQ(count_prefixed(h.textures().created, "preview::"), 0u);
     EXPECT_FALSE(h.app().exif().summaries.count("/f/a.jpg"));
     EXPECT_TRUE(h.app().exif().pending.count("/f/a.jpg")) << "the new folder's own read is still awaited";

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "harness.h"
+#include "photo_app_test_access.h"
 
 using namespace harness;
 
@@ -49,7 +50,7 @@ void twelve_photos(Harness& h) {
     ExifSummary s;
     for (size_t i : {3, 4, 5}) {
         s.capture_ms = 1'000'000 + static_cast<int64_t>(i) * 200;
-        h.app().store_exif_summary(p[i], s);
+        PhotoAppTestAccess::store_exif_summary(h.app(), p[i], s);
     }
     h.app().recompute_bursts();
     h.frame();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "harness.h"
+#include "photo_app_test_access.h"
 
 using namespace harness;
 
@@ -223,7 +224,7 @@ TEST(Keyboard, NavigationInsideAnOpenBurstWrapsAndFollowsInTheGrid) {
     ExifSummary s;
     for (size_t i : {4, 5, 6}) {
         s.capture_ms = 1'000'000 + static_cast<int64_t>(i) * 300;
-        h.app().store_exif_summary(paths[i], s);
+        PhotoAppTestAccess::store_exif_summary(h.app(), paths[i], s);
     }
     h.app().recompute_bursts();
     h.app().open_burst(6);

@@ -12,6 +12,7 @@
 #include "app/ui/draw.h"
 #include "app/ui/texts.h"
 #include "harness.h"
+#include "photo_app_test_access.h"
 
 using namespace harness;
 
@@ -68,7 +69,7 @@ TEST_F(LoupeFixture, LoadingTextsFollowWhatIsThere) {
     EXPECT_TRUE(h.drew(std::string(txt::LOADING_PREVIEW)));
     // The preview once the photo rested: neither.
     settle();
-    ASSERT_TRUE(h.app().preview_textures().contains(paths[0]));
+    ASSERT_TRUE(h.app().images().preview_textures().contains(paths[0]));
     EXPECT_FALSE(h.drew(std::string(txt::LOADING)));
     EXPECT_FALSE(h.drew(std::string(txt::LOADING_PREVIEW)));
     // The information box names the photo shown.
@@ -287,7 +288,7 @@ TEST(LoupeStepping, FourPhotosASecondShowEachPreviewBeforeTheNextStepAndNeverADa
     std::vector<std::string> names;
     for (int i = 0; i < 24; ++i) names.push_back("IMG_" + std::to_string(100 + i) + ".jpg");
     const auto paths = h.set_photos(names);
-    for (const auto& p : paths) h.app().store_exif_summary(p, ExifSummary{});
+    for (const auto& p : paths) PhotoAppTestAccess::store_exif_summary(h.app(), p, ExifSummary{});
     std::vector<DecodeResult> thumbs;
     for (const auto& p : paths) thumbs.push_back({p, picture(48, 32)});
     h.deliver_thumbnails(std::move(thumbs));
@@ -330,7 +331,7 @@ TEST(LoupeStepping, DecodesQueuedForPhotosSkippedPastAreDroppedForTheOnesNearThe
     std::vector<std::string> names;
     for (int i = 0; i < 20; ++i) names.push_back("IMG_" + std::to_string(100 + i) + ".jpg");
     const auto paths = h.set_photos(names);
-    for (const auto& p : paths) h.app().store_exif_summary(p, ExifSummary{});
+    for (const auto& p : paths) PhotoAppTestAccess::store_exif_summary(h.app(), p, ExifSummary{});
     h.app().select(0);
     h.app().open_loupe();
     auto frames = [&](int count, int ms) {
@@ -354,8 +355,8 @@ TEST(LoupeStepping, DecodesQueuedForPhotosSkippedPastAreDroppedForTheOnesNearThe
     std::sort(decoded.begin(), decoded.end());
     const std::vector<std::string> expected{paths[0], paths[1], paths[8], paths[9], paths[10], paths[11], paths[12]};
     EXPECT_EQ(decoded, expected) << "the third photo's decode, queued before the keys, is skipped";
-    EXPECT_TRUE(h.app().preview_textures().contains(paths[10]));
-    EXPECT_TRUE(h.app().caches().preview_pending.empty());
+    EXPECT_TRUE(h.app().images().preview_textures().contains(paths[10]));
+    EXPECT_TRUE(h.app().images().caches().preview_pending.empty());
 
     // A decode wanted elsewhere too (as the histogram or an AI analysis asks) is not skipped when the
     // loupe moves on. Both threads busy for a while, so that it waits.
@@ -363,10 +364,10 @@ TEST(LoupeStepping, DecodesQueuedForPhotosSkippedPastAreDroppedForTheOnesNearThe
     for (int i = 0; i < 2; ++i) pool.running.emplace_back(h.clock.now + std::chrono::seconds(5), [] {});
     h.press(keys::RIGHT);  // to the twelfth photo: the fourteenth is queued once it rested
     frames(12, 16);
-    ASSERT_TRUE(h.app().caches().preview_pending.count(paths[13]));
-    h.app().request_preview(paths[13]);
+    ASSERT_TRUE(h.app().images().caches().preview_pending.count(paths[13]));
+    h.app().images().request_preview(paths[13]);
     for (int i = 0; i < 6; ++i) h.press(keys::LEFT);
     frames(40, 200);
     EXPECT_NE(std::find(decoded.begin(), decoded.end(), paths[13]), decoded.end());
-    EXPECT_TRUE(h.app().preview_textures().contains(paths[13]));
+    EXPECT_TRUE(h.app().images().preview_textures().contains(paths[13]));
 }

@@ -10,6 +10,7 @@
 
 #include "catalog/collection_counts.h"
 #include "harness.h"
+#include "photo_app_test_access.h"
 
 using namespace harness;
 
@@ -27,7 +28,7 @@ ExifSummary taken_at(int64_t ms) {
 std::vector<std::string> shoot(Harness& h) {
     const auto paths = h.set_photos({"b0.jpg", "b1.jpg", "b2.jpg", "z0.jpg", "z1.jpg", "z2.jpg"});
     for (size_t i = 0; i < paths.size(); ++i)
-        h.app().store_exif_summary(paths[i], taken_at(T0 + (i < 3 ? 100 : 60'000) * static_cast<int64_t>(i)));
+        PhotoAppTestAccess::store_exif_summary(h.app(), paths[i], taken_at(T0 + (i < 3 ? 100 : 60'000) * static_cast<int64_t>(i)));
     h.app().recompute_bursts();
     h.frame();
     return paths;

@@ -391,7 +391,7 @@ TEST(Sidebar, CollectionCountsCoverAllPhotos) {
             for (size_t k = 0; k < c.bursts[g].size(); ++k) {
                 ExifSummary s;
                 s.capture_ms = 1'000'000 + static_cast<int64_t>(g) * 60'000 + static_cast<int64_t>(k) * 300;
-                h.app().store_exif_summary(p[static_cast<size_t>(c.bursts[g][k])], s);
+                PhotoAppTestAccess::store_exif_summary(h.app(), p[static_cast<size_t>(c.bursts[g][k])], s);
             }
         h.app().recompute_bursts();
         // Filters that show a single photo change none of the counts.

@@ -182,7 +182,7 @@ TEST(Toolbar, SearchRefreshesOnEveryEditAndTheCrossClearsIt) {
     const auto p = four_photos(h);
     ExifSummary canon;
     canon.camera = "Canon EOS R5";
-    h.app().store_exif_summary(p[3], canon);
+    PhotoAppTestAccess::store_exif_summary(h.app(), p[3], canon);
     h.frame();
     h.click(ImVec2(LEFT + SEARCH_W / 2, MID_Y));
     h.type("C");
@@ -223,7 +223,7 @@ TEST(Toolbar, GroupingPillShowsOnePhotoPerBurst) {
     ExifSummary s;
     for (size_t i = 0; i < p.size(); ++i) {
         s.capture_ms = 1'700'000'000'000 + static_cast<int64_t>(i) * 300;  // one burst of four
-        h.app().store_exif_summary(p[i], s);
+        PhotoAppTestAccess::store_exif_summary(h.app(), p[i], s);
     }
     h.app().recompute_bursts();
     h.frame();

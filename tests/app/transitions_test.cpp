@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "photo_app_test_access.h"
 
 using namespace harness;
 
@@ -24,7 +25,7 @@ std::vector<std::string> burst_folder(Harness& h) {
     for (size_t i = 0; i < p.size(); ++i) {
         const bool in_burst = i >= 3 && i <= 5;
         s.capture_ms = 1'000'000 + (in_burst ? 3 * 60'000 + static_cast<int64_t>(i - 3) * 300 : static_cast<int64_t>(i) * 60'000);
-        h.app().store_exif_summary(p[i], s);
+        PhotoAppTestAccess::store_exif_summary(h.app(), p[i], s);
     }
     h.app().recompute_bursts();
     h.frame();

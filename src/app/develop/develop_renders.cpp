@@ -78,8 +78,8 @@ const Texture* DevelopRenders::quick_render(const std::string& path, bool trust_
         }
         return full_values ? &full->second.texture : nullptr;
     }
-    auto pixels = app_.caches().preview_pixels.find(path);
-    if (pixels == app_.caches().preview_pixels.end() || !pixels->second.small) return nullptr;
+    auto pixels = app_.images().caches().preview_pixels.find(path);
+    if (pixels == app_.images().caches().preview_pixels.end() || !pixels->second.small) return nullptr;
     RgbaImage image = apply_adjustments(*pixels->second.small, values);
     if (image.pixels.empty()) return nullptr;
     drop_render(app_.textures(), state_.quick_renders, state_.quick_order, path);
@@ -104,7 +104,7 @@ const Texture* DevelopRenders::adjusted_thumbnail(const std::string& path) {
     const bool refused = failed != state_.grid_failed.end() && same_render_values(failed->second, values);
     // Only photos whose thumbnail decoded have pixels to render; the others show their card as is.
     if (!asked && !refused && state_.grid_pending.size() < GRID_RENDERS_IN_FLIGHT &&
-        app_.caches().thumb_textures.count(path)) {
+        app_.images().caches().thumb_textures.count(path)) {
         if (!grid_receiver_.valid()) {
             auto [tx, rx] = make_channel<std::shared_ptr<GridRender>>();
             grid_sender_ = std::move(tx);
@@ -230,9 +230,9 @@ void DevelopRenders::loupe_step() {
     const std::string& path = *shown;
     quick_render(path);
 
-    auto pixels = app_.caches().preview_pixels.find(path);
+    auto pixels = app_.images().caches().preview_pixels.find(path);
     std::shared_ptr<const RgbaImage> full_pixels =
-        pixels != app_.caches().preview_pixels.end() ? pixels->second.full : nullptr;
+        pixels != app_.images().caches().preview_pixels.end() ? pixels->second.full : nullptr;
     const Parallelism helpers{app_.services().run_in_pool, 1};
 
     const AdjustParams values = app_.adjustments_of(path);
@@ -289,7 +289,7 @@ size_t DevelopRenders::render_bytes() const {
 }
 
 size_t DevelopRenders::preview_budget(size_t more) const {
-    const size_t taken = app_.caches().thumb_bytes + render_bytes() + more;
+    const size_t taken = app_.images().caches().thumb_bytes + render_bytes() + more;
     return taken >= PhotoApp::TEXTURE_BUDGET_BYTES ? 0 : PhotoApp::TEXTURE_BUDGET_BYTES - taken;
 }
 

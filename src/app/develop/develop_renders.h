@@ -105,7 +105,7 @@ public:
     // Takes in the finished full, automatic and grid renders. An automatic render's values are
     // stored through PhotoApp::set_adjustments.
     void drain();
-    // A preview arrived with its analyses (drain_previews).
+    // A preview arrived with its analyses (ImagePipeline::drain).
     void store_preview_analyses(const std::string& path, PreviewAnalyses analyses);
     // The start of a frame, before the panels: true when the edits held during a drag are to go to
     // the sidecar writer now (no slider was held last frame). Clears the held-slider flag.

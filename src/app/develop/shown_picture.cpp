@@ -11,8 +11,8 @@ namespace {
 const Texture* usable(const Texture* t) { return t && *t && t->width && t->height ? t : nullptr; }
 
 const Texture* thumbnail(const PhotoApp& app, const std::string& path) {
-    auto it = app.caches().thumb_textures.find(path);
-    return it != app.caches().thumb_textures.end() ? &it->second : nullptr;
+    auto it = app.images().caches().thumb_textures.find(path);
+    return it != app.images().caches().thumb_textures.end() ? &it->second : nullptr;
 }
 
 // An adjusted photo's render: full with the current values, quick, or an older full one.
@@ -38,14 +38,14 @@ ShownPicture inspector_picture(PhotoApp& app, const std::string& path) {
             shown = &q->second.texture;
     if (shown) out.rendered = true;
     if (!shown) {
-        out.wants_preview = !app.preview_textures().contains(path);
+        out.wants_preview = !app.images().preview_textures().contains(path);
         if (auto f = develop.state().full_renders.find(path); f != develop.state().full_renders.end()) {
             shown = &f->second.texture;
             out.rendered = true;
         }
     }
-    if (!shown && app.preview_textures().contains(path)) {
-        shown = app.preview_texture_for_drawing(path);
+    if (!shown && app.images().preview_textures().contains(path)) {
+        shown = app.images().preview_texture_for_drawing(path);
         out.preview = shown != nullptr;
     }
     if (!shown) shown = thumbnail(app, path);
@@ -72,7 +72,7 @@ ShownPicture shown_picture(PhotoApp& app, const std::string& path, PictureUse us
             if (const Texture* t = usable(&it->second)) return {t, true};
     }
     if (with_previews)
-        if (const Texture* t = usable(app.preview_texture_for_drawing(path))) return {t, false, true};
+        if (const Texture* t = usable(app.images().preview_texture_for_drawing(path))) return {t, false, true};
     return {usable(thumbnail(app, path)), false, false};
 }
 

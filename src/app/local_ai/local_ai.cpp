@@ -79,7 +79,7 @@ bool LocalAi::in_open_folder(const std::string& path) const {
 
 void LocalAi::analyse_photo(const std::string& path, ai::AnalysisKind kind) {
     const RgbaImage* held = nullptr;
-    const auto& pixels = app_.caches().preview_pixels;
+    const auto& pixels = app_.images().caches().preview_pixels;
     if (auto it = pixels.find(path); it != pixels.end())
         held = it->second.full ? it->second.full.get() : it->second.small.get();
     const ai::Submission sent = ai::submit_analysis(*state_, path, kind, held);
@@ -87,7 +87,7 @@ void LocalAi::analyse_photo(const std::string& path, ai::AnalysisKind kind) {
         // Sent by the frame step once the preview is here.
         awaiting_preview_.emplace_back(path, kind);
         state_->console_open = true;
-        app_.request_preview(path);
+        app_.images().request_preview(path);
     }
 }
 
@@ -145,7 +145,7 @@ ai::AiApplied LocalAi::apply_result(const ai::AiResult& result) {
 
 void LocalAi::send_awaiting_analyses() {
     if (awaiting_preview_.empty()) return;
-    const ImageCaches& caches = app_.caches();
+    const ImageCaches& caches = app_.images().caches();
     std::vector<std::pair<std::string, ai::AnalysisKind>> still;
     for (auto& [path, kind] : std::exchange(awaiting_preview_, {})) {
         const auto it = caches.preview_pixels.find(path);

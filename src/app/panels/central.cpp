@@ -29,7 +29,7 @@ void draw_central(PhotoApp& app, const Rect& r) {
         // The inspector's histogram and metadata follow the selection.
         if (app.nav().selection && *app.nav().selection < app.nav().visible.size()) {
             const std::string path = app.nav().visible[*app.nav().selection];
-            app.request_preview_once_rested(path);
+            app.images().request_preview_once_rested(path);
             app.request_exif(path);
         }
     } else if (app.nav().mode == ViewMode::Compare) {

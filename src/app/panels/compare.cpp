@@ -66,7 +66,7 @@ void draw_compare(PhotoApp& app, const Rect& r) {
         const ImVec2 a(r.min.x + static_cast<float>(i) * (slot_w + SLOT_GAP), r.min.y);
         const ImVec2 b(a.x + slot_w, a.y + image_h);
         const Rect frame{a, b};
-        app.request_preview(path);
+        app.images().request_preview(path);
         dl->AddRectFilled(a, b, FRAME_FILL, 4.0f);
         if (const Texture* t = shown_picture(app, path, PictureUse::comparison).texture) {
             const ShownRegion region = shown_region(app, path, /*whole=*/false);

@@ -113,7 +113,7 @@ bool slider_row(PhotoApp& app, size_t index, std::string_view label, const Slide
 // The small adjusted picture of the current photo while the grid is shown.
 void adjusted_preview(PhotoApp& app, const std::string& photo) {
     const ShownPicture picture = shown_picture(app, photo, PictureUse::inspector);
-    if (picture.wants_preview) app.request_preview(photo);
+    if (picture.wants_preview) app.images().request_preview(photo);
     const Texture* shown = picture.texture;
     if (!shown) return;
     const float avail = ImGui::GetContentRegionAvail().x;

@@ -127,7 +127,7 @@ void draw_filmstrip(PhotoApp& app, const Rect& r) {
     end_panel();
 
     // While no grid is drawn, the filmstrip's items are the thumbnails to decode first.
-    if (!burst_mode && app.nav().mode != ViewMode::Grid && first < end) app.set_visible_range(first, end);
+    if (!burst_mode && app.nav().mode != ViewMode::Grid && first < end) app.images().set_visible_range(first, end);
     if (clicked) {
         if (burst_mode)
             app.select_burst_position(*clicked);

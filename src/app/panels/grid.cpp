@@ -134,9 +134,9 @@ CellResult draw_cell(PhotoApp& app, size_t index, ImVec2 p, float size) {
         }
     }
     // The card and its picture; a failed decode shows a dark red card, a pending one an empty card.
-    auto tex = app.caches().thumb_textures.find(path);
-    const bool has_picture = tex != app.caches().thumb_textures.end() && tex->second;
-    const bool failed = !has_picture && app.caches().thumb_errors.count(path);
+    auto tex = app.images().caches().thumb_textures.find(path);
+    const bool has_picture = tex != app.images().caches().thumb_textures.end() && tex->second;
+    const bool failed = !has_picture && app.images().caches().thumb_errors.count(path);
     dl->AddRectFilled(p, q, failed ? color::FAILED_CARD : color::PANEL, CARD_ROUNDING);
     if (has_picture) {
         // An adjusted photo shows adjusted once its render is there; the plain thumbnail until then.
@@ -179,7 +179,7 @@ CellResult draw_cell(PhotoApp& app, size_t index, ImVec2 p, float size) {
     // Why a dark red card has no picture.
     if (failed && hit.hovered) {
         ImGui::BeginTooltip();
-        text_item(text_size::SMALL, color::PRIMARY, utf8_lossy(app.caches().thumb_errors.at(path)));
+        text_item(text_size::SMALL, color::PRIMARY, utf8_lossy(app.images().caches().thumb_errors.at(path)));
         ImGui::EndTooltip();
     }
 
@@ -245,7 +245,7 @@ void draw_grid(PhotoApp& app, const Rect& r) {
     // Acted on once the whole grid is drawn, so every card of this frame saw the same state.
     if (clicked && *clicked < count) app.select(*clicked);
     if (double_clicked && *double_clicked < count) app.open_burst(*double_clicked);
-    if (first_on_screen != SIZE_MAX) app.set_visible_range(first_on_screen, end_on_screen);
+    if (first_on_screen != SIZE_MAX) app.images().set_visible_range(first_on_screen, end_on_screen);
 }
 
 }  // namespace tessaron::ui

@@ -174,8 +174,8 @@ void draw_loupe(PhotoApp& app, const Rect& r) {
     } else {
         centred_text(dl, r, (r.min.y + r.max.y - measure_text(13.0f, txt::LOADING).y) / 2, 13.0f, txt::LOADING);
     }
-    if (!shown.rendered && !app.preview_textures().contains(path)) {
-        const bool failed = app.caches().preview_failures.count(path) != 0;
+    if (!shown.rendered && !app.images().preview_textures().contains(path)) {
+        const bool failed = app.images().caches().preview_failures.count(path) != 0;
         centred_text(dl, r, r.max.y - 40, text_size::BODY, failed ? txt::PREVIEW_UNREADABLE : txt::LOADING_PREVIEW);
     }
 

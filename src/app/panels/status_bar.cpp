@@ -55,9 +55,9 @@ void draw_status_bar(PhotoApp& app, const Rect& r) {
     }
     separator();
 
-    if (app.caches().thumbs_pending_count > 0) {
+    if (app.images().caches().thumbs_pending_count > 0) {
         const size_t total = app.nav().visible.size();
-        const size_t done = total - std::min(total, app.caches().thumbs_pending_count);
+        const size_t done = total - std::min(total, app.images().caches().thumbs_pending_count);
         const std::string text = std::string(txt::PILL_THUMBNAILS) + std::to_string(done) +
                                  std::string(txt::POSITION_SEPARATOR) + std::to_string(total);
         progress_pill(dl, ImVec2(x, cy - 10), 180.0f, text, done, total);

@@ -98,42 +98,6 @@ struct PreviewPixels {
     std::shared_ptr<const RgbaImage> small;
 };
 
-// Decoded pictures of the open folder. The preview textures themselves live in PhotoApp's
-// texture cache.
-struct ImageCaches {
-    // Thumbnail textures, kept only for the photos of `thumb_window`; the disk cache holds the rest.
-    std::unordered_map<std::string, Texture> thumb_textures;
-    size_t thumb_bytes = 0;  // what thumb_textures take
-    std::unordered_map<std::string, std::string> thumb_errors;
-    // Photos whose thumbnail was decoded at least once in this folder: its textures may have been
-    // let go since, but the thumbnail is in the disk cache and counts as done.
-    std::unordered_set<std::string> thumb_decoded;
-    // The photos near the rows on screen, whose thumbnails are kept as textures, and their range
-    // of list indexes.
-    std::unordered_set<std::string> thumb_window;
-    std::pair<uint64_t, uint64_t> thumb_window_range{0, 0};
-    // Thumbnails queued again because the window came back to them; frames keep coming until
-    // they are here.
-    std::unordered_set<std::string> thumbs_redecoding;
-    std::unordered_set<std::string> preview_pending;
-    // Previews that failed, and when: tried again at most every PREVIEW_RETRY.
-    std::unordered_map<std::string, Clock::time_point> preview_failures;
-    // Preview decodes the loupe asked for, not taken up by anyone else, with the flag that skips
-    // the decode if it is raised before a pool thread starts the job.
-    std::unordered_map<std::string, std::shared_ptr<std::atomic<bool>>> loupe_prefetches;
-    // The photo shown (the selection in the grid, the photo in the loupe) and since when: its
-    // preview is decoded only once it has rested there.
-    std::string resting_photo;
-    Clock::time_point resting_since{};
-    Clock::time_point last_memory_trim{};  // when freed decode buffers were last given back
-    std::unordered_map<std::string, PreviewPixels> preview_pixels;
-    std::vector<std::string> preview_pixels_order;  // oldest first
-    size_t thumbs_pending_count = 0;
-    bool thumb_arrived = false;  // a thumbnail arrived this frame
-    // Visible index range of the grid rows on screen, as last reported to the decode queue.
-    std::pair<uint64_t, uint64_t> visible_range{0, 0};
-};
-
 // Where the user is: the visible list and its selection, the view mode, the burst open in the
 // loupe and the comparison. Changed only through PhotoApp's transitions.
 struct Navigation {
@@ -185,7 +149,7 @@ struct Dialogs {
 
 // ---- Preview analyses and inspector (the develop renders: app/develop/develop_renders.h) ----
 
-// What drain_previews works out from each preview as it arrives, from the unadjusted pixels.
+// What the preview decode works out from each preview, from its unadjusted pixels.
 struct PreviewAnalyses {
     Histogram histogram;
     BlurMap blur;

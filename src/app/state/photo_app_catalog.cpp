@@ -19,7 +19,7 @@ void PhotoApp::refresh_visible() {
     rebuild_visible_list();
     applied_filters_ = filters;
     reselect_after_refresh(keep);
-    queue_missing_thumbnails();
+    images_->queue_missing_thumbnails();
 }
 
 void PhotoApp::refresh_after_edit(const std::string& path, const ImageMeta& before) {

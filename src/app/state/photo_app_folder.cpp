@@ -9,7 +9,7 @@
 namespace tessaron {
 
 void PhotoApp::stop_background_work() {
-    detach_decode_queue();
+    images_->detach_decode_queue();
     if (exif_cancel_) {
         exif_cancel_->store(true);
         exif_cancel_.reset();
@@ -18,32 +18,15 @@ void PhotoApp::stop_background_work() {
     loaded_receiver_.close();
 }
 
-void PhotoApp::attach_decode_queue(std::shared_ptr<DecodeQueue> queue, Receiver<DecodeResult> results) {
-    detach_decode_queue();
-    decode_queue_ = std::move(queue);
-    thumb_receiver_ = std::move(results);
-}
-
-void PhotoApp::detach_decode_queue() {
-    if (decode_queue_) {
-        // Busy workers finish their photo; their results then find no receiver.
-        decode_queue_->stop_workers();
-        decode_queue_.reset();
-    }
-    thumb_receiver_.close();
-}
-
 void PhotoApp::reset_folder_state() {
-    release_thumbnails();
-    previews_.clear();
-    develop_->reset();
     // Previews and EXIF summaries still on their way belong to the folder being left.
-    renew_result_channels();
+    images_->reset();
+    develop_->reset();
+    renew_exif_channel();
     folder_ = {};
     edits_ = {};
     exif_ = {};
     bursts_ = {};
-    caches_ = {};
     reset_navigation();
     counts_ = {};
     // The overlay toggles stay; the view of the folder's photo and its crop tool do not.
@@ -82,9 +65,9 @@ void PhotoApp::open_folder(const std::string& new_folder) {
     auto [tx, rx] = make_channel<DecodeResult>();
     auto queue = std::make_shared<DecodeQueue>();
     spawn_decode_workers(queue, tx, services_.load_thumbnail);
-    attach_decode_queue(std::move(queue), std::move(rx));
+    images_->attach_decode_queue(std::move(queue), std::move(rx));
+    // Every visible photo is queued, and counted as pending until it arrives.
     refresh_visible();
-    caches_.thumbs_pending_count = nav_.visible.size();
     select_first_visible();
 
     // The EXIF reader goes over every photo, in list order. Its handle is let go at once: the

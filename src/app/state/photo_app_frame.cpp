@@ -12,10 +12,10 @@ namespace tessaron {
 
 PhotoApp::PhotoApp(std::unique_ptr<TextureRegistry> texture_registry, AppServices app_services)
     : services_(std::move(app_services)),
-      textures_(std::move(texture_registry)),
-      previews_(*textures_, TEXTURE_BUDGET_BYTES) {
-    develop_ = std::make_unique<DevelopRenders>(*this, previews_);
-    renew_result_channels();
+      textures_(std::move(texture_registry)) {
+    images_ = std::make_unique<ImagePipeline>(*this, *textures_);
+    develop_ = std::make_unique<DevelopRenders>(*this, images_->shared_previews());
+    renew_exif_channel();
     // The sidecar writer: its reports wake an idle window, so that a failed write shows at once.
     auto [ss, sr] = make_channel<SaverStatus>();
     save_status_receiver_ = std::move(sr);
@@ -47,8 +47,7 @@ PhotoApp::~PhotoApp() {
     hand_over_held_edits();
     submit_changes();
     saver_.reset();
-    release_thumbnails();
-    previews_.clear();
+    images_->reset();
 }
 
 Repaint PhotoApp::update(const FrameInput& input) {
@@ -57,9 +56,7 @@ Repaint PhotoApp::update(const FrameInput& input) {
         first_frame_done_ = true;
     }
     // What the workers sent since the last frame.
-    drain_thumbnails();
-    if (caches_.thumb_arrived) count_pending_thumbnails();
-    drain_previews();
+    images_->drain();
     develop_->drain();
     drain_exif();
     drain_folder_picker();
@@ -75,7 +72,7 @@ Repaint PhotoApp::update(const FrameInput& input) {
     if (!input.dropped.empty()) open_path(input.dropped.front());
     maybe_recompute_bursts();
     handle_keys(input);
-    prefetch_loupe();
+    images_->prefetch_loupe();
     if (develop_->start_frame()) hand_over_held_edits();
     draw_panels();
     draw_windows();
@@ -120,26 +117,14 @@ std::vector<PhotoApp::Unsaved> PhotoApp::on_exit() {
 
 Repaint PhotoApp::schedule_repaint() const {
     Repaint r;
-    // A preview that failed before is tried again only when frames come anyway: it must not keep
-    // the loop busy while its retry runs.
-    const bool preview_awaited =
-        std::any_of(caches_.preview_pending.begin(), caches_.preview_pending.end(),
-                    [this](const std::string& p) { return !caches_.preview_failures.count(p); });
-    if (caches_.thumbs_pending_count > 0 || !caches_.thumbs_redecoding.empty() || preview_awaited ||
-        !exif_.pending.empty() || exif_.changed || caches_.thumb_arrived) {
+    // Summaries on their way, or arrived and not yet grouped into bursts.
+    if (!exif_.pending.empty() || exif_.changed) {
         r.kind = Repaint::Kind::Now;
         return r;
     }
-    // The shown photo's preview is requested once it has rested: a frame must come then even
-    // without input.
-    if (!caches_.resting_photo.empty() && !previews_.contains(caches_.resting_photo)) {
-        const auto rested_for = services_.now() - caches_.resting_since;
-        if (rested_for < PREVIEW_REST) {
-            r.kind = Repaint::Kind::Within;
-            r.within = std::max(std::chrono::milliseconds(1),
-                                std::chrono::ceil<std::chrono::milliseconds>(PREVIEW_REST - rested_for));
-        }
-    }
+    // Thumbnails and previews awaited, or the shown photo about to have rested.
+    images_->repaint(r);
+    if (r.kind == Repaint::Kind::Now) return r;
     if (folder_.sidecars_loading || picker_ || recent_receiver_.valid()) {
         // The folder's sidecars, the folder picker's answer and the recent list only need
         // noticing, not a busy loop.
@@ -157,11 +142,6 @@ Repaint PhotoApp::schedule_repaint() const {
 
 void PhotoApp::refresh_if_filters_changed() {
     if (filters != applied_filters_) refresh_visible();
-}
-
-void PhotoApp::release_texture(Texture& t) {
-    if (t) textures_->release(t);
-    t = Texture{};
 }
 
 void PhotoApp::start_folder_picker() {

@@ -5,27 +5,11 @@
 #include <algorithm>
 
 #include "app/photo_app.h"
+#include "app/state/rekey.h"
 #include "catalog/collection_counts.h"
 #include "transfer/transfer_journal.h"
 
 namespace tessaron {
-
-namespace {
-
-// Moves the entry of `from` to `to` in any map keyed by path.
-template <class Map>
-void rekey(Map& map, const std::string& from, const std::string& to) {
-    auto node = map.extract(from);
-    if (node.empty()) return;
-    node.key() = to;
-    map.insert_or_assign(to, std::move(node.mapped()));
-}
-
-void rekey_set(std::unordered_set<std::string>& set, const std::string& from, const std::string& to) {
-    if (set.erase(from)) set.insert(to);
-}
-
-}  // namespace
 
 void PhotoApp::hand_over_changes() {
     hand_over_held_edits();
@@ -65,14 +49,7 @@ void PhotoApp::forget_moved_photos(const std::vector<std::string>& moved, const 
             edits_.unsubmitted.erase(p);
             edits_.while_loading.erase(p);
             exif_.summaries.erase(p);
-            if (auto t = caches_.thumb_textures.find(p); t != caches_.thumb_textures.end()) {
-                caches_.thumb_bytes -= texture_bytes(t->second);
-                release_texture(t->second);
-                caches_.thumb_textures.erase(t);
-            }
-            caches_.thumb_errors.erase(p);
-            caches_.thumb_decoded.erase(p);
-            caches_.thumb_window.erase(p);
+            images_->forget_photo(p);
         }
         counts_ = count_collections(folder_.photos, edits_.metas, bursts_.groups);
     }
@@ -111,10 +88,7 @@ void PhotoApp::follow_renames(const RenameResult& result) {
         rekey(edits_.adjustments, from, to);
         rekey(edits_.crops, from, to);
         rekey(exif_.summaries, from, to);
-        rekey(caches_.thumb_textures, from, to);
-        rekey(caches_.thumb_errors, from, to);
-        rekey_set(caches_.thumb_decoded, from, to);
-        rekey_set(caches_.thumb_window, from, to);
+        images_->follow_rename(from, to);
         rekey_set(edits_.unsubmitted, from, to);
     }
     for (auto& p : folder_.photos)

@@ -67,7 +67,7 @@ void Harness::deliver_thumbnails(std::vector<DecodeResult> results) {
     if (!thumbs_.valid()) {
         auto [tx, rx] = make_channel<DecodeResult>();
         thumbs_ = std::move(tx);
-        app_->attach_decode_queue(nullptr, std::move(rx));
+        PhotoAppTestAccess::attach_decode_queue(*app_, nullptr, std::move(rx));
     }
     for (auto& r : results) thumbs_.send(std::move(r));
     frame();

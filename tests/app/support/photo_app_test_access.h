@@ -1,8 +1,9 @@
 #pragma once
 // What only the headless tests and the benchmarks may do to a PhotoApp: show photos without a
-// folder on disk, hand EXIF summaries in as the reader threads would, and see whether the folder
-// picker is open. PhotoApp names this class its friend; the program never includes this header.
+// folder on disk, hand EXIF summaries in as the reader threads would, connect thumbnail decoding
+// to a queue of their own, and see whether the folder picker is open. PhotoApp names this class its friend; the program never includes this header.
 // Header-only, so that the benchmarks reach it through tessaron_headless as the tests do.
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,17 @@ public:
                             std::optional<std::string> shown_folder = std::nullopt, bool saves = false) {
         app.show_photos(std::move(photos), std::move(records), std::move(shown_folder), saves);
     }
+    // Stores a summary as the EXIF reader would.
+    static void store_exif_summary(PhotoApp& app, const std::string& path, ExifSummary summary) {
+        app.store_exif_summary(path, std::move(summary));
+    }
+    // Connects thumbnail decoding to a queue whose results arrive on `results` (to watch what gets
+    // queued, or to deliver results themselves; open_folder makes its own). The queue may be
+    // null: results are then only received. Detaching stops the queue's workers.
+    static void attach_decode_queue(PhotoApp& app, std::shared_ptr<DecodeQueue> queue, Receiver<DecodeResult> results) {
+        app.images_->attach_decode_queue(std::move(queue), std::move(results));
+    }
+    static void detach_decode_queue(PhotoApp& app) { app.images_->detach_decode_queue(); }
     // Where the EXIF reader threads send their summaries.
     static Sender<ExifMessage> exif_inbox(const PhotoApp& app) { return app.exif_sender_; }
     static bool folder_picker_open(const PhotoApp& app) { return static_cast<bool>(app.picker_); }
