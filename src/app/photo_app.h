@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "app/develop/develop_renders.h"
 #include "app/images/image_pipeline.h"
@@ -78,8 +77,6 @@ public:
     void step(long step);
     // The same without wrapping: stops at the first or the last photo (PageUp, PageDown).
     void step_within(long step);
-    // To the first or the last photo (Home, End).
-    void step_to_end(bool last);
     void set_view(ViewMode mode);
     void open_loupe();
     void leave_loupe();
@@ -100,17 +97,11 @@ public:
     void toggle_label(uint8_t n);
     void toggle_reject();
     void toggle_tag();
-
     // Replaces one photo's record, as a decision made elsewhere (a batch edit, an analysis):
     // counters follow, both sidecars are marked for saving and the visible list is refreshed.
     void set_record(const std::string& path, ImageMeta record);
 
-    // Stores the crop of one photo (none, or the full frame: no crop) and marks its XMP sidecar.
-    void set_crop(const std::string& path, std::optional<CropRect> crop);
-
-    // ---- Catalog ----
-    void refresh_visible();
-    void recompute_bursts();
+    // ---- Sidecars ----
     // Hands every pending change to the sidecar writer and waits until it is written, at most
     // `timeout`. True when everything is on disk. The frame loop never calls it (the writer has
     // its own timer); for folder tests, benchmarks and the exit step.
@@ -142,7 +133,6 @@ public:
     void apply_iptc(const std::vector<std::string>& paths, const IptcData& form);
     // The right-hand panel's folded sections and IPTC form; the panel writes them directly.
     InspectorState inspector;
-    // ---- end of develop and inspector ----
 
     // ---- Loupe, crop tool and comparison ----
     // The comparison view's Left and Right: moves the compared photo by `by`, wrapping, and keeps
@@ -157,7 +147,6 @@ public:
     // The loupe's zoom, pan, overlay toggles and crop tool; the panels write it directly, except
     // the crop tool's `open`, which only the crop and view transitions change.
     LoupeView loupe;
-    // ---- end of loupe, crop tool and comparison ----
     // ---- Transfers: copy, move, export, batch rename, ingest (app/transfers/) ----
     // The transfer windows' open flags and choices, the running job and its operations.
     TransferDesk& transfers() { return *transfers_; }
@@ -166,21 +155,6 @@ public:
     // TargetScope gives, and the counts of the row that chooses them (state/photo_app_targets.cpp).
     std::vector<std::string> target_photos(TargetScope scope) const;
     TargetCounts target_counts() const;
-    // What the transfers hand back (TransferDesk calls these; state/photo_app_transfers.cpp).
-    // Every decision made so far, held slider edits included, goes to the writer thread now: a
-    // job or a rename is about to take the sidecars on disk.
-    void hand_over_changes();
-    // A job's report: the photos a move took out of the open folder leave the catalog, the
-    // counters, the visible list and the writer; the sidecars the job changed are read again by
-    // the writer; the open folder's move journals go once those records are written. What is
-    // not of the open folder is left alone.
-    void take_moved_photos(const std::vector<std::string>& moved, const std::vector<std::string>& sidecars,
-                           const std::vector<std::string>& journals);
-    // A batch rename's result: records, caches and the photo list follow each photo to where it
-    // really is (the current photo stays selected under its new name), then the changes held
-    // back during the rename go to the writer.
-    void take_renames(const RenameResult& result);
-    // ---- end of transfers ----
     // ---- Local AI (local_ai/) ----
     // Server, models, pull, analyses and the "Console IA"; the panels call its operations.
     LocalAi& ai() { return *ai_; }
@@ -208,6 +182,14 @@ private:
     void show_photos(std::vector<ImageEntry> photos, MetaMap records = {},
                      std::optional<std::string> shown_folder = std::nullopt, bool saves = false);
     void store_exif_summary(const std::string& path, ExifSummary summary);
+
+    // The visible list rebuilt from the filters and the catalog; the bursts found again.
+    void refresh_visible();
+    void recompute_bursts();
+    // To the first or the last photo (Home, End).
+    void step_to_end(bool last);
+    // Stores the crop of one photo (none, or the full frame: no crop) and marks its XMP sidecar.
+    void set_crop(const std::string& path, std::optional<CropRect> crop);
 
     // Frame steps.
     void drain_exif();
@@ -290,6 +272,21 @@ private:
     std::shared_ptr<RecentWrites> recent_writes_;
     std::string open_error_;
     // ---- Transfers (app/transfers/, state/photo_app_transfers.cpp) ----
+    // What the transfers hand back; only TransferDesk calls these.
+    friend class TransferDesk;
+    // Every decision made so far, held slider edits included, goes to the writer thread now: a
+    // job or a rename is about to take the sidecars on disk.
+    void hand_over_changes();
+    // A job's report: the photos a move took out of the open folder leave the catalog, the
+    // counters, the visible list and the writer; the sidecars the job changed are read again by
+    // the writer; the open folder's move journals go once those records are written. What is
+    // not of the open folder is left alone.
+    void take_moved_photos(const std::vector<std::string>& moved, const std::vector<std::string>& sidecars,
+                           const std::vector<std::string>& journals);
+    // A batch rename's result: records, caches and the photo list follow each photo to where it
+    // really is (the current photo stays selected under its new name), then the changes held
+    // back during the rename go to the writer.
+    void take_renames(const RenameResult& result);
     void forget_moved_photos(const std::vector<std::string>& moved, const std::vector<std::string>& sidecars);
     void follow_renames(const RenameResult& result);
     // Made once the sidecar writer is, which outlives its jobs.

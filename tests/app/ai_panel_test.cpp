@@ -591,7 +591,7 @@ TEST(AiBestPick, MenuActionReachesMarksAndConsole) {
             taken.capture_ms = int64_t{1'717'236'000'000} + static_cast<int64_t>(i) * 200;
             PhotoAppTestAccess::store_exif_summary(w.h.app(), w.photos[i], taken);
         }
-        w.h.app().recompute_bursts();
+        PhotoAppTestAccess::recompute_bursts(w.h.app());
         // A photo past the tenth keeps what it had.
         if (c.photos > 10) w.h.edit_record(w.photos[12], [](ImageMeta& m) { m.tagged = true; });
         ASSERT_TRUE(w.active());

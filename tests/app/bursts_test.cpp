@@ -45,7 +45,7 @@ std::vector<std::string> shoot(Harness& h, const std::vector<Shot>& shots) {
     const auto paths = h.set_photos(names);
     for (const auto& s : shots)
         PhotoAppTestAccess::store_exif_summary(h.app(), "/photos/" + s.name, taken_at(s.offset ? std::optional<int64_t>(T0 + *s.offset) : std::nullopt));
-    h.app().recompute_bursts();
+    PhotoAppTestAccess::recompute_bursts(h.app());
     return paths;
 }
 
@@ -90,12 +90,12 @@ TEST(Bursts, GroupingShowsTheEarliestPhotoOfEachBurst) {
                              {"lone.jpg", 60'000}, {"untimed.jpg", std::nullopt}});
     auto& app = h.app();
     app.filters.group_bursts = true;
-    app.refresh_visible();
+    PhotoAppTestAccess::refresh_visible(app);
     std::vector<std::string> names;
     for (const auto& v : app.nav().visible) names.emplace_back(file_name_of(v));
     EXPECT_EQ(names, (std::vector<std::string>{"b2.jpg", "lone.jpg"}));
     app.filters.group_bursts = false;
-    app.refresh_visible();
+    PhotoAppTestAccess::refresh_visible(app);
     EXPECT_EQ(app.nav().visible.size(), 7u);
 }
 
@@ -103,7 +103,7 @@ TEST(Bursts, WithoutAnyGroupGroupingHidesNothing) {
     Harness h;
     shoot(h, {{"a.jpg", std::nullopt}, {"b.jpg", std::nullopt}});
     h.app().filters.group_bursts = true;
-    h.app().refresh_visible();
+    PhotoAppTestAccess::refresh_visible(h.app());
     EXPECT_EQ(h.app().nav().visible.size(), 2u);
 }
 
@@ -146,7 +146,7 @@ TEST(Bursts, GroupedCardsShowThePileAndTheCount) {
         EXPECT_EQ(h.vertices_of_colour("##central", badge), 0u) << "grouping off: no badge";
         const size_t pile_off = h.vertices_of_colour("##central", pile_back);
         h.app().filters.group_bursts = true;
-        h.app().refresh_visible();
+        PhotoAppTestAccess::refresh_visible(h.app());
         h.frame();
         EXPECT_EQ(fives(), fives_off + 1);
         const size_t badge_on = h.vertices_of_colour("##central", badge);

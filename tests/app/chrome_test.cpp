@@ -83,9 +83,9 @@ TEST(Chrome, StatusBarNamesThePhotoOnScreenInABurst) {
     }
     s.capture_ms = 9'000'000;
     PhotoAppTestAccess::store_exif_summary(h.app(), p[3], s);
-    h.app().recompute_bursts();
+    PhotoAppTestAccess::recompute_bursts(h.app());
     h.app().filters.group_bursts = true;
-    h.app().refresh_visible();
+    PhotoAppTestAccess::refresh_visible(h.app());
     h.app().open_burst(0);
     h.frame();
     EXPECT_TRUE(h.drew("a.jpg"));

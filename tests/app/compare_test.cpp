@@ -40,7 +40,7 @@ std::vector<std::string> shoot(Harness& h, size_t burst, size_t lone) {
     for (size_t i = 0; i < burst; ++i) PhotoAppTestAccess::store_exif_summary(h.app(), paths[i], taken_at(T0 + 100 * static_cast<int64_t>(i)));
     for (size_t i = 0; i < lone; ++i)
         PhotoAppTestAccess::store_exif_summary(h.app(), paths[burst + i], taken_at(T0 + 60'000 * static_cast<int64_t>(i + 1)));
-    h.app().recompute_bursts();
+    PhotoAppTestAccess::recompute_bursts(h.app());
     h.frame();
     return paths;
 }
@@ -158,7 +158,7 @@ TEST(Compare, KeepingAPhotoOutsideTheOpenBurstChangesNothing) {
     // The burst splits while it is open (a summary corrected): its first photo now stands alone,
     // so C compares the whole list, and the current photo can leave the burst still open.
     PhotoAppTestAccess::store_exif_summary(h.app(), paths[0], taken_at(T0 - 3'600'000));
-    h.app().recompute_bursts();
+    PhotoAppTestAccess::recompute_bursts(h.app());
     h.press(keys::C);
     ASSERT_EQ(h.app().nav().mode, ViewMode::Compare);
     ASSERT_EQ(h.app().nav().compare_list.size(), paths.size());

@@ -42,7 +42,7 @@ struct FilterFixture {
     }
     std::vector<std::string> visible_after(const std::function<void(PhotoApp&)>& set) {
         set(h.app());
-        h.app().refresh_visible();
+        PhotoAppTestAccess::refresh_visible(h.app());
         return names_of(h.app().nav().visible);
     }
 };
@@ -84,7 +84,7 @@ TEST(Filtering, APhotoThatLeavesTheListGivesTheSelectionToTheOneInItsPlace) {
         Harness h;
         h.set_photos(c.photos);
         h.app().filters.reject_mode = RejectMode::HideRejected;
-        h.app().refresh_visible();
+        PhotoAppTestAccess::refresh_visible(h.app());
         h.frame();
         h.app().select(c.selected);
         h.press(keys::X);
@@ -128,7 +128,7 @@ TEST(Filtering, RefreshQueuesMissingThumbnailsInVisibleOrder) {
     tx.send(DecodeResult{paths[1], make_error("broken")});
     h.frame();
     app.filters.sort_by_rating = true;
-    app.refresh_visible();
+    PhotoAppTestAccess::refresh_visible(app);
     ASSERT_EQ(names_of(app.nav().visible), (Names{"d.jpg", "e.jpg", "a.jpg", "b.jpg", "c.jpg"}));
     std::vector<std::string> queued;
     while (queue->pending_count() > 0) queued.push_back(*queue->next_request());
@@ -150,7 +150,7 @@ TEST(Filtering, CollectionCountersFollowDecisionsAndBursts) {
     PhotoAppTestAccess::store_exif_summary(app, f.paths[0], s);
     s.capture_ms = 1500;
     PhotoAppTestAccess::store_exif_summary(app, f.paths[1], s);
-    app.recompute_bursts();
+    PhotoAppTestAccess::recompute_bursts(app);
     EXPECT_EQ(app.collection_counts().bursts, 1u);
     // Reject the selected photo (a.jpg, tagged) by key: the counters follow at once.
     f.h.press(keys::X);

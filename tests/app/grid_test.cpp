@@ -160,14 +160,14 @@ TEST(Grid, PictureIsCroppedToThePhotosCrop) {
     h.deliver_thumbnails({{p[0], picture(300, 200)}});
     void* id = h.app().images().caches().thumb_textures.at(p[0]).id;
     // The left half of a 3:2 picture is 150 x 200: fitted, it is 150 x 200 points.
-    h.app().set_crop(p[0], CropRect{0.0f, 0.0f, 0.5f, 1.0f});
+    PhotoAppTestAccess::set_crop(h.app(), p[0], CropRect{0.0f, 0.0f, 0.5f, 1.0f});
     h.frame();
     auto r = image_rect(id);
     ASSERT_TRUE(r);
     EXPECT_NEAR(r->GetWidth(), 150, 0.5);
     EXPECT_NEAR(r->GetHeight(), 200, 0.5);
     // A crop that leaves nothing shows the whole picture rather than nothing.
-    h.app().set_crop(p[0], CropRect{0.6f, 0.2f, 0.6f, 0.2f});
+    PhotoAppTestAccess::set_crop(h.app(), p[0], CropRect{0.6f, 0.2f, 0.6f, 0.2f});
     h.frame();
     r = image_rect(id);
     ASSERT_TRUE(r);
@@ -196,7 +196,7 @@ TEST(Grid, ClickSelectsAndDoubleClickOpensTheLoupe) {
             s.capture_ms = 1'000'000 + i * 300 + (i == 3 ? 60'000 : 0);
             PhotoAppTestAccess::store_exif_summary(h.app(), p[static_cast<size_t>(i)], s);
         }
-        h.app().recompute_bursts();
+        PhotoAppTestAccess::recompute_bursts(h.app());
         h.frame();
         h.click(cell_centre(c.clicked));
         EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(c.clicked)) << c.what;
@@ -251,7 +251,7 @@ TEST(Grid, ReportedRowsReachTheDecodeQueue) {
     h.set_photos(numbered(60));
     auto queue = std::make_shared<DecodeQueue>();
     PhotoAppTestAccess::attach_decode_queue(h.app(), queue, make_channel<DecodeResult>().second);
-    h.app().refresh_visible();
+    PhotoAppTestAccess::refresh_visible(h.app());
     h.wheel(cell_centre(0), -10);
     // The queue hands out the photos on screen first, from the top-left one.
     const uint64_t first = h.app().images().caches().visible_range.first;

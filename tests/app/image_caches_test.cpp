@@ -54,7 +54,7 @@ struct PlayedWorkers {
         auto [tx, rx] = make_channel<DecodeResult>();
         results = std::move(tx);
         PhotoAppTestAccess::attach_decode_queue(app, queue, std::move(rx));
-        app.refresh_visible();  // queues the visible photos
+        PhotoAppTestAccess::refresh_visible(app);  // queues the visible photos
     }
     // Everything queued, in the order one worker takes it.
     std::vector<std::string> take_all() {

@@ -52,7 +52,7 @@ void twelve_photos(Harness& h) {
         s.capture_ms = 1'000'000 + static_cast<int64_t>(i) * 200;
         PhotoAppTestAccess::store_exif_summary(h.app(), p[i], s);
     }
-    h.app().recompute_bursts();
+    PhotoAppTestAccess::recompute_bursts(h.app());
     h.frame();
 }
 

@@ -226,7 +226,7 @@ TEST(Keyboard, NavigationInsideAnOpenBurstWrapsAndFollowsInTheGrid) {
         s.capture_ms = 1'000'000 + static_cast<int64_t>(i) * 300;
         PhotoAppTestAccess::store_exif_summary(h.app(), paths[i], s);
     }
-    h.app().recompute_bursts();
+    PhotoAppTestAccess::recompute_bursts(h.app());
     h.app().open_burst(6);
     ASSERT_EQ(h.app().nav().open_burst, (std::vector<std::string>{paths[4], paths[5], paths[6]}));
     ASSERT_EQ(h.app().nav().burst_pos, 2u);

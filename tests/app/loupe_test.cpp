@@ -140,7 +140,7 @@ TEST_F(LoupeFixture, ClippingOverlayCoversTheClippedCellsMergedByRowAndNotACrop)
     // All cells equal: one rectangle (4 vertices) per row of cells.
     EXPECT_EQ(h.vertices_of_colour("##loupe", white), 4u * clips.rows);
     // A cropped photo shows its crop, without the overlay laid over the whole picture.
-    h.app().set_crop(paths[0], CropRect{0.1f, 0.1f, 0.6f, 0.6f});
+    PhotoAppTestAccess::set_crop(h.app(), paths[0], CropRect{0.1f, 0.1f, 0.6f, 0.6f});
     h.frame();
     EXPECT_EQ(h.vertices_of_colour("##loupe", white), 0u);
     // Inside the crop tool the whole picture shows, and the overlay with it.

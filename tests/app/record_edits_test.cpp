@@ -29,7 +29,7 @@ std::vector<std::string> shoot(Harness& h) {
     const auto paths = h.set_photos({"b0.jpg", "b1.jpg", "b2.jpg", "z0.jpg", "z1.jpg", "z2.jpg"});
     for (size_t i = 0; i < paths.size(); ++i)
         PhotoAppTestAccess::store_exif_summary(h.app(), paths[i], taken_at(T0 + (i < 3 ? 100 : 60'000) * static_cast<int64_t>(i)));
-    h.app().recompute_bursts();
+    PhotoAppTestAccess::recompute_bursts(h.app());
     h.frame();
     return paths;
 }

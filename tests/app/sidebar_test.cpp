@@ -140,7 +140,7 @@ TEST(Sidebar, FolderRowCountsAllPhotosNotTheVisibleOnes) {
     for (size_t i = 0; i < 30; ++i) h.edit_record(photos[i * 4], [&](ImageMeta& r) { r.stars = 5; });
     h.app().filters.min_rating_on = true;
     h.app().filters.min_rating = 5;
-    h.app().refresh_visible();
+    PhotoAppTestAccess::refresh_visible(h.app());
     h.frame();
     ASSERT_EQ(h.app().nav().visible.size(), 30u);
     EXPECT_TRUE(h.drew("1 / 30"));
@@ -250,7 +250,7 @@ TEST(Sidebar, RejectAndTagRowsRefreshTheGridInTheSameFrame) {
     h.edit_record(photos[4], [&](ImageMeta& r) { r.reject = true; });
     h.edit_record(photos[4], [&](ImageMeta& r) { r.tagged = true; });
     h.edit_record(photos[5], [&](ImageMeta& r) { r.tagged = true; });
-    h.app().refresh_visible();
+    PhotoAppTestAccess::refresh_visible(h.app());
     h.frame();
 
     struct Step {
@@ -305,7 +305,7 @@ TEST(Sidebar, CollapsedFiltersStayInForce) {
     h.edit_record(photos[1], [&](ImageMeta& r) { r.stars = 4; });
     h.edit_record(photos[1], [&](ImageMeta& r) { r.reject = true; });
     h.edit_record(photos[2], [&](ImageMeta& r) { r.stars = 1; });
-    h.app().refresh_visible();
+    PhotoAppTestAccess::refresh_visible(h.app());
     h.frame();
     h.click(star_button(3));
     click_text(h, "Masquer les rejets");
@@ -328,7 +328,7 @@ TEST(Sidebar, CollapsedFiltersStayInForce) {
     // Still filtering, also after the next metadata change.
     EXPECT_EQ(h.app().nav().visible, std::vector<std::string>{photos[0]});
     h.edit_record(photos[3], [&](ImageMeta& r) { r.stars = 5; });
-    h.app().refresh_visible();
+    PhotoAppTestAccess::refresh_visible(h.app());
     EXPECT_EQ(h.app().nav().visible, (std::vector<std::string>{photos[0], photos[3]}));
 
     click_text(h, "FILTRES");
@@ -393,12 +393,12 @@ TEST(Sidebar, CollectionCountsCoverAllPhotos) {
                 s.capture_ms = 1'000'000 + static_cast<int64_t>(g) * 60'000 + static_cast<int64_t>(k) * 300;
                 PhotoAppTestAccess::store_exif_summary(h.app(), p[static_cast<size_t>(c.bursts[g][k])], s);
             }
-        h.app().recompute_bursts();
+        PhotoAppTestAccess::recompute_bursts(h.app());
         // Filters that show a single photo change none of the counts.
         h.app().filters.tagged_only = true;
         h.app().filters.min_rating_on = true;
         h.app().filters.min_rating = 5;
-        h.app().refresh_visible();
+        PhotoAppTestAccess::refresh_visible(h.app());
         h.frame();
         ASSERT_EQ(h.app().nav().visible.size(), 1u);
         EXPECT_EQ(count_on_row("Retenues (★≥4)"), std::optional<std::string>("2"));
@@ -414,7 +414,7 @@ TEST(Sidebar, CollectionRowsAreNeverSelectedAndClicksChangeNothing) {
     const auto p = fake_folder(h.app(), 3);
     h.edit_record(p[0], [&](ImageMeta& r) { r.reject = true; });
     h.edit_record(p[1], [&](ImageMeta& r) { r.tagged = true; });
-    h.app().refresh_visible();
+    PhotoAppTestAccess::refresh_visible(h.app());
     h.frame();
     const auto visible = h.app().nav().visible;
     for (const char* row : COLLECTIONS) {

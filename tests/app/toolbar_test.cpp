@@ -127,7 +127,7 @@ TEST(Toolbar, AChipsRemoveCrossClearsItsFilterInTheSameFrame) {
         Harness h;
         four_photos(h);
         c.set(h.app());
-        h.app().refresh_visible();
+        PhotoAppTestAccess::refresh_visible(h.app());
         ASSERT_EQ(h.app().nav().visible.size(), c.filtered) << c.text;
         h.frame();
         const size_t with_chip = times_drawn(h, c.text);
@@ -147,7 +147,7 @@ TEST(Toolbar, ChipsOnlyRemoveTheirOwnFilter) {
     h.app().filters.min_rating_on = true;
     h.app().filters.min_rating = 3;
     h.app().filters.tagged_only = true;
-    h.app().refresh_visible();
+    PhotoAppTestAccess::refresh_visible(h.app());
     h.frame();
     ASSERT_TRUE(h.drew("≥ 3★") && h.drew("Taguées"));
     // The second chip starts 6 points after the first.
@@ -164,7 +164,7 @@ TEST(Toolbar, FiltersThatExcludeEverythingShowTheEmptyStateUntilCleared) {
     h.app().filters.min_rating_on = true;
     h.app().filters.min_rating = 5;
     h.app().filters.tagged_only = true;
-    h.app().refresh_visible();
+    PhotoAppTestAccess::refresh_visible(h.app());
     h.frame();
     EXPECT_TRUE(h.drew("Aucune photo ne correspond aux filtres."));
     EXPECT_FALSE(h.drew("Ouvrez un dossier pour commencer.")) << "a folder is open";
@@ -225,7 +225,7 @@ TEST(Toolbar, GroupingPillShowsOnePhotoPerBurst) {
         s.capture_ms = 1'700'000'000'000 + static_cast<int64_t>(i) * 300;  // one burst of four
         PhotoAppTestAccess::store_exif_summary(h.app(), p[i], s);
     }
-    h.app().recompute_bursts();
+    PhotoAppTestAccess::recompute_bursts(h.app());
     h.frame();
     h.click(view_options(h.app()).group);
     EXPECT_TRUE(h.app().filters.group_bursts);

@@ -27,7 +27,7 @@ std::vector<std::string> burst_folder(Harness& h) {
         s.capture_ms = 1'000'000 + (in_burst ? 3 * 60'000 + static_cast<int64_t>(i - 3) * 300 : static_cast<int64_t>(i) * 60'000);
         PhotoAppTestAccess::store_exif_summary(h.app(), p[i], s);
     }
-    h.app().recompute_bursts();
+    PhotoAppTestAccess::recompute_bursts(h.app());
     h.frame();
     return p;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What only the headless tests and the benchmarks may do to a PhotoApp: show photos without a
 // folder on disk, hand EXIF summaries in as the reader threads would, connect thumbnail decoding
-// to a queue of their own, and see whether the folder picker is open. PhotoApp names this class its friend; the program never includes this header.
+// to a queue of their own, rebuild the visible list, store a crop and see whether the folder
+// picker is open. PhotoApp names this class its friend; the program never includes this header.
 // Header-only, so that the benchmarks reach it through tessaron_headless as the tests do.
 #include <memory>
 #include <optional>
@@ -35,6 +36,14 @@ public:
     static void detach_decode_queue(PhotoApp& app) { app.images_->detach_decode_queue(); }
     // Where the EXIF reader threads send their summaries.
     static Sender<ExifMessage> exif_inbox(const PhotoApp& app) { return app.exif_sender_; }
+    // The visible list and the bursts rebuilt at once, as the frame does when something changed
+    // (after show_photos, or to time them).
+    static void refresh_visible(PhotoApp& app) { app.refresh_visible(); }
+    static void recompute_bursts(PhotoApp& app) { app.recompute_bursts(); }
+    // A crop stored as the crop tool's "Appliquer" would.
+    static void set_crop(PhotoApp& app, const std::string& path, std::optional<CropRect> crop) {
+        app.set_crop(path, crop);
+    }
     static bool folder_picker_open(const PhotoApp& app) { return static_cast<bool>(app.picker_); }
 };
 
