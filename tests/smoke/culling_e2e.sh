@@ -37,7 +37,7 @@ open_folder_from_sidebar() {
   xdotool click 1
   # Every photo gets its cache file once decoded; the texture follows within a few frames.
   for _ in $(seq 600); do
-    n=$(find "$work/cache/tessaron/v3" -type f -name '*.jpg' 2>/dev/null | wc -l)
+    n=$( (find "$work/cache/tessaron/v3" -type f -name '*.jpg' 2>/dev/null || true) | wc -l)
     [ "$n" -ge "$photo_count" ] && break
     sleep 0.2
   done
@@ -97,13 +97,9 @@ expect_xmp_lines '    xmp:Rating="-1"' '    xmp:Label="Yellow"' '    photomechan
 start_program
 open_folder_from_sidebar
 key Right
-sleep 1
-shot reopened
-# Same selection, same decisions, same thumbnails: the window looks the same as before closing.
-require_drawn "$work/culled.png"
-require_drawn "$work/reopened.png"
-diff_pixels=$(compare -metric AE -fuzz 3% "$work/culled.png" "$work/reopened.png" null: 2>&1 || true)
-[ "${diff_pixels%% *}" -lt 200 ] 2>/dev/null || fail "the reopened folder looks different ($diff_pixels pixels differ)"
+# Same selection, same decisions, same thumbnails: the window comes to look the same as before
+# closing (waiting for the screen, not for a fixed time).
+shot_until_like "$work/culled.png" reopened 200 || fail "the reopened folder looks different ($diff_pixels pixels differ)"
 key t
 sleep 1
 close_program

@@ -118,6 +118,32 @@ wait_until_drawn() {
   fail "the window drew nothing within 60 s"
 }
 
+# Number of pixels that differ (beyond a 3 % fuzz) between two screenshots; a large number when
+# they cannot be compared.
+pixels_differing() {  # pixels_differing A B
+  local d
+  d=$(compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 || true)
+  d=${d%% *}
+  [[ "$d" =~ ^[0-9]+$ ]] && echo "$d" || echo 999999999
+}
+
+# Takes the screenshot NAME again until it looks like REFERENCE (fewer than MAX pixels differ),
+# 60 s at most: a loaded machine may still be uploading thumbnails when the keys are sent. Both
+# screenshots must show something. Sets `diff_pixels`.
+shot_until_like() {  # shot_until_like REFERENCE NAME MAX
+  require_drawn "$1"
+  for _ in $(seq 120); do
+    shot "$2"
+    if not_blank "$work/$2.png"; then
+      diff_pixels=$(pixels_differing "$1" "$work/$2.png")
+      [ "$diff_pixels" -lt "$3" ] && return 0
+    fi
+    sleep 0.5
+  done
+  require_drawn "$work/$2.png"
+  return 1
+}
+
 # Closes the window as the window manager would ($CLOSE_WINDOW sends WM_DELETE_WINDOW) and
 # requires a prompt exit with status 0.
 close_program() {
