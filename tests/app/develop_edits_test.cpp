@@ -82,8 +82,9 @@ struct EditsFixture {
             }
             PhotoAppTestAccess::show_photos(h.app(), photos, {}, folder, saves);
         }
-        // The histogram and the adjustments on screen, the rest folded.
-        for (const char* id : {ui::SECTION_ID_AI, ui::SECTION_ID_RATING, ui::SECTION_ID_IPTC, ui::SECTION_ID_METADATA})
+        // The adjustments on screen, "Auto" and "Réinitialiser" included, the rest folded.
+        for (const char* id : {ui::SECTION_ID_HISTOGRAM, ui::SECTION_ID_AI, ui::SECTION_ID_RATING, ui::SECTION_ID_IPTC,
+                               ui::SECTION_ID_METADATA})
             h.app().view.collapsed_sections[id] = true;
     }
     // Frames with the clock moving until the shown photo's preview has rested and arrived.
@@ -219,8 +220,6 @@ TEST(AutoButton, ResetAfterAutoShowsThePlainPreview) {
     f.press_auto();
     f.settle();  // the full render of the proposal arrives
     ASSERT_EQ(f.h.app().loupe.drawn, LoupeView::Drawn::render);
-    f.h.app().view.collapsed_sections[ui::SECTION_ID_HISTOGRAM] = true;  // the button on screen
-    f.h.frame();
     f.h.click(centre_of(txt::RESET_ADJUSTMENTS));
     f.h.frame();
     EXPECT_TRUE(f.values(0).is_zero());
@@ -290,6 +289,7 @@ TEST(EditedHistogram, MatchesTheHistogramOfTheCroppedAdjustedPreview) {
 // The inspector's plot and means follow the edits: adjusted, cropped, and back to the preview's.
 TEST(EditedHistogram, TheInspectorShowsTheEditedPhotosHistogram) {
     EditsFixture f(1);
+    f.h.app().view.collapsed_sections[ui::SECTION_ID_HISTOGRAM] = false;
     f.loupe_on(0);
     const std::string& photo = f.photos[0];
     auto red_mean_drawn = [&](const Histogram& h) {

@@ -1,5 +1,5 @@
-// The inspector's "AJUSTEMENTS" section: the "Auto" toggle, thirteen slider rows in three groups,
-// the adjusted preview while the grid is shown, and "Réinitialiser". Edits go through
+// The inspector's "AJUSTEMENTS" section: thirteen slider rows in three groups, the adjusted
+// preview while the grid is shown, the "Auto" toggle and "Réinitialiser". Edits go through
 // PhotoApp::set_adjustments once all rows are drawn; "Auto" goes through DevelopRenders.
 #include <algorithm>
 #include <array>
@@ -185,7 +185,6 @@ std::string slider_value_text(const SliderRange& range, float value) {
 
 void draw_adjustments_section(PhotoApp& app, const std::optional<std::string>& photo) {
     if (!photo) return missing_body();
-    auto_button(app, *photo);
     const AdjustParams start = app.adjustments_of(*photo);
     AdjustParams values = start;
     for (size_t i = 0; i < ROWS.size(); ++i) {
@@ -196,6 +195,9 @@ void draw_adjustments_section(PhotoApp& app, const std::optional<std::string>& p
         slider_row(app, i, txt::SLIDER_LABELS[i], ROWS[i].range, values.*(ROWS[i].field));
     }
     if (app.nav().mode == ViewMode::Grid && !values.is_zero()) adjusted_preview(app, *photo);
+    // Below the rows, so that they keep their place whether or not the section offers "Auto".
+    auto_button(app, *photo);
+    ImGui::Dummy(ImVec2(0, 2));
     if (panel_button("##reset_adjustments", txt::RESET_ADJUSTMENTS, !values.is_zero(),
                      ImGui::GetContentRegionAvail().x, RESET_HEIGHT))
         values = AdjustParams{};
