@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
             ImGui_ImplGlfw_NewFrame();
             tessaron::FrameInput input;
             input.keys = g_keys.begin_frame(io);  // before NewFrame, which reads the keys
+            input.held = g_keys.held_keys();
             ImGui::NewFrame();
             input.dropped.swap(g_dropped);
             repaint = app.update(input);

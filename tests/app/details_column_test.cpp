@@ -175,6 +175,24 @@ TEST(InspectorSlider, ClickAtTheMiddleAndDoubleClickSetZeroAndRemoveTheEntry) {
     EXPECT_EQ(f.h.app().edits().adjustments.count(f.photo), 0u) << "a click at the middle gives 0";
 }
 
+// The button stays down after the second click of a double click: the frames that follow are not
+// a drag, the value stays 0 until the release, and the next press drags again.
+TEST(InspectorSlider, DoubleClickHeldDownKeepsZeroUntilReleased) {
+    for (const int held_frames : {1, 3, 8}) {
+        SliderFixture f;
+        const auto contrast = slider_row(txt::SLIDER_LABELS[5]);
+        ASSERT_TRUE(contrast);
+        f.h.click(contrast->at(0.8f));
+        ASSERT_GT(f.h.app().adjustments_of(f.photo).contrast, 50.0f);
+        // Pressed where the pointer's own value is far from 0 (about -60).
+        f.h.double_click(contrast->at(0.2f), held_frames);
+        EXPECT_EQ(f.h.app().edits().adjustments.count(f.photo), 0u) << "held " << held_frames << " frames";
+        EXPECT_EQ(slider_row(txt::SLIDER_LABELS[5])->value_text, "0") << held_frames;
+        f.h.click(contrast->at(0.8f));
+        EXPECT_GT(f.h.app().adjustments_of(f.photo).contrast, 50.0f) << "a later press moves it again";
+    }
+}
+
 TEST(InspectorSlider, DoubleClickingASliderAtZeroChangesNothing) {
     SliderFixture f;
     const auto tint = slider_row(txt::SLIDER_LABELS[7]);

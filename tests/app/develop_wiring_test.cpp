@@ -1,6 +1,6 @@
 // Develop renders in the application: the quick render at once, the full one after the values have
-// been still and no slider is held (with the repaint that shows it), failures, the automatic
-// correction, the bounds on render textures, adjusted grid thumbnails, the analyses of arriving
+// been still and no slider is held (with the repaint that shows it), failures, the bounds on
+// render textures, adjusted grid thumbnails, the analyses of arriving
 // previews, and slider edits reaching the XMP sidecar.
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
@@ -13,7 +13,6 @@
 #include "app/panels/details_sections.h"
 #include "app/ui/draw.h"
 #include "app/ui/texts.h"
-#include "develop/auto_params.h"
 #include "develop/render_names.h"
 #include "harness.h"
 #include "testkit.h"
@@ -103,7 +102,8 @@ TEST(DevelopRenders, QuickAtOnceFullFortyMillisecondsAfterTheLastEditWithARepain
     const AdjustParams v = exposure(0.5f);
     f.h.app().set_adjustments(f.photos[0], v);
 
-    Repaint r = f.h.frame();
+    f.h.frame();  // the quick render, and the edited histogram asked for
+    Repaint r = f.h.frame();  // the histogram taken in
     EXPECT_TRUE(created(f.h.textures(), quick_render_name(f.photos[0], v)));
     EXPECT_FALSE(f.h.app().develop().scheduler().render_in_flight());
     // Nothing else to wait for: the frame loop is asked to come back when the render falls due
@@ -186,28 +186,6 @@ TEST(DevelopRenders, FailedFullRenderClearsItsFlagAndIsNotAskedAgainUntilTheValu
     f.h.clock.advance(50ms);
     f.h.frame();
     EXPECT_TRUE(f.h.app().develop().scheduler().render_in_flight()) << "new values are tried";
-}
-
-TEST(DevelopRenders, AutoReplacesTheValuesAndKeepsFourRenders) {
-    DevelopFixture f(5);
-    f.h.app().develop().set_auto_correction(true);
-    f.h.app().set_adjustments(f.photos[0], exposure(-0.7f));
-    for (size_t i = 0; i < 5; ++i) {
-        f.loupe_on(i);
-        f.h.frame();
-        f.h.frame();
-        ASSERT_EQ(f.h.app().develop().state().auto_renders.count(f.photos[i]), 1u) << i;
-    }
-    EXPECT_EQ(f.h.app().develop().state().auto_renders.size(), 4u);
-    EXPECT_EQ(f.h.app().develop().state().auto_renders.count(f.photos[0]), 0u);
-    EXPECT_EQ(live_with_prefix(f.h.textures(), "auto::"), 4u);
-    EXPECT_NE(std::find(f.h.textures().released.begin(), f.h.textures().released.end(), auto_render_name(f.photos[0])),
-              f.h.textures().released.end());
-    // "Auto" replaces what the user had set, with the values worked out from the preview.
-    const AdjustParams expected = auto_params(gradient(48, 32));
-    EXPECT_TRUE(same_render_values(f.h.app().adjustments_of(f.photos[0]), expected));
-    EXPECT_TRUE(same_render_values(f.h.app().adjustments_of(f.photos[4]), expected));
-    EXPECT_EQ(f.h.app().develop().scheduler().auto_pending_count(), 0u);
 }
 
 TEST(DevelopRenders, RenderTexturesStayBoundedOverAHundredAdjustedPhotos) {

@@ -209,3 +209,28 @@ TEST(KeyEvents, EnterLeavesTheFieldAndTheKeysAfterItCull) {
         EXPECT_EQ(h.app().edits().metas.at(p[1]).stars, 4) << one_by_one;
     }
 }
+
+// What a key held down keeps doing (the loupe's before view) follows the presses and releases the
+// queue hands out: auto-repeats do not add the key twice, modifiers never count, and a window that
+// loses the keyboard (the release goes elsewhere) holds nothing.
+TEST(KeyEvents, HeldKeysFollowPressesAndReleases) {
+    Harness h;
+    ImGuiIO& io = ImGui::GetIO();
+    KeyQueue q;
+    auto after = [&](std::vector<KeyEvent> events) {
+        for (const KeyEvent& e : events) q.push(e);
+        q.begin_frame(io);
+        return q.held_keys();
+    };
+    using V = std::vector<int>;
+    EXPECT_EQ(after({KeyEvent::press(keys::LEFT_SHIFT), KeyEvent::press(keys::BACKSLASH)}), V{keys::BACKSLASH});
+    EXPECT_EQ(after({KeyEvent::press(keys::BACKSLASH), KeyEvent::press(keys::BACKSLASH)}), V{keys::BACKSLASH})
+        << "auto-repeats";
+    EXPECT_EQ(after({KeyEvent::press(keys::R)}), (V{keys::BACKSLASH, keys::R}));
+    EXPECT_EQ(after({KeyEvent::release(keys::BACKSLASH), KeyEvent::release(keys::LEFT_SHIFT)}), V{keys::R});
+    EXPECT_EQ(after({KeyEvent::release(keys::R), KeyEvent::press(keys::BACKSLASH), KeyEvent::release(keys::BACKSLASH)}),
+              V{}) << "a tap within one frame is not held afterwards";
+    after({KeyEvent::press(keys::BACKSLASH)});
+    q.window_unfocused();
+    EXPECT_EQ(q.held_keys(), V{});
+}

@@ -76,7 +76,7 @@ TEST_F(LoupeFixture, LoadingTextsFollowWhatIsThere) {
     EXPECT_TRUE(h.drew("a.jpg"));
 }
 
-TEST_F(LoupeFixture, ToggleWidgetsFlipTheOverlaysAndAuto) {
+TEST_F(LoupeFixture, ToggleWidgetsFlipTheOverlays) {
     h.set_photos({"a.jpg"});
     h.app().select(0);
     h.press(keys::ENTER);
@@ -88,7 +88,6 @@ TEST_F(LoupeFixture, ToggleWidgetsFlipTheOverlaysAndAuto) {
         {0, "loupe_t_blur", [&] { return h.app().loupe.show_blur; }},
         {1, "loupe_t_over", [&] { return h.app().loupe.show_highlights; }},
         {2, "loupe_t_under", [&] { return h.app().loupe.show_shadows; }},
-        {3, "loupe_t_auto", [&] { return h.app().develop().state().auto_correct; }},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(c.state()) << c.id;

@@ -1,13 +1,16 @@
-// DevelopRenders: quick renders on the GUI thread, full and automatic renders and adjusted grid
-// thumbnails on the pool, the preview analyses, the held slider edits, the repaints that make a
-// waiting render show up, and the renders' share of the texture budget.
+// DevelopRenders: quick renders on the GUI thread, full renders, adjusted grid thumbnails, edited
+// histograms and "Auto"'s values on the pool, the preview analyses, the held slider edits, the
+// repaints that make a waiting render show up, and the renders' share of the texture budget.
 #include "app/develop/develop_renders.h"
 
 #include <algorithm>
 
+#include "app/develop/adjusted_histogram.h"
 #include "app/photo_app.h"
 #include "app/ui/texture_cache.h"
 #include "develop/adjustments.h"
+#include "develop/auto_params.h"
+#include "develop/crop_geometry.h"
 #include "develop/render_names.h"
 
 namespace tessaron {
@@ -51,12 +54,42 @@ PreviewLoader preview_loader(const DecodeFunction& load) {
     return [load](const std::string& path) { return decode_for_display(path, load).image; };
 }
 
+// The given pixels, else the photo's preview decoded with `load`; null when that fails.
+std::shared_ptr<const RgbaImage> pixels_or_loaded(std::shared_ptr<const RgbaImage> given, const std::string& path,
+                                                  const PreviewLoader& load) {
+    if (given) return given;
+    Result<RgbaImage> loaded = load(path);
+    if (!loaded.ok()) return nullptr;
+    return std::make_shared<const RgbaImage>(std::move(loaded).value());
+}
+
+// The crop the photo is shown with: none for the full frame or a rectangle that cannot be shown.
+std::optional<CropRect> shown_crop(const PhotoApp& app, const std::string& path) {
+    auto it = app.edits().crops.find(path);
+    if (it == app.edits().crops.end() || it->second.is_full_frame()) return std::nullopt;
+    return usable_crop(it->second);
+}
+
 }  // namespace
 
 struct DevelopRenders::GridRender {
     std::string path;
     AdjustParams values;
     Result<RgbaImage> image = make_error("not rendered");
+};
+
+struct DevelopRenders::AutoValues {
+    std::string path;
+    uint64_t ticket = 0;
+    Result<AdjustParams> values = make_error("not worked out");
+};
+
+struct DevelopRenders::HistogramResult {
+    std::string path;
+    uint64_t ticket = 0;
+    AdjustParams values;
+    std::optional<CropRect> crop;
+    std::optional<Histogram> histogram;  // none when the preview could not be read
 };
 
 DevelopRenders::DevelopRenders(PhotoApp& app, TextureCache& previews) : app_(app), previews_(previews) {}
@@ -136,7 +169,86 @@ PreviewAnalyses analyse_preview_pixels(const RgbaImage& preview) {
 
 void DevelopRenders::store_preview_analyses(const std::string& path, PreviewAnalyses analyses) {
     state_.analyses[path] = std::move(analyses);
+    // Made from the pixels this preview replaces.
+    state_.edited_histograms.erase(path);
+    state_.edited_histogram_order.remove(path);
     scheduler_.preview_arrived(path);
+}
+
+const Histogram* DevelopRenders::shown_histogram(const std::string& path) {
+    const PreviewAnalyses* plain = analyses_of(path);
+    const AdjustParams values = app_.adjustments_of(path);
+    const std::optional<CropRect> crop = shown_crop(app_, path);
+    if (values.is_zero() && !crop) return plain ? &plain->histogram : nullptr;
+    auto made = state_.edited_histograms.find(path);
+    if (made != state_.edited_histograms.end()) {
+        state_.edited_histogram_order.touch(path);
+        if (same_render_values(made->second.values, values) && made->second.crop == crop) return &made->second.histogram;
+    }
+    // Worked out from the preview the plain histogram came from: not before it was decoded once,
+    // and one at a time (a drag asks again with the values of the moment once the last answered).
+    if (plain && !state_.histogram_in_flight) {
+        if (!histogram_receiver_.valid()) {
+            auto [tx, rx] = make_channel<HistogramResult>();
+            histogram_sender_ = std::move(tx);
+            histogram_receiver_ = std::move(rx);
+        }
+        auto pixels = app_.images().caches().preview_pixels.find(path);
+        std::shared_ptr<const RgbaImage> full =
+            pixels != app_.images().caches().preview_pixels.end() ? pixels->second.full : nullptr;
+        state_.histogram_in_flight = path;
+        const uint64_t ticket = ++state_.histogram_ticket;
+        app_.services().run_in_pool([path, values, crop, ticket, full, tx = histogram_sender_,
+                                     load = preview_loader(app_.services().load_preview)] {
+            HistogramResult out{path, ticket, values, crop, std::nullopt};
+            try {
+                if (auto preview = pixels_or_loaded(full, path, load))
+                    out.histogram = adjusted_histogram(*preview, values, crop);
+            } catch (...) {
+                // Answered all the same, so that the next one can start.
+            }
+            tx.send(std::move(out));
+        });
+    }
+    if (made != state_.edited_histograms.end()) return &made->second.histogram;
+    return plain ? &plain->histogram : nullptr;
+}
+
+void DevelopRenders::press_auto(const std::string& path) {
+    AutoToggle& toggle = state_.auto_toggle;
+    const AdjustParams current = app_.adjustments_of(path);
+    if (const std::optional<AdjustParams> before = toggle.values_before(path, current)) {
+        toggle.forget(path);
+        app_.set_adjustments(path, *before);
+        return;
+    }
+    const std::optional<uint64_t> ticket = toggle.ask(path, current);
+    if (!ticket) return;
+    if (!auto_receiver_.valid()) {
+        auto [tx, rx] = make_channel<AutoValues>();
+        auto_sender_ = std::move(tx);
+        auto_receiver_ = std::move(rx);
+    }
+    auto pixels = app_.images().caches().preview_pixels.find(path);
+    std::shared_ptr<const RgbaImage> full =
+        pixels != app_.images().caches().preview_pixels.end() ? pixels->second.full : nullptr;
+    app_.services().run_in_pool(
+        [path, ticket = *ticket, full, tx = auto_sender_, load = preview_loader(app_.services().load_preview)] {
+            AutoValues out{path, ticket};
+            try {
+                if (auto preview = pixels_or_loaded(full, path, load))
+                    out.values = auto_params(*preview);
+                else
+                    out.values = make_error("the preview could not be read");
+            } catch (...) {
+                out.values = make_error("the automatic values could not be worked out");
+            }
+            tx.send(std::move(out));
+        });
+}
+
+bool DevelopRenders::auto_on(const std::string& path) const {
+    return state_.auto_toggle.is_on(path, app_.adjustments_of(path));
 }
 
 void DevelopRenders::drain() {
@@ -154,24 +266,27 @@ void DevelopRenders::drain() {
     while (auto_receiver_.valid()) {
         auto r = auto_receiver_.try_recv();
         if (r.status != RecvStatus::Value) break;
-        AutoRenderResult& msg = *r.value;
-        const auto finished = scheduler_.auto_render_finished(msg.path, msg.ticket, msg.render.ok());
-        for (const std::string& old : finished.released) {
-            auto it = state_.auto_renders.find(old);
-            if (it == state_.auto_renders.end()) continue;
-            release(app_.textures(), it->second);
-            state_.auto_renders.erase(it);
-        }
-        if (!finished.store) continue;
-        const AutoRender& render = msg.render.value();
-        Texture& slot = state_.auto_renders[msg.path];
-        release(app_.textures(), slot);
-        make_render_room(texture_bytes(render.image.width, render.image.height));
-        slot = app_.textures().create(auto_render_name(msg.path), render.image);
-        // "Auto" replaces what the user had set; the values reach the XMP sidecar like an edit.
-        drop_render(app_.textures(), state_.quick_renders, state_.quick_order, msg.path);
-        drop_render(app_.textures(), state_.full_renders, state_.full_order, msg.path);
-        app_.set_adjustments(msg.path, render.values);
+        AutoValues& msg = *r.value;
+        // Not awaited (another folder since), or failed: nothing changes.
+        const std::optional<AdjustParams> at_press = state_.auto_toggle.answered(msg.path, msg.ticket);
+        if (!at_press || !msg.values.ok()) continue;
+        // Values the user set after the press win over the proposal.
+        const AdjustParams now = app_.adjustments_of(msg.path);
+        if (!same_render_values(now, *at_press)) continue;
+        const AdjustParams proposed = clamped_to_ranges(msg.values.value());
+        state_.auto_toggle.applied(msg.path, now, proposed);
+        app_.set_adjustments(msg.path, proposed);
+    }
+    while (histogram_receiver_.valid()) {
+        auto r = histogram_receiver_.try_recv();
+        if (r.status != RecvStatus::Value) break;
+        HistogramResult& msg = *r.value;
+        if (msg.ticket != state_.histogram_ticket || !state_.histogram_in_flight) continue;
+        state_.histogram_in_flight.reset();
+        if (!msg.histogram) continue;
+        state_.edited_histograms[msg.path] = EditedHistogram{msg.values, msg.crop, *msg.histogram};
+        for (const std::string& dropped : state_.edited_histogram_order.touch(msg.path))
+            state_.edited_histograms.erase(dropped);
     }
     while (grid_receiver_.valid()) {
         auto r = grid_receiver_.try_recv();
@@ -251,23 +366,12 @@ void DevelopRenders::loupe_step() {
         app_.services().run_in_pool([job = std::move(job), tx = full_sender_, load = preview_loader(app_.services().load_preview),
                                helpers] { tx.send(run_full_render(job, load, helpers)); });
     }
-
-    if (!state_.auto_correct) return;
-    if (const auto ticket = scheduler_.auto_render_step(path, state_.auto_renders.count(path) != 0)) {
-        if (!auto_receiver_.valid()) {
-            auto [tx, rx] = make_channel<AutoRenderResult>();
-            auto_sender_ = std::move(tx);
-            auto_receiver_ = std::move(rx);
-        }
-        AutoRenderJob job{path, full_pixels, *ticket};
-        app_.services().run_in_pool([job = std::move(job), tx = auto_sender_, load = preview_loader(app_.services().load_preview),
-                               helpers] { tx.send(run_auto_render(job, load, helpers)); });
-    }
 }
 
 void DevelopRenders::repaint(Repaint& r) const {
     if (r.kind == Repaint::Kind::Now) return;
-    if (scheduler_.work_in_flight() || !state_.grid_pending.empty() || state_.edits_unsaved) {
+    if (scheduler_.work_in_flight() || !state_.grid_pending.empty() || state_.edits_unsaved ||
+        state_.auto_toggle.any_pending() || state_.histogram_in_flight) {
         r.kind = Repaint::Kind::Now;
         return;
     }
@@ -284,7 +388,6 @@ size_t DevelopRenders::render_bytes() const {
     size_t bytes = 0;
     for (const auto* renders : {&state_.quick_renders, &state_.full_renders, &state_.grid_renders})
         for (const auto& [path, render] : *renders) bytes += texture_bytes(render.texture);
-    for (const auto& [path, t] : state_.auto_renders) bytes += texture_bytes(t);
     return bytes;
 }
 
@@ -294,7 +397,6 @@ size_t DevelopRenders::preview_budget(size_t more) const {
 }
 
 void DevelopRenders::make_render_room(size_t bytes) {
-    // The automatic renders are few (the scheduler keeps four) and are not let go here.
     auto oldest = [](RecencyList& order) {
         const auto keys = order.keys();
         return keys.empty() ? std::optional<std::string>() : std::optional<std::string>(keys.front());
@@ -315,10 +417,13 @@ void DevelopRenders::make_render_room(size_t bytes) {
 void DevelopRenders::reset() {
     for (auto* renders : {&state_.quick_renders, &state_.full_renders, &state_.grid_renders})
         for (auto& [path, render] : *renders) release(app_.textures(), render.texture);
-    for (auto& [path, t] : state_.auto_renders) release(app_.textures(), t);
-    const bool auto_correct = state_.auto_correct;
+    // Tickets keep counting across folders: a job of the folder left never matches.
+    AutoToggle toggle = std::move(state_.auto_toggle);
+    toggle.reset();
+    const uint64_t histogram_ticket = state_.histogram_ticket;
     state_ = {};
-    state_.auto_correct = auto_correct;
+    state_.auto_toggle = std::move(toggle);
+    state_.histogram_ticket = histogram_ticket;
     // Results of jobs still running are recognised as stale by the scheduler's tickets, and grid
     // renders by the emptied pending map.
     scheduler_.reset();

@@ -1,9 +1,11 @@
 #pragma once
 // DevelopRenders: the develop feature of the open folder, as one owner object of PhotoApp. It
 // holds the renders of adjusted photos (quick on the GUI thread from the reduced preview copy,
-// full and automatic on the pool from the preview, adjusted grid thumbnails on the pool), the
-// preview analyses (histogram, blur and clipping maps), the render scheduler with its channels,
-// the slider edits held until the slider is let go, and the renders' share of the texture budget.
+// full on the pool from the preview, adjusted grid thumbnails on the pool), the preview analyses
+// (histogram, blur and clipping maps) and the histograms of the edited photos, "Auto" (its
+// values worked out on the pool, and what each proposal replaced), the render scheduler with its
+// channels, the slider edits held until the slider is let go, the loupe's before view, and the
+// renders' share of the texture budget.
 //
 // Decisions never happen here: new values (a slider, "Auto") go through
 // PhotoApp::set_adjustments, and the edits held during a drag are handed back to PhotoApp, which
@@ -16,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/develop/auto_toggle.h"
 #include "app/state/app_state.h"
 #include "app/state/frame_input.h"
 #include "app/ui/textures.h"
@@ -36,6 +39,13 @@ struct RenderedImage {
     Texture texture;
 };
 
+// The histogram of an edited photo, and the values and crop it was computed with.
+struct EditedHistogram {
+    AdjustParams values;
+    std::optional<CropRect> crop;
+    Histogram histogram;
+};
+
 // Develop renders and preview analyses of the open folder's photos. Every texture here is
 // released when its entry goes; the recency lists bound the render maps, since a full render
 // holds up to 23 MB of texture.
@@ -45,7 +55,6 @@ struct DevelopState {
 
     std::unordered_map<std::string, RenderedImage> quick_renders;  // reduced preview copy
     std::unordered_map<std::string, RenderedImage> full_renders;   // full preview, on the pool
-    std::unordered_map<std::string, Texture> auto_renders;         // automatic correction
     std::unordered_map<std::string, RenderedImage> grid_renders;   // thumbnail pixels, on the pool
     RecencyList quick_order{QUICK_RENDERS_KEPT};
     RecencyList full_order{FULL_RENDERS_KEPT};
@@ -57,6 +66,14 @@ struct DevelopState {
     // Histograms, blur and clipping maps: replaced by each new preview, not bounded by the
     // preview caches (they are small).
     std::unordered_map<std::string, PreviewAnalyses> analyses;
+    // The histograms of edited photos (adjusted, cropped), the EDITED_HISTOGRAMS_KEPT most
+    // recently shown; a new preview of the photo drops its entry.
+    static constexpr size_t EDITED_HISTOGRAMS_KEPT = 64;
+    std::unordered_map<std::string, EditedHistogram> edited_histograms;
+    RecencyList edited_histogram_order{EDITED_HISTOGRAMS_KEPT};
+    // The photo whose edited histogram is being computed (one job at a time), and its ticket.
+    std::optional<std::string> histogram_in_flight;
+    uint64_t histogram_ticket = 0;
     std::optional<Clock::time_point> last_adjust_edit;
     // Set while an adjustment slider is dragged; cleared at the start of every frame.
     bool slider_active = false;
@@ -64,13 +81,15 @@ struct DevelopState {
     // slider is held, so that a drag costs one write.
     std::unordered_set<std::string> held_edits;
     bool edits_unsaved = false;
-    // The loupe's "Auto" toggle.
-    bool auto_correct = false;
+    // "Auto": its requests in flight and what its proposals replaced.
+    AutoToggle auto_toggle;
+    // While held (the before key), the loupe shows the photo without its adjustments.
+    bool showing_before = false;
 };
 
 class DevelopRenders {
 public:
-    // Develop renders (full, quick, automatic and adjusted thumbnails) take at most this much of
+    // Develop renders (full, quick and adjusted thumbnails) take at most this much of
     // the previews' share of the texture budget; the oldest full renders go first, then adjusted
     // thumbnails, then quick renders.
     static constexpr size_t RENDER_TEXTURE_BYTES = size_t{64} << 20;
@@ -93,17 +112,30 @@ public:
     const Texture* adjusted_thumbnail(const std::string& path);
     // The inspector's slider is being dragged in this frame.
     void hold_slider() { state_.slider_active = true; }
-    // The loupe's "Auto" toggle: the automatic correction of the loupe photo while on.
-    void set_auto_correction(bool on) { state_.auto_correct = on; }
+    // The inspector's "Auto" button on the photo. Off: its automatic values are worked out on the
+    // pool from its preview and, when they arrive while the photo still has the values it had at
+    // the press, applied as one ordinary edit. On (the photo still shows those values): the
+    // values they replaced come back, as one edit. While a request is on its way, nothing.
+    void press_auto(const std::string& path);
+    // Whether the photo shows the values "Auto" set; whether they are being worked out.
+    bool auto_on(const std::string& path) const;
+    bool auto_pending(const std::string& path) const { return state_.auto_toggle.pending(path); }
+    // The before view of the loupe, as long as the key is held.
+    void show_before(bool held) { state_.showing_before = held; }
     // The photo's histogram, blur and clipping maps; null before its preview was analysed.
     const PreviewAnalyses* analyses_of(const std::string& path) const;
+    // The histogram the inspector shows: of the photo as edited (adjusted and cropped) when it
+    // has adjustments or a crop, worked out on the pool and asked for here when missing (the last
+    // one of the photo, else the preview's, meanwhile); of the preview otherwise. Null before the
+    // preview was analysed.
+    const Histogram* shown_histogram(const std::string& path);
     // Read access to the renders and the scheduler (panels, tests, benchmarks).
     const DevelopState& state() const { return state_; }
     const RenderScheduler& scheduler() const { return scheduler_; }
 
     // ---- For PhotoApp, in the frame's order ----
-    // Takes in the finished full, automatic and grid renders. An automatic render's values are
-    // stored through PhotoApp::set_adjustments.
+    // Takes in the finished full and grid renders, the edited histograms, and "Auto"'s values,
+    // which are stored through PhotoApp::set_adjustments.
     void drain();
     // A preview arrived with its analyses (ImagePipeline::drain).
     void store_preview_analyses(const std::string& path, PreviewAnalyses analyses);
@@ -121,7 +153,7 @@ public:
     // Keeps frames coming while renders are on their way or held edits wait, and asks for one
     // when a full render falls due.
     void repaint(Repaint& r) const;
-    // Another folder opens: every render goes (the "Auto" toggle stays).
+    // Another folder opens: every render, histogram and "Auto" record goes.
     void reset();
 
     // ---- The texture budget ----
@@ -132,6 +164,8 @@ public:
 
 private:
     struct GridRender;
+    struct AutoValues;
+    struct HistogramResult;
     // Makes room for a new render texture of `bytes`: older renders go while the renders would
     // pass their share, and previews while all textures would pass the budget. Called before the
     // texture is created.
@@ -144,8 +178,10 @@ private:
     std::optional<Clock::time_point> full_render_due_;
     Sender<FullRenderResult> full_sender_;
     Receiver<FullRenderResult> full_receiver_;
-    Sender<AutoRenderResult> auto_sender_;
-    Receiver<AutoRenderResult> auto_receiver_;
+    Sender<AutoValues> auto_sender_;
+    Receiver<AutoValues> auto_receiver_;
+    Sender<HistogramResult> histogram_sender_;
+    Receiver<HistogramResult> histogram_receiver_;
     Sender<std::shared_ptr<GridRender>> grid_sender_;
     Receiver<std::shared_ptr<GridRender>> grid_receiver_;
 };

@@ -59,17 +59,14 @@ ShownPicture inspector_picture(PhotoApp& app, const std::string& path) {
 ShownPicture shown_picture(PhotoApp& app, const std::string& path, PictureUse use) {
     if (use == PictureUse::inspector) return inspector_picture(app, path);
     const bool with_previews = use != PictureUse::filmstrip;
-    const AdjustParams values = app.adjustments_of(path);
+    // The loupe's before view: the photo as it is, without its adjustments.
+    const bool before = use == PictureUse::loupe && app.develop().state().showing_before;
+    const AdjustParams values = before ? AdjustParams{} : app.adjustments_of(path);
     if (!values.is_zero()) {
         if (with_previews)
             if (const Texture* t = adjusted_render(app, path, values)) return {t, true};
         if (use != PictureUse::loupe)
             if (const Texture* t = usable(app.develop().adjusted_thumbnail(path))) return {t, true};
-    }
-    if (use == PictureUse::loupe && app.develop().state().auto_correct) {
-        const auto& autos = app.develop().state().auto_renders;
-        if (auto it = autos.find(path); it != autos.end())
-            if (const Texture* t = usable(&it->second)) return {t, true};
     }
     if (with_previews)
         if (const Texture* t = usable(app.images().preview_texture_for_drawing(path))) return {t, false, true};

@@ -12,7 +12,7 @@ class PhotoApp;
 
 // Who draws the picture; each wants its own best-first order.
 //   loupe:      adjusted photos their render (full with the current values, else quick, else an
-//               older full one); the automatic correction while "Auto" is on; the preview; the
+//               older full one), except while the before view is held; the preview; the
 //               thumbnail.
 //   comparison: adjusted photos their render as the loupe's, else their adjusted thumbnail; the
 //               preview; the thumbnail.
@@ -25,7 +25,7 @@ enum class PictureUse { loupe, comparison, filmstrip, inspector };
 
 struct ShownPicture {
     const Texture* texture = nullptr;  // null when none is there yet
-    bool rendered = false;             // an adjusted or automatic render, or an adjusted thumbnail
+    bool rendered = false;             // an adjusted render, or an adjusted thumbnail
     bool preview = false;              // the photo's preview
     // The inspector's order reached the preview and the photo has none: the caller asks for it
     // (the inspector shows the photo at once, without the loupe's rest).

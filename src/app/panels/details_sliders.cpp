@@ -1,6 +1,6 @@
-// The inspector's "AJUSTEMENTS" section: thirteen slider rows in three groups, the adjusted preview
-// while the grid is shown, and "Réinitialiser". Edits go through PhotoApp::set_adjustments once
-// all rows are drawn.
+// The inspector's "AJUSTEMENTS" section: thirteen slider rows in three groups, the adjusted
+// preview while the grid is shown, the "Auto" toggle and "Réinitialiser". Edits go through
+// PhotoApp::set_adjustments once all rows are drawn; "Auto" goes through DevelopRenders.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,6 +23,7 @@ constexpr float VALUE_GAP = 10.0f;  // between the track and the value box
 constexpr float KNOB_RADIUS = 5.0f;
 constexpr float PREVIEW_MAX_HEIGHT = 180.0f;
 constexpr float RESET_HEIGHT = 26.0f;
+constexpr float AUTO_HEIGHT = 26.0f;
 
 struct Row {
     float AdjustParams::*field;
@@ -76,13 +77,20 @@ bool slider_row(PhotoApp& app, size_t index, std::string_view label, const Slide
     ImGui::PushID(static_cast<int>(index));
     const Hit hit = hit_area("##track", ImVec2(track_w, SLIDER_ROW_HEIGHT));
     const bool held = ImGui::IsItemActive();
+    // Set by a double click until the button is let go: the press that stays down after it is not
+    // a drag, or the pointer's value would come back on the next frame.
+    const ImGuiID reset_key = ImGui::GetID("##reset_held");
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    if (hit.double_clicked) storage->SetBool(reset_key, true);
+    else if (!held) storage->SetBool(reset_key, false);
+    const bool reset_held = storage->GetBool(reset_key);
     ImGui::PopID();
 
     const float old = value;
     if (held) {
         app.develop().hold_slider();
         const float t = (ImGui::GetIO().MousePos.x - track_x) / track_w;
-        value = slider_moved_value(range, value, t);
+        if (!reset_held) value = slider_moved_value(range, value, t);
     }
     // A double click puts the value back to 0; it wins over the press that came with it.
     if (hit.double_clicked) value = 0.0f;
@@ -108,6 +116,25 @@ bool slider_row(PhotoApp& app, size_t index, std::string_view label, const Slide
     ImGui::SetCursorScreenPos(p);
     ImGui::Dummy(ImVec2(avail, SLIDER_ROW_HEIGHT));
     return std::memcmp(&old, &value, sizeof old) != 0;
+}
+
+// "Auto", full width: lit while the photo shows the values it set (a press puts back those it
+// replaced), inert while they are being worked out.
+void auto_button(PhotoApp& app, const std::string& photo) {
+    const bool on = app.develop().auto_on(photo);
+    const bool pending = app.develop().auto_pending(photo);
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float w = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+    const Hit hit = hit_area("##auto_adjustments", ImVec2(w, AUTO_HEIGHT));
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 q(p.x + w, p.y + AUTO_HEIGHT);
+    const ImU32 fill = on ? color::SELECTION : (hit.hovered && !pending ? color::WIDGET_HOVER : color::WIDGET);
+    dl->AddRectFilled(p, q, fill, 4.0f);
+    dl->AddRect(p, q, on ? color::ACCENT : color::OUTLINE, 4.0f, 0, 1.0f);
+    const float tw = measure_text(text_size::BUTTON, txt::AUTO_ADJUST).x;
+    draw_text_vcentered(dl, p.x + (w - tw) / 2, p.y + AUTO_HEIGHT / 2, text_size::BUTTON,
+                        pending ? color::HINT : color::PRIMARY, txt::AUTO_ADJUST);
+    if (hit.clicked && !pending) app.develop().press_auto(photo);
 }
 
 // The small adjusted picture of the current photo while the grid is shown.
@@ -168,6 +195,9 @@ void draw_adjustments_section(PhotoApp& app, const std::optional<std::string>& p
         slider_row(app, i, txt::SLIDER_LABELS[i], ROWS[i].range, values.*(ROWS[i].field));
     }
     if (app.nav().mode == ViewMode::Grid && !values.is_zero()) adjusted_preview(app, *photo);
+    // Below the rows, so that they keep their place whether or not the section offers "Auto".
+    auto_button(app, *photo);
+    ImGui::Dummy(ImVec2(0, 2));
     if (panel_button("##reset_adjustments", txt::RESET_ADJUSTMENTS, !values.is_zero(),
                      ImGui::GetContentRegionAvail().x, RESET_HEIGHT))
         values = AdjustParams{};

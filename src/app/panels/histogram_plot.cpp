@@ -1,5 +1,5 @@
-// The inspector's "HISTOGRAMME" section: the RGB plot of the current photo's preview and the
-// channel means under it.
+// The inspector's "HISTOGRAMME" section: the RGB plot of the current photo as edited (its preview
+// when it has neither adjustments nor a crop) and the channel means under it.
 #include <algorithm>
 #include <cstdio>
 
@@ -66,9 +66,7 @@ void draw_histogram_plot(const Histogram* histogram, float width) {
 
 void draw_histogram_section(PhotoApp& app, const std::optional<std::string>& photo) {
     const Histogram* histogram = nullptr;
-    if (photo) {
-        if (const PreviewAnalyses* analyses = app.develop().analyses_of(*photo)) histogram = &analyses->histogram;
-    }
+    if (photo) histogram = app.develop().shown_histogram(*photo);
     draw_histogram_plot(histogram, ImGui::GetContentRegionAvail().x - 14);
     // The channel means: a dot and its text each, on one row.
     const ImVec2 p = ImGui::GetCursorScreenPos();

@@ -25,8 +25,8 @@ constexpr float TOGGLE_WIDTH = 98.0f;
 constexpr float TOGGLE_HEIGHT = 22.0f;
 constexpr float TOGGLE_PITCH = 26.0f;
 constexpr float EDGE = 16.0f;
-constexpr ImU32 TOGGLE_MARKS[] = {rgb(226, 109, 109), rgb(255, 255, 255), rgb(0, 0, 0), color::ACCENT};
-constexpr const char* TOGGLE_IDS[] = {"loupe_t_blur", "loupe_t_over", "loupe_t_under", "loupe_t_auto"};
+constexpr ImU32 TOGGLE_MARKS[] = {rgb(226, 109, 109), rgb(255, 255, 255), rgb(0, 0, 0)};
+constexpr const char* TOGGLE_IDS[] = {"loupe_t_blur", "loupe_t_over", "loupe_t_under"};
 constexpr ImU32 ICON = color::PRIMARY;
 constexpr ImU32 FIT_HOVER = rgb(34, 38, 43);
 constexpr float ZOOM_BUTTON = 24.0f;
@@ -120,6 +120,17 @@ void info_box(const PhotoApp& app, const std::string& path, const Rect& r) {
     }
 }
 
+// "Avant" in the bottom-left corner while the before view is held, on the information box's
+// panel look.
+void before_label(const Rect& r) {
+    const ImVec2 s = measure_text(13.0f, txt::BEFORE_VIEW);
+    const ImVec2 a(r.min.x + EDGE, r.max.y - EDGE - s.y - 12), b(a.x + s.x + 24, r.max.y - EDGE);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(a, b, rgb(0, 0, 0, 140), 6.0f);
+    dl->AddRect(a, b, color::OUTLINE, 6.0f, 0, 1.0f);
+    draw_text(dl, ImVec2(a.x + 12, a.y + 6), 13.0f, color::PRIMARY, txt::BEFORE_VIEW);
+}
+
 void centred_text(ImDrawList* dl, const Rect& r, float y, float size, std::string_view text) {
     const ImVec2 s = measure_text(size, text);
     draw_text(dl, ImVec2((r.min.x + r.max.x - s.x) / 2, y), size, color::SECONDARY, text);
@@ -186,15 +197,11 @@ void draw_loupe(PhotoApp& app, const Rect& r) {
         info_box(app, path, r);
         zoom_bar(app, r);
     }
-    bool* flags[] = {&lv.show_blur, &lv.show_highlights, &lv.show_shadows, nullptr};
-    for (int i = 0; i < 4; ++i) {
+    if (app.develop().state().showing_before) before_label(r);
+    bool* flags[] = {&lv.show_blur, &lv.show_highlights, &lv.show_shadows};
+    for (int i = 0; i < 3; ++i) {
         const ImVec2 pos(r.max.x - EDGE - TOGGLE_WIDTH, r.min.y + EDGE + TOGGLE_PITCH * static_cast<float>(i));
-        const bool on = flags[i] ? *flags[i] : app.develop().state().auto_correct;
-        if (!toggle(TOGGLE_IDS[i], pos, txt::LOUPE_TOGGLES[i], TOGGLE_MARKS[i], on)) continue;
-        if (flags[i])
-            *flags[i] = !on;
-        else
-            app.develop().set_auto_correction(!on);
+        if (toggle(TOGGLE_IDS[i], pos, txt::LOUPE_TOGGLES[i], TOGGLE_MARKS[i], *flags[i])) *flags[i] = !*flags[i];
     }
 
     // The picture's area: wheel, drag and double click.

@@ -195,7 +195,7 @@ struct LoupeView {
     float zoom = 1.0f;  // 1 shows the whole (cropped) picture, up to MAX_ZOOM
     Point2 pan;         // the picture's centre from the area's centre, in points
     CropTool crop;
-    // The overlay toggles; they stay as set from photo to photo ("Auto" is DevelopState's).
+    // The overlay toggles; they stay as set from photo to photo.
     bool show_blur = false;
     bool show_highlights = false;
     bool show_shadows = false;

@@ -1,5 +1,7 @@
 #include "app/state/frame_input.h"
 
+#include <algorithm>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -37,7 +39,20 @@ void set_modifiers(ImGuiIO& io, const Modifiers& m) {
 
 }  // namespace
 
-void KeyQueue::window_unfocused() { held_ = {}; }
+void KeyQueue::window_unfocused() {
+    held_ = {};
+    held_keys_.clear();
+}
+
+void KeyQueue::note_held(const KeyEvent& e) {
+    if (is_modifier(e.key)) return;
+    const auto it = std::find(held_keys_.begin(), held_keys_.end(), e.key);
+    if (e.kind == KeyEvent::Kind::Release) {
+        if (it != held_keys_.end()) held_keys_.erase(it);
+    } else if (e.kind == KeyEvent::Kind::Press && it == held_keys_.end()) {
+        held_keys_.push_back(e.key);
+    }
+}
 
 bool KeyQueue::text_field_active() {
     const ImGuiContext* g = ImGui::GetCurrentContext();
@@ -99,6 +114,7 @@ void KeyQueue::take_for_text_field(ImGuiIO& io) {
             has_chars = true;
         } else if (e.kind == KeyEvent::Kind::Release || is_modifier(e.key) || !text_field_acts_on(io, e)) {
             // Any other press does nothing in a text field, and no key culls while one has focus.
+            if (e.kind == KeyEvent::Kind::Release) note_held(e);
             note_modifier(e);
         } else {
             // The field drops characters while Ctrl is down: a shortcut gets a frame of its own.
@@ -121,8 +137,10 @@ std::vector<KeyPress> KeyQueue::take_for_key_map(ImGuiIO& io) {
         if (e.kind == KeyEvent::Kind::Char) {
             io.AddInputCharacter(e.codepoint);
         } else if (e.kind == KeyEvent::Kind::Release || is_modifier(e.key)) {
+            note_held(e);
             note_modifier(e);
         } else {
+            note_held(e);
             note_modifier(e);
             presses.push_back(KeyPress{e.key, e.mods.shift});
             press_for_one_frame(io, e.key);

@@ -47,6 +47,9 @@ struct KeyEvent {
 struct FrameInput {
     // This frame's key presses for the key map, in the order they happened.
     std::vector<KeyPress> keys;
+    // The keys (not modifiers) held down once this frame's events are taken: pressed for the key
+    // map and not released since (KeyQueue::held_keys). For what lasts while a key is held.
+    std::vector<int> held;
     // Paths dropped on the window since the last frame (from the file manager).
     std::vector<std::string> dropped;
 };
@@ -81,6 +84,10 @@ public:
     // The window lost the keyboard: the modifiers' releases go elsewhere, so none counts as down.
     void window_unfocused();
 
+    // The keys pressed for the key map and not released in the events taken so far (modifiers
+    // aside); a window that loses the keyboard holds none.
+    const std::vector<int>& held_keys() const { return held_keys_; }
+
     // Whether a text field of the toolkit has the keyboard (as the last frame left it).
     static bool text_field_active();
 
@@ -93,6 +100,8 @@ private:
     std::deque<KeyEvent> events_;
     Modifiers held_;           // modifier keys down after the events taken so far
     std::vector<int> pressed_; // keys set down for the last frame, released at the next
+    std::vector<int> held_keys_;
+    void note_held(const KeyEvent& e);
 };
 
 // Key codes the key map uses (the GLFW values).
@@ -100,6 +109,7 @@ namespace keys {
 inline constexpr int SPACE = 32;
 inline constexpr int DIGIT_0 = 48;
 inline constexpr int A = 65, C = 67, R = 82, T = 84, V = 86, X = 88, Y = 89, Z = 90;
+inline constexpr int BACKSLASH = 92;
 inline constexpr int ESCAPE = 256, ENTER = 257, TAB = 258, BACKSPACE = 259, INSERT = 260, DELETE = 261;
 inline constexpr int RIGHT = 262, LEFT = 263, DOWN = 264, UP = 265;
 inline constexpr int PAGE_UP = 266, PAGE_DOWN = 267, HOME = 268, END = 269;

@@ -1,5 +1,7 @@
 // PhotoApp's key map: each key press of the frame, in the order the keys went down, becomes its
 // action at once, so that "3" then "→" rates the photo the 3 was typed on and then moves.
+#include <algorithm>
+
 #include "app/photo_app.h"
 #include "app/ui/layout.h"
 
@@ -20,7 +22,12 @@ void PhotoApp::handle_keys(const FrameInput& input) {
     // Typing in a text field never culls. The test is the key queue's own, made on the same
     // state, so that a press it handed over for the key map is never dropped here (the toolkit's
     // WantTextInput lags a frame behind a field that Enter just left).
-    if (KeyQueue::text_field_active()) return;
+    const bool typing = KeyQueue::text_field_active();
+    // The before view lasts while its key is held (a tap shorter than a frame shows it for one).
+    bool before = !typing && std::find(input.held.begin(), input.held.end(), keys::BACKSLASH) != input.held.end();
+    for (const KeyPress& k : input.keys) before = before || (!typing && k.key == keys::BACKSLASH);
+    develop_->show_before(before);
+    if (typing) return;
     if (input.keys.empty()) return;
     // The grid as this frame draws it: Up and Down move by its columns, PageUp and PageDown by
     // the rows it shows.

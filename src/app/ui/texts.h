@@ -63,7 +63,7 @@ inline constexpr std::string_view JOB_EXPORT = "Export";
 inline constexpr std::string_view JOB_INGEST = "Ingest";
 // The shortcut help, left to right.
 inline constexpr std::string_view SHORTCUT_HELP[] = {
-    "recadrer", "R", "comparer", "C", "tag", "T", "rejet", "X",
+    "recadrer", "R", "avant", "\\", "comparer", "C", "tag", "T", "rejet", "X",
     "couleur", "⇧1-5", "notes", "1-5", "loupe", "Espace", "nav", "← →",
 };
 
@@ -137,6 +137,8 @@ inline constexpr std::string_view SLIDER_LABELS[] = {
     "Teinte",     "Vibrance",    "Saturation", "Texture", "Clarté", "Brume",
 };
 inline constexpr std::string_view RESET_ADJUSTMENTS = "Réinitialiser";
+// The develop section's automatic values: a toggle per photo.
+inline constexpr std::string_view AUTO_ADJUST = "Auto";
 inline constexpr std::string_view SUB_COLOUR_LABEL = "ÉTIQUETTE COULEUR";
 inline constexpr std::string_view TAG_BUTTON = "Taguer";
 inline constexpr std::string_view TAG_HINT = "T";
@@ -179,8 +181,10 @@ inline constexpr std::string_view LOADING = "Chargement...";
 inline constexpr std::string_view LOADING_PREVIEW = "Chargement du preview...";
 // Shown in its place while a preview that could not be read waits for its next try.
 inline constexpr std::string_view PREVIEW_UNREADABLE = "Preview illisible, nouvel essai bientôt";
-// The overlay toggles, top to bottom: blur, highlights, shadows, automatic correction.
-inline constexpr std::string_view LOUPE_TOGGLES[] = {"Flou", "Hautes", "Basses", "Auto"};
+// The overlay toggles, top to bottom: blur, highlights, shadows.
+inline constexpr std::string_view LOUPE_TOGGLES[] = {"Flou", "Hautes", "Basses"};
+// Drawn in a corner of the loupe while the photo shows without its adjustments (the before key).
+inline constexpr std::string_view BEFORE_VIEW = "Avant";
 inline constexpr std::string_view ZOOM_PERCENT = "%";
 // The crop tool's ratio buttons, "Libre" first (no ratio).
 inline constexpr std::string_view CROP_RATIOS[] = {"Libre", "1:1", "3:2", "2:3", "4:3", "16:9"};

@@ -110,6 +110,7 @@ Repaint Harness::run_frame() {
     ImGuiIO& io = ImGui::GetIO();
     FrameInput input;
     input.keys = keys_.begin_frame(io);
+    input.held = keys_.held_keys();
     ui::text_log().texts.clear();
     ImGui::NewFrame();
     const Repaint r = app_->update(input);
@@ -133,13 +134,15 @@ void Harness::click(ImVec2 pos, bool right) {
     frame();
 }
 
-void Harness::double_click(ImVec2 pos) {
+void Harness::double_click(ImVec2 pos, int held_frames) {
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = pos;
     frame();
     for (int i = 0; i < 2; ++i) {
         io.MouseDown[0] = true;
         frame();
+        if (i == 1)
+            for (int k = 0; k < held_frames; ++k) frame();
         io.MouseDown[0] = false;
         frame();
     }

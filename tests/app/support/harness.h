@@ -60,7 +60,9 @@ public:
     Repaint press(int key, bool shift = false) { return frame({KeyPress{key, shift}}); }
     // Moves the pointer there, presses and releases the left button (three frames).
     void click(ImVec2 pos, bool right = false);
-    void double_click(ImVec2 pos);
+    // Two clicks there; the second press stays down for `held_frames` more frames before its
+    // release (0: released at the next frame, as a click).
+    void double_click(ImVec2 pos, int held_frames = 0);
     void move_mouse(ImVec2 pos);
     void type(const std::string& utf8);
     // Turns the mouse wheel over `pos` (negative scrolls down) for one frame.
