@@ -39,6 +39,41 @@ Percentiles percentiles_of(const std::array<uint64_t, 256>& bins, uint64_t sampl
     return p;
 }
 
+// The gain per channel that would make a mean colour neutral (grey / channel); means below 1
+// count as 1.
+struct Rgb {
+    float r = 1, g = 1, b = 1;
+};
+Rgb neutral_gains(double r, double g, double b) {
+    const float mr = std::max(static_cast<float>(r), 1.0f), mg = std::max(static_cast<float>(g), 1.0f),
+                mb = std::max(static_cast<float>(b), 1.0f);
+    const float grey = (mr + mg + mb) / 3.0f;
+    return {grey / mr, grey / mg, grey / mb};
+}
+
+// How far a set of gains is from none: the largest departure from 1.
+float lean_of(const Rgb& gains) {
+    return std::max({std::fabs(gains.r - 1.0f), std::fabs(gains.g - 1.0f), std::fabs(gains.b - 1.0f)});
+}
+
+// Two estimates of one channel's gain: the more modest one when they agree in direction, none
+// when they disagree.
+float agreeing_gain(float a, float b) {
+    if ((a - 1.0f) * (b - 1.0f) <= 0.0f) return 1.0f;
+    return std::fabs(a - 1.0f) < std::fabs(b - 1.0f) ? a : b;
+}
+
+// The lowest luma at or above which the top `share` of the samples lie.
+uint32_t luma_at_share(const std::array<uint64_t, 256>& bins, uint64_t samples, double share) {
+    const uint64_t wanted = std::max<uint64_t>(1, static_cast<uint64_t>(static_cast<double>(samples) * share));
+    uint64_t running = 0;
+    for (int bin = 255; bin >= 0; --bin) {
+        running += bins[bin];
+        if (running >= wanted) return static_cast<uint32_t>(bin);
+    }
+    return 0;
+}
+
 }  // namespace
 
 AdjustParams auto_params(const RgbaImage& image) {
@@ -48,11 +83,12 @@ AdjustParams auto_params(const RgbaImage& image) {
 
     std::array<uint64_t, 256> bins{};
     uint64_t samples = 0, sum_r = 0, sum_g = 0, sum_b = 0;
+    const uint64_t step = std::max<uint64_t>(1, n / AUTO_SAMPLE_TARGET);
+    auto luma = [](uint32_t r, uint32_t g, uint32_t b) { return (30 * r + 59 * g + 11 * b) / 100; };
     if (readable && n > 0) {
-        const uint64_t step = std::max<uint64_t>(1, n / AUTO_SAMPLE_TARGET);
         for (uint64_t i = 0; i < n; i += step) {
             const uint32_t r = px[4 * i], g = px[4 * i + 1], b = px[4 * i + 2];
-            ++bins[(30 * r + 59 * g + 11 * b) / 100];
+            ++bins[luma(r, g, b)];
             sum_r += r, sum_g += g, sum_b += b;
             ++samples;
         }
@@ -77,19 +113,39 @@ AdjustParams auto_params(const RgbaImage& image) {
     // Grey world: the mean colour should be neutral. Means below 1 count as 1 so that a channel
     // with nothing in it does not divide by zero.
     const double count = static_cast<double>(std::max<uint64_t>(samples, 1));
-    const float mean_r = std::max(static_cast<float>(static_cast<double>(sum_r) / count), 1.0f);
-    const float mean_g = std::max(static_cast<float>(static_cast<double>(sum_g) / count), 1.0f);
-    const float mean_b = std::max(static_cast<float>(static_cast<double>(sum_b) / count), 1.0f);
-    const float grey = (mean_r + mean_g + mean_b) / 3.0f;
-    // A picture whose mean colour is near neutral has no cast to correct; one whose mean leans
-    // (a sky, a field) only has one when the lean is marked.
-    const float lean = std::max({std::fabs(grey / mean_r - 1.0f), std::fabs(grey / mean_g - 1.0f),
-                                 std::fabs(grey / mean_b - 1.0f)});
-    if (lean > AUTO_CAST_THRESHOLD) {
-            a.tint = std::clamp((std::clamp(grey / mean_g, 0.5f, 2.0f) - 1.0f) / 0.001f, -AUTO_CAP, AUTO_CAP);
-        a.temperature = std::clamp(0.5f * ((std::clamp(grey / mean_r, 0.5f, 2.0f) - 1.0f) / 0.003f +
-                                           (1.0f - std::clamp(grey / mean_b, 0.5f, 2.0f)) / 0.003f),
-                                   -AUTO_CAP, AUTO_CAP);
+    const Rgb grey_world = neutral_gains(static_cast<double>(sum_r) / count, static_cast<double>(sum_g) / count,
+                                         static_cast<double>(sum_b) / count);
+    // White patch: the brightest few per cent, blown pixels left out (they are white whatever the
+    // light was), should be neutral too.
+    const uint32_t bright = luma_at_share(bins, samples, AUTO_WHITE_PATCH_SHARE);
+    uint64_t patch = 0, patch_r = 0, patch_g = 0, patch_b = 0;
+    if (readable && n > 0) {
+        for (uint64_t i = 0; i < n; i += step) {
+            const uint32_t r = px[4 * i], g = px[4 * i + 1], b = px[4 * i + 2];
+            const uint32_t hi = std::max({r, g, b}), lo = std::min({r, g, b});
+            if (luma(r, g, b) < bright || hi >= AUTO_BLOWN_LEVEL) continue;
+            // Strongly coloured pixels (a leaf, a sky) are not a white seen through a cast.
+            if (static_cast<float>(hi - lo) > AUTO_WHITE_PATCH_CHROMA * static_cast<float>(hi)) continue;
+            patch_r += r, patch_g += g, patch_b += b;
+            ++patch;
+        }
+    }
+    // A cast tints everything, the brightest parts with the rest; a scene that is mostly one
+    // colour (a meadow, a sky, a wall) leaves its highlights neutral. So the white balance moves
+    // only when both estimates lean the same way beyond the threshold, and then by the smaller of
+    // the two, channel by channel.
+    if (patch >= std::max<uint64_t>(1, samples / 200)) {
+        const double pc = static_cast<double>(patch);
+        const Rgb white_patch = neutral_gains(static_cast<double>(patch_r) / pc, static_cast<double>(patch_g) / pc,
+                                              static_cast<double>(patch_b) / pc);
+        if (lean_of(grey_world) > AUTO_CAST_THRESHOLD && lean_of(white_patch) > AUTO_CAST_THRESHOLD) {
+            const Rgb gain = {agreeing_gain(grey_world.r, white_patch.r), agreeing_gain(grey_world.g, white_patch.g),
+                              agreeing_gain(grey_world.b, white_patch.b)};
+            a.tint = std::clamp((std::clamp(gain.g, 0.5f, 2.0f) - 1.0f) / 0.001f, -AUTO_CAP, AUTO_CAP);
+            a.temperature = std::clamp(0.5f * ((std::clamp(gain.r, 0.5f, 2.0f) - 1.0f) / 0.003f +
+                                               (1.0f - std::clamp(gain.b, 0.5f, 2.0f)) / 0.003f),
+                                       -AUTO_CAP, AUTO_CAP);
+        }
     }
 
     a.vibrance = 15;

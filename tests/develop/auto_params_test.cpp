@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -42,18 +43,24 @@ TEST(AutoParams, WorksOutTheCorrectionOfSmallPictures) {
         // All percentiles 128: white point 138, middle 133; whites and blacks held at 60.
         {"uniform mid-grey", filled(20, 20, {128, 128, 128, 255}),
          {stops(133, 128), 0, 0, 60, -60, 23.75f, 0, 0, 15, 10, 0, 0, 0}},
-        // Luma 146 everywhere; a warm, magenta-leaning mean is pushed cool and green, as far as the cap.
-        {"uniform warm colour", filled(20, 20, {200, 128, 100, 255}),
-         {stops(151, 128), 0, 0, 60, -60, 23.75f, -60, 60, 15, 10, 0, 0, 0}},
+        // Luma 146 everywhere; a field of one strong colour ((max − min) / max = 0.5) is a colour,
+        // not a white under a cast: the white balance stays.
+        {"uniform strong colour", filled(20, 20, {200, 128, 100, 255}),
+         {stops(151, 128), 0, 0, 60, -60, 23.75f, 0, 0, 15, 10, 0, 0, 0}},
+        // A uniform warm grey is a cast: grey 143.33 gives gains 0.843, 1.024, 1.194, so it is
+        // cooled (0.5 × (−52.3 − 64.8)) and its slight magenta lean pushed green (+23.8).
+        {"uniform warm grey", filled(20, 20, {170, 140, 120, 255}),
+         {stops(151, 128), 0, 0, 60, -60, 23.75f, -58.5512f, 23.8094f, 15, 10, 0, 0, 0}},
         // The middle 245 is 2.08 stops above mid-grey: exposure at its end.
         {"bright picture: highlights pulled", filled(20, 20, {240, 240, 240, 255}),
          {-1, -25.0f * 30 / 45, 0, 12.5f, -60, 23.75f, 0, 0, 15, 10, 0, 0, 0}},
         {"dark picture: shadows lifted, exposure at its end", filled(20, 20, {20, 20, 20, 255}),
          {1, 0, 20, 60, -50, 23.75f, 0, 0, 15, 10, 0, 0, 0}},
         // Four samples: the 0.5 % and 15 % thresholds round down to 0 samples, so both are bin 0;
-        // lumas 0, 28, 76, 255 put the 85th and 99.5th at 76. Green's mean is far below grey's.
+        // lumas 0, 28, 76, 255 put the 85th and 99.5th at 76. Green's mean is far below grey's,
+        // but the brightest pixel is blown white: no white patch confirms a cast, so no shift.
         {"four pixels", row_of({{0, 0, 0, 255}, {255, 255, 255, 255}, {255, 0, 0, 255}, {0, 0, 255, 255}}),
-         {1, 0, 30, 60, 0, 15.5f, 0, 60, 15, 10, 0, 0, 0}},
+         {1, 0, 30, 60, 0, 15.5f, 0, 0, 15, 10, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +83,15 @@ RgbaImage scene(float lo, float hi, float r, float g, float b) {
     return image;
 }
 
+// A 64 × 64 scene that is nine tenths one colour (a ramp of it), with a band of bright neutral
+// pixels (clouds, a hull) that are not blown.
+RgbaImage meadow(std::array<float, 3> colour) {
+    RgbaImage image = scene(30, 200, colour[0] / 128.0f, colour[1] / 128.0f, colour[2] / 128.0f);
+    for (uint32_t y = 0; y < 7; ++y)
+        for (uint32_t x = 0; x < 64; ++x) developtest::set_pixel(image, x, y, {228, 230, 226, 255});
+    return image;
+}
+
 TEST(AutoParams, StaysWithinItsCapsAndMovesWhiteBalanceOnlyOnACast) {
     struct Case {
         std::string name;
@@ -92,6 +108,9 @@ TEST(AutoParams, StaysWithinItsCapsAndMovesWhiteBalanceOnlyOnACast) {
         {"high-key", scene(200, 255, 1, 1, 1), false},
         {"high-key white, nearly blown", scene(240, 255, 1, 1, 1), false},
         {"low-key", scene(0, 60, 1, 1, 1), false},
+        // Mostly one colour under neutral light: the mean leans far, the bright parts do not.
+        {"green meadow, white clouds", meadow({70, 130, 40}), false},
+        {"blue sea, white hull", meadow({40, 90, 170}), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
