@@ -4,9 +4,12 @@
 //             an edit does;
 //   full      the full-render job as the process-wide pool runs it, its rows shared with the other
 //             pool threads; timed on the pool thread from start to answer;
-//   auto      the automatic-correction job (auto_params, then the render), likewise;
+//   auto      what "Auto" sets off: its values job (auto_params of the preview), then the full
+//             render with those values, on the pool one after the other, likewise;
 //   analyses  histogram, blur map and clipping maps of one preview on this thread, as
 //             a preview job runs them (ImagePipeline);
+//   edited histogram  the histogram of the preview cropped and adjusted, as the inspector asks
+//             for it on the pool when the photo has edits, on this thread;
 //   frames    whole-window frames, headless, at 10,000 photos in grid mode: with the inspector
 //             showing the selected photo (histogram, thirteen non-zero sliders and the adjusted
 //             preview, metadata), CPU time of the frame; and with every photo adjusted, the grid
@@ -20,17 +23,20 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "app/develop/adjusted_histogram.h"
 #include "app/photo_app.h"
 #include "bench.h"
 #include "headless_context.h"
 #include "decoder/decoder.h"
 #include "develop/adjustments.h"
+#include "develop/auto_params.h"
 #include "develop/blur_map.h"
 #include "develop/clip_maps.h"
 #include "develop/histogram.h"
@@ -287,6 +293,8 @@ int run(const std::vector<std::string>& args) {
     Series full{"full render job", FULL_TARGET_MS, {}, {}};
     Series automatic{"automatic job", AUTO_TARGET_MS, {}, {}};
     Series analyses{"three analyses", ANALYSES_TARGET_MS, {}, {}};
+    Series edited_histogram{"edited histogram", ANALYSES_TARGET_MS, {}, {}};
+    const std::optional<tessaron::CropRect> crop = tessaron::CropRect{0.1f, 0.15f, 0.85f, 0.9f};
     Series one_thread{"full render, 1 thread", FULL_TARGET_MS, {}, {}};
     std::vector<double> warm_up;
     bool ok = true;
@@ -307,7 +315,12 @@ int run(const std::vector<std::string>& args) {
             full.ms.push_back(on_pool(
                 pool, [&] { return tessaron::run_full_render({"p", values, preview, 1}, no_loader, shared_rows).image.ok(); }, ok, full.cpu_ms));
             automatic.ms.push_back(on_pool(
-                pool, [&] { return tessaron::run_auto_render({"p", preview, 1}, no_loader, shared_rows).render.ok(); }, ok, automatic.cpu_ms));
+                pool,
+                [&] {
+                    const tessaron::AdjustParams proposed = tessaron::auto_params(*preview);
+                    return tessaron::run_full_render({"p", proposed, preview, 1}, no_loader, shared_rows).image.ok();
+                },
+                ok, automatic.cpu_ms));
 
             start = Clock::now();
             cpu = thread_cpu_ms();
@@ -317,6 +330,12 @@ int run(const std::vector<std::string>& args) {
             analyses.ms.push_back(ms_since(start));
             analyses.cpu_ms.push_back(thread_cpu_ms() - cpu);
             checksum += histogram.channels[0][10] + blur.values.size() + clip.highlights.size();
+
+            start = Clock::now();
+            cpu = thread_cpu_ms();
+            checksum += tessaron::adjusted_histogram(*preview, values, crop).channels[1][100];
+            edited_histogram.ms.push_back(ms_since(start));
+            edited_histogram.cpu_ms.push_back(thread_cpu_ms() - cpu);
 
             start = Clock::now();
             cpu = thread_cpu_ms();
@@ -332,7 +351,7 @@ int run(const std::vector<std::string>& args) {
                 previews.size(), args[0].c_str(), previews[0]->width, previews[0]->height, rounds, pool.size(),
                 load_average());
     std::printf("reduced copy %u x %u\n", small[0].width, small[0].height);
-    for (const Series* s : {&quick, &full, &automatic, &analyses, &one_thread, &frames.inspector, &frames.adjusted_grid})
+    for (const Series* s : {&quick, &full, &automatic, &analyses, &edited_histogram, &one_thread, &frames.inspector, &frames.adjusted_grid})
         print_series(*s);
     if (!ok) std::printf("some jobs failed\n");
     std::printf("(checksum %zu)\n", checksum);
@@ -348,6 +367,8 @@ int run(const std::vector<std::string>& args) {
                       {"auto_p95_ms", bench::percentile(automatic.ms, 95)},
                       {"analyses_ms", bench::median(analyses.ms)},
                       {"analyses_p95_ms", bench::percentile(analyses.ms, 95)},
+                      {"edited_histogram_ms", bench::median(edited_histogram.ms)},
+                      {"edited_histogram_p95_ms", bench::percentile(edited_histogram.ms, 95)},
                       {"full_one_thread_ms", bench::median(one_thread.ms)},
                       {"quick_cpu_ms", bench::median(quick.cpu_ms)},
                       {"full_cpu_ms", bench::median(full.cpu_ms)},
