@@ -5,7 +5,6 @@
 
 #include "common/check.h"
 #include "develop/adjustments.h"
-#include "develop/auto_params.h"
 
 namespace tessaron {
 
@@ -70,32 +69,6 @@ FullRenderResult run_full_render(const FullRenderJob& job, const PreviewLoader& 
         // Whatever went wrong, the frame loop must hear back.
         report_escaped(job.path);
         result.image = make_error(PANIC_TEXT);
-    }
-    return result;
-}
-
-AutoRenderResult run_auto_render(const AutoRenderJob& job, const PreviewLoader& load,
-                                 const Parallelism& parallelism) {
-    AutoRenderResult result{job.path, job.ticket};
-    try {
-        std::string error;
-        const auto preview = preview_for(job.preview, job.path, load, error);
-        if (!preview) {
-            result.render = make_error(error);
-            return result;
-        }
-        AutoRender render;
-        render.values = auto_params(*preview);
-        Result<RgbaImage> image = rendered(*preview, render.values, parallelism);
-        if (!image.ok()) {
-            result.render = make_error(image.error());
-            return result;
-        }
-        render.image = std::move(image).value();
-        result.render = std::move(render);
-    } catch (...) {
-        report_escaped(job.path);
-        result.render = make_error(PANIC_TEXT);
     }
     return result;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The background halves of the full render and of the automatic correction: what a thread-pool
-// job does with its inputs and the one message it sends back. Each always produces an answer,
-// failure included, so that the frame loop can clear its in-flight flag or pending entry; a job
-// that said nothing on failure would leave the photo waiting for good.
+// The background half of the full render: what a thread-pool job does with its inputs and the one
+// message it sends back. It always produces an answer, failure included, so that the frame loop
+// can clear its in-flight flag; a job that said nothing on failure would leave the photo waiting
+// for good.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,32 +33,10 @@ struct FullRenderResult {
     Result<RgbaImage> image = make_error("not rendered");
 };
 
-struct AutoRenderJob {
-    std::string path;
-    std::shared_ptr<const RgbaImage> preview;
-    uint64_t ticket = 0;
-};
-
-struct AutoRender {
-    AdjustParams values;  // the computed correction
-    RgbaImage image;      // the preview rendered with it
-};
-
-struct AutoRenderResult {
-    std::string path;
-    uint64_t ticket = 0;
-    Result<AutoRender> render = make_error("not rendered");
-};
-
 // The preview (given, else loaded with `load`) rendered with the job's values. Never throws: a
 // failed load keeps its error text and a failure inside the rendering becomes
 // "panic during render".
 FullRenderResult run_full_render(const FullRenderJob& job, const PreviewLoader& load,
-                                 const Parallelism& parallelism = {});
-
-// auto_params of the preview (given, else loaded), and the preview rendered with them. Never
-// throws, as above.
-AutoRenderResult run_auto_render(const AutoRenderJob& job, const PreviewLoader& load,
                                  const Parallelism& parallelism = {});
 
 }  // namespace tessaron

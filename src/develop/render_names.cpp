@@ -25,7 +25,6 @@ std::string full_render_name(const std::string& path, const AdjustParams& values
     return "manual::hi::" + path + "::" + adjust_values_text(values);
 }
 
-std::string auto_render_name(const std::string& path) { return "auto::" + path; }
 
 bool same_render_values(const AdjustParams& made_with, const AdjustParams& current) {
     const auto a = made_with.values();

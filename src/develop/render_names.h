@@ -15,8 +15,6 @@ std::string adjust_values_text(const AdjustParams& values);
 std::string quick_render_name(const std::string& path, const AdjustParams& values);
 // "manual::hi::" + path + "::" + values: a full render of the preview.
 std::string full_render_name(const std::string& path, const AdjustParams& values);
-// "auto::" + path: the automatic correction of the photo.
-std::string auto_render_name(const std::string& path);
 
 // Whether a render made with `made_with` shows `current`: the same thirteen floats bit for bit.
 // Not AdjustParams' ==, under which a value that is not a number (possible in a sidecar) never

@@ -43,28 +43,8 @@ bool RenderScheduler::full_render_finished(const std::string& path, const Adjust
     return false;
 }
 
-std::optional<uint64_t> RenderScheduler::auto_render_step(const std::string& path, bool has_auto_render) {
-    if (has_auto_render || auto_pending_.count(path) || failed_auto_.count(path)) return std::nullopt;
-    const uint64_t ticket = next_ticket_++;
-    auto_pending_.emplace(path, ticket);
-    return ticket;
-}
-
-RenderScheduler::AutoFinished RenderScheduler::auto_render_finished(const std::string& path, uint64_t ticket,
-                                                                    bool succeeded) {
-    const auto pending = auto_pending_.find(path);
-    if (pending == auto_pending_.end() || pending->second != ticket) return {};
-    auto_pending_.erase(pending);
-    if (!succeeded) {
-        failed_auto_.insert(path);
-        return {};
-    }
-    return {true, auto_recency_.touch(path)};
-}
-
 void RenderScheduler::preview_arrived(const std::string& path) {
     failed_full_.erase(path);
-    failed_auto_.erase(path);
 }
 
 void RenderScheduler::reset() {
@@ -72,9 +52,6 @@ void RenderScheduler::reset() {
     last_edit_.reset();
     in_flight_.reset();
     failed_full_.clear();
-    auto_pending_.clear();
-    failed_auto_.clear();
-    auto_recency_.clear();
 }
 
 }  // namespace tessaron

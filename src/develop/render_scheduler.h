@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "develop/adjust_params.h"
@@ -21,10 +20,9 @@ using RenderInstant = RenderClock::time_point;
 
 // A full render waits until the values have been still for strictly longer than this.
 inline constexpr std::chrono::milliseconds FULL_RENDER_DELAY{40};
-// How many rendered photos keep their textures, most recently used first. Automatic renders keep
-// 4; the bounds on full renders (up to 23 MB each) and quick ones are the app's to apply with a
-// RecencyList of these sizes.
-inline constexpr size_t AUTO_RENDERS_KEPT = 4;
+// How many rendered photos keep their textures, most recently used first: the bounds on full
+// renders (up to 23 MB each) and quick ones are the app's to apply with a RecencyList of these
+// sizes.
 inline constexpr size_t FULL_RENDERS_KEPT = 8;
 inline constexpr size_t QUICK_RENDERS_KEPT = 64;
 
@@ -65,36 +63,11 @@ public:
     bool full_render_finished(const std::string& path, const AdjustParams& values, uint64_t ticket,
                               bool succeeded);
 
-    // The automatic correction of the loupe photo while "Auto" is on. Returns the ticket of a job
-    // to submit, the photo now in `auto_pending`; nothing when the photo already has an automatic
-    // render, has one pending, or failed since its last preview.
-    std::optional<uint64_t> auto_render_step(const std::string& path, bool has_auto_render);
-
-    bool auto_pending(const std::string& path) const { return auto_pending_.count(path) != 0; }
-    size_t auto_pending_count() const { return auto_pending_.size(); }
-
-    struct AutoFinished {
-        // Store the render and take its values as the photo's adjustments.
-        bool store = false;
-        // Photos whose automatic renders to release now (the oldest beyond AUTO_RENDERS_KEPT).
-        std::vector<std::string> released;
-    };
-
-    // An automatic correction result arrived: the photo leaves `auto_pending`. A success becomes
-    // the most recent automatic render; a failure is remembered until a new preview arrives. A
-    // result that is not pending (from before a folder change) is not stored.
-    AutoFinished auto_render_finished(const std::string& path, uint64_t ticket, bool succeeded);
-
-    // The photo's automatic render was released by the app for another reason.
-    void auto_render_released(const std::string& path) { auto_recency_.remove(path); }
-    // Oldest first.
-    std::vector<std::string> auto_renders_kept() const { return auto_recency_.keys(); }
-
     // A new preview of the photo arrived: renders that failed for it may be tried again.
     void preview_arrived(const std::string& path);
 
     // Something is running whose answer needs a repaint to be seen.
-    bool work_in_flight() const { return in_flight_.has_value() || !auto_pending_.empty(); }
+    bool work_in_flight() const { return in_flight_.has_value(); }
 
     // A folder was opened: nothing is in flight or pending any more, and nothing is remembered.
     // Results of jobs still running are recognised as stale when they arrive.
@@ -110,9 +83,6 @@ private:
     std::optional<RenderInstant> last_edit_;
     std::optional<InFlight> in_flight_;
     std::unordered_map<std::string, AdjustParams> failed_full_;  // path → values that failed
-    std::unordered_map<std::string, uint64_t> auto_pending_;     // path → ticket
-    std::unordered_set<std::string> failed_auto_;
-    RecencyList auto_recency_{AUTO_RENDERS_KEPT};
 };
 
 }  // namespace tessaron

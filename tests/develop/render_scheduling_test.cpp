@@ -32,7 +32,6 @@ const RenderInstant T0 = RenderInstant{} + 1000s;
 
 TEST(RenderNames, NameTheRenderByPathAndValues) {
     const AdjustParams p = exposure(0.5f);
-    EXPECT_EQ(auto_render_name("/photos/a.jpg"), "auto::/photos/a.jpg");
     EXPECT_EQ(quick_render_name("/photos/a.jpg", p), "manual::lo::/photos/a.jpg::" + adjust_values_text(p));
     EXPECT_EQ(full_render_name("/photos/a.jpg", p), "manual::hi::/photos/a.jpg::" + adjust_values_text(p));
     EXPECT_EQ(adjust_values_text(p), "0.5,0,0,0,0,0,0,0,0,0,0,0,0");
@@ -177,52 +176,6 @@ TEST(FullRenderScheduling, AResultFromBeforeAFolderChangeIsStale) {
     EXPECT_TRUE(s.full_render_finished("a", v, *new_job.submit, true));
 }
 
-TEST(AutoRenderScheduling, OneJobPerPhotoAndAtMostFourKept) {
-    RenderScheduler s;
-    std::vector<std::string> released;
-    for (const std::string path : {"1", "2", "3", "4", "5"}) {
-        const auto ticket = s.auto_render_step(path, false);
-        ASSERT_TRUE(ticket);
-        EXPECT_TRUE(s.auto_pending(path));
-        EXPECT_FALSE(s.auto_render_step(path, false));  // already pending
-        const auto done = s.auto_render_finished(path, *ticket, true);
-        EXPECT_TRUE(done.store);
-        EXPECT_FALSE(s.auto_pending(path));
-        released.insert(released.end(), done.released.begin(), done.released.end());
-    }
-    EXPECT_EQ(released, std::vector<std::string>{"1"});
-    EXPECT_EQ(s.auto_renders_kept(), (std::vector<std::string>{"2", "3", "4", "5"}));
-    EXPECT_FALSE(s.auto_render_step("3", true));  // has its render
-
-    // Made again after the app let its render go: it moves to the recent end.
-    s.auto_render_released("2");
-    const auto again = s.auto_render_step("2", false);
-    ASSERT_TRUE(again);
-    EXPECT_TRUE(s.auto_render_finished("2", *again, true).released.empty());
-    EXPECT_EQ(s.auto_renders_kept(), (std::vector<std::string>{"3", "4", "5", "2"}));
-    const auto six = s.auto_render_step("6", false);
-    EXPECT_EQ(s.auto_render_finished("6", *six, true).released, std::vector<std::string>{"3"});
-}
-
-TEST(AutoRenderScheduling, AFailureLeavesPendingAndWaitsForANewPreview) {
-    RenderScheduler s;
-    const auto ticket = s.auto_render_step("a", false);
-    ASSERT_TRUE(ticket);
-    EXPECT_TRUE(s.work_in_flight());
-    const auto done = s.auto_render_finished("a", *ticket, false);
-    EXPECT_FALSE(done.store);
-    EXPECT_FALSE(s.auto_pending("a"));
-    EXPECT_FALSE(s.work_in_flight());
-    EXPECT_FALSE(s.auto_render_step("a", false));
-    s.preview_arrived("a");
-    const auto retry = s.auto_render_step("a", false);
-    ASSERT_TRUE(retry);
-    // After a folder change the old answer is not stored.
-    s.reset();
-    EXPECT_FALSE(s.auto_render_finished("a", *retry, true).store);
-    EXPECT_EQ(s.auto_pending_count(), 0u);
-}
-
 // The jobs as the pool runs them: they always answer.
 TEST(RenderJobs, FullRenderUsesTheGivenPixelsOrLoadsThePreview) {
     const auto preview = std::make_shared<const RgbaImage>(filled(10, 6, {100, 50, 25, 255}));
@@ -270,20 +223,7 @@ TEST(RenderJobs, FailuresAreAnswersToo) {
         EXPECT_EQ(full.ticket, 3u);
         ASSERT_FALSE(full.image.ok());
         EXPECT_EQ(full.image.error(), c.error);
-        const AutoRenderResult automatic = run_auto_render({"a", nullptr, 4}, c.loader);
-        EXPECT_EQ(automatic.ticket, 4u);
-        ASSERT_FALSE(automatic.render.ok());
-        EXPECT_EQ(automatic.render.error(), c.error);
     }
-}
-
-TEST(RenderJobs, AutomaticRenderAppliesTheComputedCorrection) {
-    auto preview = std::make_shared<RgbaImage>(filled(30, 20, {90, 110, 140, 255}));
-    developtest::set_pixel(*preview, 3, 4, {250, 250, 250, 255});
-    const AutoRenderResult r = run_auto_render({"a", preview, 9}, nullptr);
-    ASSERT_TRUE(r.render.ok());
-    EXPECT_TRUE(same_render_values(r.render->values, auto_params(*preview)));
-    EXPECT_EQ(r.render->image.pixels, apply_adjustments(*preview, r.render->values).pixels);
 }
 
 }  // namespace
