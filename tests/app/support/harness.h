@@ -62,6 +62,10 @@ public:
     void click(ImVec2 pos, bool right = false);
     void double_click(ImVec2 pos);
     void move_mouse(ImVec2 pos);
+    // Mouse button events arriving together between two frames, each with its own time, as the
+    // window reports them; runs frames until the mouse queue has handed all of them out. Returns
+    // how many frames it took.
+    size_t send_mouse(const std::vector<MouseEvent>& events);
     void type(const std::string& utf8);
     // Turns the mouse wheel over `pos` (negative scrolls down) for one frame.
     void wheel(ImVec2 pos, float amount);
@@ -81,6 +85,7 @@ private:
     std::unique_ptr<PhotoApp> app_;
     Sender<DecodeResult> thumbs_;
     KeyQueue keys_;
+    MouseQueue mouse_;
     Repaint run_frame();
 };
 
