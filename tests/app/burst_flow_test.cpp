@@ -394,3 +394,37 @@ TEST(BurstFlow, DoubleClicksAreToldFromTheEventsTimes) {
         EXPECT_EQ(s.app().current_photo(), s.bursts[0][1]) << c.what << ": the click selected the card";
     }
 }
+
+// The slots share one zoom and one pan: the wheel over any slot zooms all of them about the point
+// under the pointer there (that point stays put, so the pictures move away from it).
+TEST(BurstFlow, TheWheelOverAnySlotZoomsThemAllAboutThePointerThere) {
+    struct Case {
+        const char* what;
+        float dx;  // from the second slot's centre
+        int pan_sign;
+    } cases[] = {
+        {"right of the centre: the pictures move left", 80, -1},
+        {"left of the centre: they move right", -80, 1},
+        {"at the centre: no pan", 0, 0},
+    };
+    for (const Case& c : cases) {
+        Shoot s({2});
+        s.h.deliver_thumbnails({{s.bursts[0][0], picture(300, 200)}, {s.bursts[0][1], picture(300, 200)}});
+        s.select(s.bursts[0][0]);
+        s.h.press(keys::C);
+        s.h.frame();
+        const auto* caption = drawn("2 / 2  IMG_0001.jpg");
+        ASSERT_NE(caption, nullptr) << c.what;
+        // The slot's picture part ends where its caption strip starts; its centre is well above.
+        const ui::Rect area = ui::panel_layout(s.app()).central;
+        const float slot_mid_y = (area.min.y + caption->min.y - (ui::COMPARE_CAPTION - (caption->max.y - caption->min.y)) / 2) / 2;
+        const ui::CompareGrid g = ui::compare_grid(2, 1.5f, area.width(), area.height());
+        const ui::SlotBox second = ui::compare_slot_box(g, 1, area.width());
+        const ImVec2 at(area.min.x + second.x + second.width / 2 + c.dx, area.min.y + second.y + second.height / 2);
+        EXPECT_NEAR(at.y, slot_mid_y, 2.0f) << c.what;
+        s.h.wheel(at, 3.0f);
+        EXPECT_GT(s.app().loupe.zoom, 1.0f) << c.what;
+        const float pan = s.app().loupe.pan.x;
+        EXPECT_EQ((pan > 0.5f) - (pan < -0.5f), c.pan_sign) << c.what << ": pan " << pan;
+    }
+}
