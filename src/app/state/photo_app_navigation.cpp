@@ -260,7 +260,6 @@ void PhotoApp::toggle_compare_pin() {
 
 void PhotoApp::move_to_next_burst(const std::vector<std::string>& kept) {
     if (kept.empty() || (nav_.mode != ViewMode::Loupe && nav_.mode != ViewMode::Compare)) return;
-    const auto kept_group = bursts_.groups.group_of.find(kept.front());
     // From the kept burst's place in the visible list (its first frame still shown), the next
     // photo that stands for another burst.
     std::optional<size_t> from;
@@ -269,10 +268,8 @@ void PhotoApp::move_to_next_burst(const std::vector<std::string>& kept) {
     if (!from) return;
     for (size_t i = *from + 1; i < nav_.visible.size(); ++i) {
         const std::vector<std::string>* burst = bursts_.groups.burst_of(nav_.visible[i]);
-        if (!burst) continue;
-        const auto group = bursts_.groups.group_of.find(nav_.visible[i]);
-        if (kept_group != bursts_.groups.group_of.end() && group->second == kept_group->second) continue;
-        if (*burst == kept) continue;
+        // The kept burst's other frames, when the list shows them, are passed over.
+        if (!burst || std::find(kept.begin(), kept.end(), nav_.visible[i]) != kept.end()) continue;
         const std::vector<std::string> next = *burst;
         nav_.open_burst = next;
         nav_.burst_pos = 0;
