@@ -82,6 +82,8 @@ public:
     void leave_loupe();
     // Opens the loupe on the visible photo at `visible_index`, with its burst when it has one.
     void open_burst(size_t visible_index);
+    // B: the loupe on the current photo's burst, at that photo (the loupe alone without a burst).
+    void open_current_burst();
     void close_burst();
     void toggle_compare();
     void leave_compare();
@@ -138,11 +140,16 @@ public:
     // The comparison view's Left and Right: moves the compared photo by `by`, wrapping, and keeps
     // it inside the slots shown.
     void compare_step(long by);
+    // A slot clicked: its photo becomes the current one. P: the current photo pinned as the
+    // reference in the first slot, or the pin taken off.
+    void compare_pick(size_t list_index);
+    void toggle_compare_pin();
     // A filmstrip item of the open burst clicked: the burst position moves there, and the
     // selection to that photo when it is visible.
     void select_burst_position(size_t pos);
-    // "✓ Garder cette photo": every other photo of the open burst is rejected. Nothing happens
-    // without an open burst, or when the current photo is not one of its photos.
+    // "✓ Garder cette photo" and K: every other photo of the open burst is rejected, then the view
+    // moves to the next burst's first photo. Nothing happens without an open burst, or when the
+    // current photo is not one of its photos.
     void keep_current_photo();
     // The loupe's zoom, pan, overlay toggles and crop tool; the panels write it directly, except
     // the crop tool's `open`, which only the crop and view transitions change.
@@ -212,6 +219,9 @@ private:
     void drop_from_visible(const std::string& path);
     void reset_navigation();
     void select_first_visible();
+    // After a keep: the loupe or the comparison moves on to the first photo of the next burst of
+    // the visible list after `kept` (stays when there is none).
+    void move_to_next_burst(const std::vector<std::string>& kept);
     void refresh_if_filters_changed();
     Repaint schedule_repaint() const;
     void draw_panels();

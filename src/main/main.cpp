@@ -28,6 +28,9 @@ namespace {
 // Keyboard events in arrival order, handed to the frame loop frame by frame (see KeyQueue): the
 // toolkit only ever sees them through it.
 tessaron::KeyQueue g_keys;
+// Mouse button events with the times they arrived (see MouseQueue): clicks and double clicks are
+// told from those times, not from the frames'.
+tessaron::MouseQueue g_mouse;
 // Set from the thread that takes termination signals; the frame loop then closes as from the
 // window's close button, saving first.
 std::atomic<bool> g_quit_requested{false};
@@ -57,9 +60,18 @@ void on_char(GLFWwindow*, unsigned int codepoint) {
     g_keys.push(tessaron::KeyEvent::character(codepoint));
 }
 
+void on_mouse_button(GLFWwindow* window, int button, int action, int) {
+    g_had_input = true;
+    double x = 0.0, y = 0.0;
+    glfwGetCursorPos(window, &x, &y);
+    const double now = glfwGetTime();
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    if (action == GLFW_PRESS) g_mouse.push(tessaron::MouseEvent::press(button, now, fx, fy));
+    else if (action == GLFW_RELEASE) g_mouse.push(tessaron::MouseEvent::release(button, now, fx, fy));
+}
+
 // Any other input: the toolkit needs a couple more frames to settle (a click is a press frame
 // and a release frame).
-void on_mouse_button(GLFWwindow*, int, int, int) { g_had_input = true; }
 void on_cursor(GLFWwindow*, double, double) { g_had_input = true; }
 void on_scroll(GLFWwindow*, double, double) { g_had_input = true; }
 void on_focus(GLFWwindow*, int focused) {
@@ -173,7 +185,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessaron: %s\n", fonts.error().c_str());
 
     // Our callbacks go first; the toolkit's backend chains to them.
-    glfwSetMouseButtonCallback(window, on_mouse_button);
     glfwSetCursorPosCallback(window, on_cursor);
     glfwSetScrollCallback(window, on_scroll);
     glfwSetWindowFocusCallback(window, on_focus);
@@ -187,6 +198,8 @@ int main(int argc, char** argv) {
     // toolkit only through the key queue, one frame's share at a time.
     glfwSetKeyCallback(window, on_key);
     glfwSetCharCallback(window, on_char);
+    // So do the mouse buttons: the mouse queue hands them over.
+    glfwSetMouseButtonCallback(window, on_mouse_button);
 
     int exit_status = 0;
     {
@@ -215,11 +228,13 @@ int main(int argc, char** argv) {
             tessaron::FrameInput input;
             input.keys = g_keys.begin_frame(io);  // before NewFrame, which reads the keys
             input.held = g_keys.held_keys();
+            g_mouse.begin_frame(io);              // and the buttons
             ImGui::NewFrame();
+            g_mouse.after_new_frame(io);
             input.dropped.swap(g_dropped);
             repaint = app.update(input);
             // Events still waiting get the next frame at once.
-            if (!g_keys.empty()) repaint = tessaron::Repaint{tessaron::Repaint::Kind::Now, {}};
+            if (!g_keys.empty() || !g_mouse.empty()) repaint = tessaron::Repaint{tessaron::Repaint::Kind::Now, {}};
             // A close asked meanwhile is acted on once every key that came before it has been
             // handled: nothing more is drawn.
             if ((glfwWindowShouldClose(window) || g_quit_requested) && g_keys.empty()) break;

@@ -9,6 +9,8 @@
 #include "app/ui/palette.h"
 #include "app/panels/panels.h"
 #include "app/photo_app.h"
+#include "app/ui/texts.h"
+#include "catalog/burst_cover.h"
 #include "common/utf8.h"
 #include "vars/template.h"
 
@@ -79,8 +81,9 @@ void draw_reject(ImDrawList* dl, ImVec2 p, ImVec2 q) {
     dl->AddRect(ImVec2(p.x + 1, p.y + 1), ImVec2(q.x - 1, q.y - 1), REJECT_RED, 4.0f, 0, 2.0f);
 }
 
-// Black rounded badge with a small stack symbol and the number of photos of the burst.
-void draw_burst_badge(ImDrawList* dl, ImVec2 corner, size_t count) {
+// Black rounded badge with a small stack symbol and the number of photos of the burst; returns
+// its right edge.
+float draw_burst_badge(ImDrawList* dl, ImVec2 corner, size_t count) {
     const std::string n = std::to_string(count);
     const float text_w = measure_text(10.5f, n).x;
     const float h = 18.0f, w = 6 + 10 + 4 + text_w + 7;
@@ -91,6 +94,17 @@ void draw_burst_badge(ImDrawList* dl, ImVec2 corner, size_t count) {
     dl->AddRectFilled(ImVec2(sx, sy + 3), ImVec2(sx + 7, sy + 10), BADGE_FILL, 1.0f);
     dl->AddRect(ImVec2(sx, sy + 3), ImVec2(sx + 7, sy + 10), WHITE, 1.0f, 0, 1.0f);
     draw_text_vcentered(dl, sx + 14, a.y + h / 2, 10.5f, WHITE, n);
+    return b.x;
+}
+
+// "2/5 rejetées" beside the burst badge: how many frames of the burst are already rejected.
+void draw_rejected_count(ImDrawList* dl, ImVec2 corner, const BurstCover& cover, float right_limit) {
+    const std::string text = std::to_string(cover.rejected) + std::string(txt::BURST_REJECTED_OF) +
+                             std::to_string(cover.frames) + std::string(txt::BURST_REJECTED_END);
+    const float h = 18.0f, w = measure_text(10.5f, text).x + 14;
+    if (corner.x + w > right_limit) return;
+    dl->AddRectFilled(ImVec2(corner.x, corner.y - h), ImVec2(corner.x + w, corner.y), BADGE_FILL, 10.0f);
+    draw_text_vcentered(dl, corner.x + 7, corner.y - h / 2, 10.5f, REJECT_RED, text);
 }
 
 void draw_tag_mark(ImDrawList* dl, ImVec2 p) {
@@ -124,6 +138,17 @@ CellResult draw_cell(PhotoApp& app, size_t index, ImVec2 p, float size) {
     if (auto it = app.edits().metas.find(path); it != app.edits().metas.end()) meta = &it->second;
     const std::vector<std::string>* burst = app.bursts().groups.burst_of(path);
     const bool pile = app.filters.group_bursts && burst;
+    // A grouped burst's card shows the best decision of its frames, not its first frame's.
+    std::optional<BurstCover> cover;
+    ImageMeta cover_marks;
+    if (pile) {
+        cover = burst_cover(*burst, app.edits().metas);
+        cover_marks.stars = cover->stars;
+        cover_marks.color = cover->color;
+        cover_marks.tagged = cover->tagged;
+        cover_marks.reject = cover->all_rejected();
+        meta = &cover_marks;
+    }
 
     // The pile behind a grouped burst.
     if (pile) {
@@ -154,7 +179,10 @@ CellResult draw_cell(PhotoApp& app, size_t index, ImVec2 p, float size) {
         dl->AddRect(p, q, hit.hovered ? color::OUTLINE : CARD_OUTLINE, CARD_ROUNDING, 0, 1.0f);
     }
     // Burst badge, bottom-left of the picture.
-    if (pile) draw_burst_badge(dl, ImVec2(p.x + 6, q.y - 6), burst->size());
+    if (pile) {
+        const float right = draw_burst_badge(dl, ImVec2(p.x + 6, q.y - 6), burst->size());
+        if (cover->rejected) draw_rejected_count(dl, ImVec2(right + 4, q.y - 6), *cover, q.x - 4);
+    }
     // Colour label, 10 points in from the picture's top-right corner.
     if (meta && meta->color) {
         const ImVec2 c(q.x - 10, p.y + 10);

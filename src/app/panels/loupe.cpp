@@ -9,6 +9,7 @@
 #include "app/panels/loupe_shared.h"
 #include "app/panels/panels.h"
 #include "app/photo_app.h"
+#include "app/ui/decision_marks.h"
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
 #include "app/ui/texts.h"
@@ -196,6 +197,7 @@ void draw_loupe(PhotoApp& app, const Rect& r) {
     } else {
         info_box(app, path, r);
         zoom_bar(app, r);
+        draw_decision_marks(dl, app, path, ImVec2(r.min.x + EDGE, r.max.y - EDGE));
     }
     if (app.develop().state().showing_before) before_label(r);
     bool* flags[] = {&lv.show_blur, &lv.show_highlights, &lv.show_shadows};

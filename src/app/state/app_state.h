@@ -109,8 +109,10 @@ struct Navigation {
     size_t burst_pos = 0;
     std::vector<std::string> compare_list;
     size_t compare_index = 0;
-    size_t compare_first = 0;
+    size_t compare_first = 0;  // with a pinned photo, counted among the others
     size_t compare_columns = 2;
+    // The photo pinned as the reference: it keeps the first slot while the others step past it.
+    std::optional<size_t> compare_pinned;
 };
 
 // The folders opened last, most recent first, as the sidebar lists them. Loaded off the GUI

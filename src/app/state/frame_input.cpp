@@ -150,4 +150,51 @@ std::vector<KeyPress> KeyQueue::take_for_key_map(ImGuiIO& io) {
     return presses;
 }
 
+void MouseQueue::begin_frame(ImGuiIO& io) {
+    bool touched[BUTTONS] = {}, released[BUTTONS] = {};
+    for (int& c : clicks_now_) c = 0;
+    while (!events_.empty()) {
+        const MouseEvent e = events_.front();
+        if (e.button < 0 || e.button >= BUTTONS) {
+            events_.pop_front();
+            continue;
+        }
+        const int b = e.button;
+        if (e.kind == MouseEvent::Kind::Press) {
+            // The toolkit sees a press as the button going down between two frames: it must have
+            // been up for a frame, and a second press waits for the next frame. Later events wait
+            // with it, so that they keep their order.
+            if (clicks_now_[b] || released[b]) break;
+            const std::optional<MouseEvent>& before = last_press_[b];
+            const float dx = e.x - (before ? before->x : 0.0f), dy = e.y - (before ? before->y : 0.0f);
+            const bool follows = before && e.time - before->time < static_cast<double>(io.MouseDoubleClickTime) &&
+                                 dx * dx + dy * dy < io.MouseDoubleClickMaxDist * io.MouseDoubleClickMaxDist;
+            clicks_now_[b] = follows ? last_count_[b] + 1 : 1;
+            last_press_[b] = e;
+            last_count_[b] = clicks_now_[b];
+            down_[b] = true;
+            io.MousePos = ImVec2(e.x, e.y);
+        } else {
+            // The press holds for one frame before its release.
+            if (clicks_now_[b]) break;
+            down_[b] = false;
+            released[b] = true;
+        }
+        touched[b] = true;
+        events_.pop_front();
+    }
+    for (int b = 0; b < BUTTONS; ++b)
+        if (touched[b]) io.MouseDown[b] = down_[b];
+}
+
+void MouseQueue::after_new_frame(ImGuiIO& io) const {
+    for (int b = 0; b < BUTTONS; ++b) {
+        if (!clicks_now_[b]) continue;
+        const auto count = static_cast<ImU16>(clicks_now_[b]);
+        io.MouseClickedCount[b] = count;
+        io.MouseClickedLastCount[b] = count;
+        io.MouseDoubleClicked[b] = count == 2;
+    }
+}
+
 }  // namespace tessaron

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,11 +105,58 @@ private:
     void note_held(const KeyEvent& e);
 };
 
+// One mouse button event as the window reported it: when it arrived (seconds, on any steady clock)
+// and where the pointer was then.
+struct MouseEvent {
+    enum class Kind : uint8_t { Press, Release };
+    Kind kind = Kind::Press;
+    int button = 0;  // 0 primary, 1 secondary, 2 middle
+    double time = 0.0;
+    float x = 0.0f, y = 0.0f;
+
+    static MouseEvent press(int button, double time, float x, float y) { return {Kind::Press, button, time, x, y}; }
+    static MouseEvent release(int button, double time, float x, float y) { return {Kind::Release, button, time, x, y}; }
+};
+
+// The mouse buttons' events in arrival order, handed to the toolkit frame by frame, with the
+// clicks counted from the times the presses arrived.
+//
+// The toolkit (1.86) counts a double click from the times of the frames that saw the two presses,
+// and sees at most one press of a button per frame: a frame slower than about half the
+// double-click time loses double clicks, and two clicks between two frames count as one. Here a
+// press and the release after it never share a frame, nor do two presses, so every press reaches
+// the toolkit (the window runs the next frame at once while events wait); and a press counts as
+// the second of a double click when it came within the toolkit's double-click time and distance
+// of the press before it, whatever the frames took.
+class MouseQueue {
+public:
+    void push(const MouseEvent& e) { events_.push_back(e); }
+    bool empty() const { return events_.empty(); }
+
+    // Call before the toolkit's NewFrame (after the window backend's): takes this frame's share of
+    // the events and sets the toolkit's buttons from it, and the pointer to where a press happened.
+    // Buttons without an event this frame are left as they are.
+    void begin_frame(ImGuiIO& io);
+    // Call right after NewFrame: for a button pressed this frame, the toolkit's click count (and
+    // so its double click) becomes the one counted here.
+    void after_new_frame(ImGuiIO& io) const;
+
+private:
+    static constexpr int BUTTONS = 3;
+    std::deque<MouseEvent> events_;
+    bool down_[BUTTONS] = {};
+    // This frame's press of each button and its count (1 a click, 2 a double click...); 0: none.
+    int clicks_now_[BUTTONS] = {};
+    // The last press of each button and its count, which the next press may follow.
+    std::optional<MouseEvent> last_press_[BUTTONS];
+    int last_count_[BUTTONS] = {};
+};
+
 // Key codes the key map uses (the GLFW values).
 namespace keys {
 inline constexpr int SPACE = 32;
 inline constexpr int DIGIT_0 = 48;
-inline constexpr int A = 65, C = 67, R = 82, T = 84, V = 86, X = 88, Y = 89, Z = 90;
+inline constexpr int A = 65, B = 66, C = 67, K = 75, P = 80, R = 82, T = 84, V = 86, X = 88, Y = 89, Z = 90;
 inline constexpr int BACKSLASH = 92;
 inline constexpr int ESCAPE = 256, ENTER = 257, TAB = 258, BACKSPACE = 259, INSERT = 260, DELETE = 261;
 inline constexpr int RIGHT = 262, LEFT = 263, DOWN = 264, UP = 265;

@@ -76,6 +76,20 @@ void PhotoApp::handle_key(const KeyPress& k, size_t columns, size_t page_rows) {
             else acted = false;
             break;
         case keys::C: toggle_compare(); break;
+        case keys::B: open_current_burst(); break;
+        case keys::K:
+            if (mode == ViewMode::Grid) {
+                acted = false;
+                break;
+            }
+            // A loupe opened without its burst (Enter) keeps within the photo's burst all the same.
+            if (mode == ViewMode::Loupe && !nav_.open_burst) open_current_burst();
+            keep_current_photo();
+            break;
+        case keys::P:
+            if (mode == ViewMode::Compare) toggle_compare_pin();
+            else acted = false;
+            break;
         case keys::R:
             if (mode != ViewMode::Loupe) acted = false;
             else if (loupe.crop.open) commit_crop();

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "app/photo_app.h"
+#include "app/ui/compare_layout.h"
 #include "catalog/photo_list.h"
 
 namespace tessaron {
@@ -41,6 +42,13 @@ std::optional<size_t> successor(const std::vector<std::string>& before, size_t s
     return std::nullopt;
 }
 
+// A burst compared is the burst open: its position follows the compared photo, so that the
+// filmstrip and "✓ Garder cette photo" act on the photo outlined.
+void follow_compared_photo(Navigation& nav) {
+    if (!nav.open_burst || nav.compare_index >= nav.compare_list.size()) return;
+    if (auto at = position_in(*nav.open_burst, nav.compare_list[nav.compare_index])) nav.burst_pos = *at;
+}
+
 }  // namespace
 
 std::optional<std::string> PhotoApp::current_photo() const {
@@ -61,12 +69,13 @@ void PhotoApp::select(size_t visible_index) {
 void PhotoApp::step(long by) {
     if (nav_.mode == ViewMode::Compare) {
         if (nav_.compare_list.empty()) return;
-        nav_.compare_index = wrap(nav_.compare_index, by, nav_.compare_list.size());
         const size_t shown = std::max<size_t>(1, std::min(nav_.compare_columns, nav_.compare_list.size()));
-        if (nav_.compare_index < nav_.compare_first)
-            nav_.compare_first = nav_.compare_index;
-        else if (nav_.compare_index >= nav_.compare_first + shown)
-            nav_.compare_first = nav_.compare_index - shown + 1;
+        const ui::CompareCursor to = ui::compare_cursor_step(nav_.compare_list.size(), shown,
+                                                             {nav_.compare_index, nav_.compare_first}, by,
+                                                             nav_.compare_pinned);
+        nav_.compare_index = to.index;
+        nav_.compare_first = to.first;
+        follow_compared_photo(nav_);
     } else if (nav_.open_burst) {
         if (nav_.open_burst->empty()) return;
         nav_.burst_pos = wrap(std::min(nav_.burst_pos, nav_.open_burst->size() - 1), by, nav_.open_burst->size());
@@ -105,6 +114,11 @@ void PhotoApp::reselect_after_refresh(const std::optional<std::string>& kept) {
     nav_.selection.reset();
     if (nav_.visible.empty()) return;
     if (kept) nav_.selection = position_in(nav_.visible, *kept);
+    // A photo folded into its burst's card (grouping turned on) is still selected through it.
+    if (!nav_.selection && kept)
+        if (const auto* burst = bursts_.groups.burst_of(*kept))
+            for (const std::string& frame : *burst)
+                if ((nav_.selection = position_in(nav_.visible, frame))) break;
     if (!nav_.selection && before) nav_.selection = successor(nav_.previous_visible, *before, nav_.visible);
     if (!nav_.selection) nav_.selection = 0;
 }
@@ -149,6 +163,22 @@ void PhotoApp::close_burst() {
     nav_.burst_pos = 0;
 }
 
+void PhotoApp::open_current_burst() {
+    const std::optional<std::string> photo = current_photo();
+    if (!photo) return;
+    if (nav_.mode == ViewMode::Compare) leave_compare();
+    const std::vector<std::string>* burst = bursts_.groups.burst_of(*photo);
+    if (!burst) {
+        open_loupe();
+        return;
+    }
+    // A copy: `burst` lives in the groups, which the transitions below never change.
+    nav_.open_burst = *burst;
+    nav_.burst_pos = position_in(*burst, *photo).value_or(0);
+    if (auto i = position_in(nav_.visible, *photo)) nav_.selection = *i;
+    nav_.mode = ViewMode::Loupe;
+}
+
 void PhotoApp::toggle_compare() {
     if (nav_.mode == ViewMode::Compare) {
         leave_compare();
@@ -171,6 +201,15 @@ void PhotoApp::toggle_compare() {
     nav_.compare_columns = columns;
     nav_.compare_index = std::min(list.size() - 1, index);
     nav_.compare_first = std::min(list.size() - columns, nav_.compare_index);
+    // The burst compared is open too, so that its keep action is at hand (the filmstrip's button,
+    // K); a list comparison has none.
+    if (burst && burst->size() > 1) {
+        nav_.open_burst = list;
+        nav_.burst_pos = nav_.compare_index;
+    } else {
+        close_burst();
+    }
+    nav_.compare_pinned.reset();
     nav_.compare_list = std::move(list);
     loupe.zoom = 1.0f;
     loupe.pan = {};
@@ -190,14 +229,69 @@ void PhotoApp::leave_compare() {
     nav_.compare_list.clear();
     nav_.compare_index = 0;
     nav_.compare_first = 0;
+    nav_.compare_pinned.reset();
 }
 
 void PhotoApp::compare_step(long by) {
     if (nav_.mode == ViewMode::Compare) step(by);
 }
 
+void PhotoApp::compare_pick(size_t list_index) {
+    if (nav_.mode != ViewMode::Compare || list_index >= nav_.compare_list.size()) return;
+    nav_.compare_index = list_index;
+    const size_t shown = std::max<size_t>(1, std::min(nav_.compare_columns, nav_.compare_list.size()));
+    nav_.compare_first = ui::compare_cursor_shown(nav_.compare_list.size(), shown,
+                                                  {nav_.compare_index, nav_.compare_first}, nav_.compare_pinned)
+                             .first;
+    follow_compared_photo(nav_);
+}
+
+void PhotoApp::toggle_compare_pin() {
+    if (nav_.mode != ViewMode::Compare || nav_.compare_index >= nav_.compare_list.size()) return;
+    if (nav_.compare_pinned)
+        nav_.compare_pinned.reset();
+    else
+        nav_.compare_pinned = nav_.compare_index;
+    const size_t shown = std::max<size_t>(1, std::min(nav_.compare_columns, nav_.compare_list.size()));
+    nav_.compare_first = ui::compare_cursor_shown(nav_.compare_list.size(), shown,
+                                                  {nav_.compare_index, nav_.compare_first}, nav_.compare_pinned)
+                             .first;
+}
+
+void PhotoApp::move_to_next_burst(const std::vector<std::string>& kept) {
+    if (kept.empty() || (nav_.mode != ViewMode::Loupe && nav_.mode != ViewMode::Compare)) return;
+    // From the kept burst's place in the visible list (its first frame still shown), the next
+    // photo that stands for another burst.
+    std::optional<size_t> from;
+    for (const std::string& frame : kept)
+        if (auto i = position_in(nav_.visible, frame); i && (!from || *i < *from)) from = i;
+    if (!from) return;
+    for (size_t i = *from + 1; i < nav_.visible.size(); ++i) {
+        const std::vector<std::string>* burst = bursts_.groups.burst_of(nav_.visible[i]);
+        // The kept burst's other frames, when the list shows them, are passed over.
+        if (!burst || std::find(kept.begin(), kept.end(), nav_.visible[i]) != kept.end()) continue;
+        const std::vector<std::string> next = *burst;
+        nav_.open_burst = next;
+        nav_.burst_pos = 0;
+        nav_.selection = position_in(nav_.visible, next.front()).value_or(i);
+        if (nav_.mode == ViewMode::Compare) {
+            nav_.compare_columns = std::min<size_t>(next.size(), 4);
+            nav_.compare_index = 0;
+            nav_.compare_first = 0;
+            nav_.compare_pinned.reset();
+            nav_.compare_list = next;
+        }
+        return;
+    }
+}
+
 void PhotoApp::select_burst_position(size_t pos) {
     if (!nav_.open_burst || pos >= nav_.open_burst->size()) return;
+    // Compared, the burst's photo becomes the compared one.
+    if (nav_.mode == ViewMode::Compare) {
+        if (auto at = position_in(nav_.compare_list, (*nav_.open_burst)[pos])) compare_pick(*at);
+        return;
+    }
     nav_.burst_pos = pos;
     if (auto i = position_in(nav_.visible, (*nav_.open_burst)[pos])) nav_.selection = *i;
 }

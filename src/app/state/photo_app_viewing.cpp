@@ -21,6 +21,8 @@ void PhotoApp::keep_current_photo() {
     }
     // One pass over the list for the whole burst; the current photo stays current.
     if (changed) refresh_visible();
+    // The burst is decided: on to the next one.
+    move_to_next_burst(burst);
 }
 
 }  // namespace tessaron

@@ -39,7 +39,8 @@ std::vector<std::string_view> all_texts() {
     // Loupe, crop tool, comparison and filmstrip.
     t.insert(t.end(), {LOADING, LOADING_PREVIEW, PREVIEW_UNREADABLE, ZOOM_PERCENT, CROP_CLEAR, CROP_OK, CROP_CANCEL,
                        CROP_HINT, FILMSTRIP_LIST, FILMSTRIP_BURST, FILMSTRIP_COUNT_END, KEEP_THIS_PHOTO, COMPARE_OF,
-                       COMPARE_GAP, COMPARE_TAGGED, COMPARE_REJECTED, BEFORE_VIEW});
+                       COMPARE_GAP, COMPARE_TAGGED, COMPARE_REJECTED, COMPARE_PINNED, BURST_REJECTED_OF,
+                       BURST_REJECTED_END, BEFORE_VIEW});
     t.insert(t.end(), std::begin(LOUPE_TOGGLES), std::end(LOUPE_TOGGLES));
     t.insert(t.end(), std::begin(CROP_RATIOS), std::end(CROP_RATIOS));
     // Transfers.

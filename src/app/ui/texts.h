@@ -201,6 +201,11 @@ inline constexpr std::string_view COMPARE_OF = " / ";
 inline constexpr std::string_view COMPARE_GAP = "  ";
 inline constexpr std::string_view COMPARE_TAGGED = "✓";
 inline constexpr std::string_view COMPARE_REJECTED = "✗";
+// The pinned frame's slot in the comparison: the reference the others are judged against.
+inline constexpr std::string_view COMPARE_PINNED = "Référence";
+// A grouped burst's card: "2/5 rejetées".
+inline constexpr std::string_view BURST_REJECTED_OF = "/";
+inline constexpr std::string_view BURST_REJECTED_END = " rejetées";
 // ---- Transfers: the copy/move, export, rename and ingest windows, the photo menu ----
 inline constexpr std::string_view WINDOW_INGEST = "Ingest";
 inline constexpr std::string_view MODE_COPY = "Copier";

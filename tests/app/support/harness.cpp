@@ -92,7 +92,7 @@ Repaint Harness::frame(std::vector<KeyPress> keys) {
     }
     for (const KeyEvent& e : events) keys_.push(e);
     Repaint r = run_frame();
-    while (!keys_.empty()) r = run_frame();
+    while (!keys_.empty() || !mouse_.empty()) r = run_frame();
     return r;
 }
 
@@ -111,11 +111,23 @@ Repaint Harness::run_frame() {
     FrameInput input;
     input.keys = keys_.begin_frame(io);
     input.held = keys_.held_keys();
+    mouse_.begin_frame(io);
     ui::text_log().texts.clear();
     ImGui::NewFrame();
+    mouse_.after_new_frame(io);
     const Repaint r = app_->update(input);
     ImGui::Render();
     return r;
+}
+
+size_t Harness::send_mouse(const std::vector<MouseEvent>& events) {
+    for (const MouseEvent& e : events) mouse_.push(e);
+    size_t frames = 0;
+    do {
+        run_frame();
+        ++frames;
+    } while (!mouse_.empty());
+    return frames;
 }
 
 void Harness::move_mouse(ImVec2 pos) {

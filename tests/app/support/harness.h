@@ -64,6 +64,10 @@ public:
     // release (0: released at the next frame, as a click).
     void double_click(ImVec2 pos, int held_frames = 0);
     void move_mouse(ImVec2 pos);
+    // Mouse button events arriving together between two frames, each with its own time, as the
+    // window reports them; runs frames until the mouse queue has handed all of them out. Returns
+    // how many frames it took.
+    size_t send_mouse(const std::vector<MouseEvent>& events);
     void type(const std::string& utf8);
     // Turns the mouse wheel over `pos` (negative scrolls down) for one frame.
     void wheel(ImVec2 pos, float amount);
@@ -83,6 +87,7 @@ private:
     std::unique_ptr<PhotoApp> app_;
     Sender<DecodeResult> thumbs_;
     KeyQueue keys_;
+    MouseQueue mouse_;
     Repaint run_frame();
 };
 
