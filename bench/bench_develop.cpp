@@ -6,7 +6,7 @@
 //             pool threads; timed on the pool thread from start to answer;
 //   auto      the automatic-correction job (auto_params, then the render), likewise;
 //   analyses  histogram, blur map and clipping maps of one preview on this thread, as
-//             a preview job runs them (ImagePipeline);
+//             a preview job runs them (ImagePipeline); and the sharpness score of the first;
 //   frames    whole-window frames, headless, at 10,000 photos in grid mode: with the inspector
 //             showing the selected photo (histogram, thirteen non-zero sliders and the adjusted
 //             preview, metadata), CPU time of the frame; and with every photo adjusted, the grid
@@ -28,6 +28,7 @@
 
 #include "app/photo_app.h"
 #include "bench.h"
+#include "bench_sharpness_part.h"
 #include "headless_context.h"
 #include "decoder/decoder.h"
 #include "develop/adjustments.h"
@@ -327,6 +328,7 @@ int run(const std::vector<std::string>& args) {
     }
 
     FrameFigures frames = frame_figures(*previews[0], values);
+    const bench::SharpnessTiming sharpness = bench::measure_sharpness(*previews[0], rounds);
 
     std::printf("develop on %zu previews of %s (%u x %u first), %d rounds each; pool of %zu threads; load average %.2f\n",
                 previews.size(), args[0].c_str(), previews[0]->width, previews[0]->height, rounds, pool.size(),
@@ -334,6 +336,7 @@ int run(const std::vector<std::string>& args) {
     std::printf("reduced copy %u x %u\n", small[0].width, small[0].height);
     for (const Series* s : {&quick, &full, &automatic, &analyses, &one_thread, &frames.inspector, &frames.adjusted_grid})
         print_series(*s);
+    bench::print_sharpness(sharpness);
     if (!ok) std::printf("some jobs failed\n");
     std::printf("(checksum %zu)\n", checksum);
 
@@ -361,6 +364,7 @@ int run(const std::vector<std::string>& args) {
                       {"adjusted_grid_frame_p95_ms", bench::percentile(frames.adjusted_grid.ms, 95)},
                       {"adjusted_grid_frame_cpu_ms", bench::median(frames.adjusted_grid.cpu_ms)},
                       {"adjusted_grid_frame_cpu_p95_ms", bench::percentile(frames.adjusted_grid.cpu_ms, 95)},
+                      {"sharpness_ms", sharpness.sharpness_ms},
                       {"load_average", load_average()}};
     std::printf("%s\n", out.dump().c_str());
     return ok ? 0 : 1;
