@@ -95,8 +95,9 @@ TEST(Sharpness, BlurRanksTheFramesOfABurst) {
 TEST(Sharpness, SharpSubjectOnSoftBackgroundBeatsAUniformlySoftFrame) {
     const RgbaImage sharp = scene(640, 480);
     RgbaImage portrait = blurred(sharp, 4);
-    for (uint32_t y = 160; y < 320; ++y)
-        std::copy_n(&sharp.pixels[(size_t{y} * 640 + 240) * 4], 160 * 4, &portrait.pixels[(size_t{y} * 640 + 240) * 4]);
+    // The subject: a 112 × 112 square in the middle, under 5 % of the frame.
+    for (uint32_t y = 184; y < 296; ++y)
+        std::copy_n(&sharp.pixels[(size_t{y} * 640 + 264) * 4], 112 * 4, &portrait.pixels[(size_t{y} * 640 + 264) * 4]);
     const RgbaImage soft = blurred(sharp, 1);
     EXPECT_GT(sharpness_score(portrait), sharpness_score(soft));
     // The portrait wins by its subject alone: its background on its own ranks below the soft frame.
