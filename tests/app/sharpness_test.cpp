@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <map>
+#include <memory>
 
 #include "app/ui/draw.h"
 #include "app/ui/layout.h"
 #include "app/ui/texts.h"
 #include "harness.h"
 #include "photo_app_test_access.h"
+#include "testkit.h"
 
 using namespace harness;
 
@@ -185,4 +189,51 @@ TEST(Sharpness, ComparisonOrderedBySharpnessAndBack) {
     f.h.click(toggle);
     EXPECT_FALSE(nav.compare_by_sharpness);
     EXPECT_EQ(nav.compare_list, std::vector<std::string>(f.paths.begin(), f.paths.begin() + 4));
+}
+
+// Scores are measured once per photo: opening the folder again takes them from the thumbnails'
+// cache files, without decoding a single preview.
+TEST(Sharpness, ReopeningTheFolderDoesNotMeasureAgain) {
+    TESSARON_REQUIRE_SAMPLES();
+    testkit::TempDir dir;
+    testkit::ScopedEnv cache_home("XDG_CACHE_HOME", (dir.path() / "cache").string());
+    const auto folder = dir.path() / "photos";
+    std::filesystem::create_directories(folder);
+    // Two copies of one camera photo: the same capture time, one burst of two.
+    for (const char* name : {"IMG_0001.jpg", "IMG_0002.jpg"})
+        std::filesystem::copy_file(testkit::samples_dir() / "jpeg" / "Canon_40D.jpg", folder / name);
+    auto previews = std::make_shared<std::atomic<int>>(0);
+    auto counting = [previews](AppServices& s) {
+        // Only the second photo's decodes are counted: the grid decodes the selected (first)
+        // photo's preview for itself.
+        s.load_preview = [previews, real = s.load_preview](const std::string& path) {
+            if (path.ends_with("IMG_0002.jpg")) ++*previews;
+            return real(path);
+        };
+    };
+    const std::vector<std::string> photos = {(folder / "IMG_0001.jpg").string(), (folder / "IMG_0002.jpg").string()};
+    auto all_scored = [&photos](Harness& h) {
+        return [&] {
+            h.clock.advance(std::chrono::milliseconds(100));  // the bursts are found again at most twice a second
+            for (const auto& p : photos)
+                if (!h.app().images().sharpness().score(p)) return false;
+            return true;
+        };
+    };
+    std::optional<float> first_score;
+    {
+        Harness h(counting);
+        h.app().open_folder(folder.string());
+        ASSERT_TRUE(h.run_until(all_scored(h)));
+        EXPECT_EQ(previews->load(), 1);
+        first_score = h.app().images().sharpness().score(photos[0]);
+    }
+    previews->store(0);
+    {
+        Harness h(counting);
+        h.app().open_folder(folder.string());
+        ASSERT_TRUE(h.run_until(all_scored(h)));
+        EXPECT_EQ(previews->load(), 0);
+        EXPECT_EQ(h.app().images().sharpness().score(photos[0]), first_score);
+    }
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "app/state/rekey.h"
-#include "decoder/thumbnail_cache.h"
+#include "decoder/decoder.h"
 #include "develop/sharpness.h"
 #include "platform/regular_file.h"
 
@@ -21,7 +21,10 @@ std::optional<float> score_frame(const std::string& path, const DecodeFunction& 
     auto preview = load_preview(path);
     if (!preview.ok()) return std::nullopt;
     const float score = sharpness_score(*preview);
-    if (source) (void)decoder::write_cached_sharpness(path, score, *source);
+    // The score lives in the thumbnail's cache file: when the decode workers have not written it
+    // yet, it is made here (from the cache when it is there after all, else decoded).
+    if (source && !decoder::write_cached_sharpness(path, score, *source) && decoder::load_thumbnail(path).ok())
+        (void)decoder::write_cached_sharpness(path, score, *source);
     return score;
 }
 
