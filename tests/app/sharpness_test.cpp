@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -54,8 +55,11 @@ RgbaImage frame_blurred(uint32_t radius) {
 // blurred by 2, 1, 0 and 4 pixels: b2 is the sharpest. Frames named in `unreadable` have no
 // preview. Jobs run at once, on the calling thread.
 struct BurstFixture {
-    explicit BurstFixture(std::vector<std::string> unreadable = {})
-        : h([unreadable](AppServices& s) {
+    // `held`: the pool jobs are kept there instead of being run (scores still on their way).
+    explicit BurstFixture(std::vector<std::string> unreadable = {},
+                          std::shared_ptr<std::vector<std::function<void()>>> held = nullptr)
+        : h([unreadable, held](AppServices& s) {
+              if (held) s.run_in_pool = [held](std::function<void()> job) { held->push_back(std::move(job)); };
               s.load_preview = [unreadable](const std::string& path) -> Result<RgbaImage> {
                   static const std::map<char, uint32_t> radius = {{'0', 2}, {'1', 1}, {'2', 0}, {'3', 4}, {'z', 3}};
                   const std::string name = path.substr(path.rfind('/') + 1);
@@ -124,12 +128,34 @@ TEST(Sharpness, SharpestFrameOfTheBurstCarriesTheBadgeOnItsOwnCard) {
     EXPECT_EQ(f.badges(), 1u);  // on the filmstrip's b2 (no grid in the loupe)
 }
 
-TEST(Sharpness, NoBadgeAndNoJumpWhileAFrameHasNoScore) {
-    BurstFixture f({"b3.jpg"});
+TEST(Sharpness, NoBadgeAndNoJumpWhileAScoreIsOnItsWay) {
+    auto held = std::make_shared<std::vector<std::function<void()>>>();
+    BurstFixture f({}, held);
+    ASSERT_FALSE(held->empty());
     EXPECT_EQ(f.badges(), 0u);
     f.h.app().select(0);
     f.h.press(keys::S);
     EXPECT_EQ(f.h.app().nav().selection, std::optional<size_t>(0));
+    // Once the scores are in, both work.
+    for (auto& job : *held) job();
+    f.h.frame();
+    f.h.frame();
+    EXPECT_EQ(f.badges(), 2u);
+    f.h.press(keys::S);
+    EXPECT_EQ(f.h.app().nav().selection, std::optional<size_t>(2));
+}
+
+// A frame that cannot be read does not hold the rest of its burst back, and is never the sharpest.
+TEST(Sharpness, UnreadableFramesRankLast) {
+    {
+        BurstFixture some({"b3.jpg"});
+        EXPECT_EQ(some.h.app().images().sharpness().sharpest_of({some.paths.begin(), some.paths.begin() + 4}),
+                  some.paths[2]);
+        EXPECT_EQ(some.badges(), 2u);
+    }
+    BurstFixture all({"b0.jpg", "b1.jpg", "b2.jpg", "b3.jpg"});
+    EXPECT_EQ(all.h.app().images().sharpness().sharpest_of({all.paths.begin(), all.paths.begin() + 4}), std::nullopt);
+    EXPECT_EQ(all.badges(), 0u);
 }
 
 TEST(Sharpness, SJumpsToTheSharpestFrameInEveryView) {

@@ -104,8 +104,11 @@ std::optional<float> SharpnessScores::score(const std::string& path) const {
 std::optional<std::string> SharpnessScores::sharpest_of(const std::vector<std::string>& burst) const {
     std::vector<std::optional<float>> scores;
     scores.reserve(burst.size());
-    for (const std::string& path : burst) scores.push_back(score(path));
-    if (auto i = sharpest_frame(scores)) return burst[*i];
+    // A frame that cannot be read ranks below every other: the rest of its burst still gets its
+    // badge.
+    for (const std::string& path : burst)
+        scores.push_back(failed_.count(path) ? std::optional<float>(-1.0f) : score(path));
+    if (auto i = sharpest_frame(scores); i && !failed_.count(burst[*i])) return burst[*i];
     return std::nullopt;
 }
 

@@ -39,7 +39,7 @@ public:
     bool busy() const { return in_flight_ > 0 || !queue_.empty(); }
 
     std::optional<float> score(const std::string& path) const;
-    // The sharpest frame of `burst`, once every frame has its score.
+    // The sharpest frame of `burst`, once every frame has its score (or could not be read).
     std::optional<std::string> sharpest_of(const std::vector<std::string>& burst) const;
     // Whether `path` is the sharpest frame of its burst in `bursts`.
     bool is_sharpest(const std::string& path, const BurstGroups& bursts) const;
