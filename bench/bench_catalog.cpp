@@ -42,6 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using tessaron::Clock;
 using tessaron::PhotoApp;
+using tessaron::PhotoAppTestAccess;
 
 constexpr size_t REFERENCE_N = 10000;
 constexpr double REFRESH_BUDGET_MS = 5.0;

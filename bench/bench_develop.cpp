@@ -7,7 +7,7 @@
 //   auto      what "Auto" sets off: its values job (auto_params of the preview), then the full
 //             render with those values, on the pool one after the other, likewise;
 //   analyses  histogram, blur map and clipping maps of one preview on this thread, as
-//             a preview job runs them (ImagePipeline);
+//             a preview job runs them (ImagePipeline); and the sharpness score of the first;
 //   edited histogram  the histogram of the preview cropped and adjusted, as the inspector asks
 //             for it on the pool when the photo has edits, on this thread;
 //   frames    whole-window frames, headless, at 10,000 photos in grid mode: with the inspector
@@ -33,6 +33,7 @@
 #include "app/develop/adjusted_histogram.h"
 #include "app/photo_app.h"
 #include "bench.h"
+#include "bench_sharpness_part.h"
 #include "headless_context.h"
 #include "decoder/decoder.h"
 #include "develop/adjustments.h"
@@ -346,6 +347,7 @@ int run(const std::vector<std::string>& args) {
     }
 
     FrameFigures frames = frame_figures(*previews[0], values);
+    const bench::SharpnessTiming sharpness = bench::measure_sharpness(*previews[0], rounds);
 
     std::printf("develop on %zu previews of %s (%u x %u first), %d rounds each; pool of %zu threads; load average %.2f\n",
                 previews.size(), args[0].c_str(), previews[0]->width, previews[0]->height, rounds, pool.size(),
@@ -353,6 +355,7 @@ int run(const std::vector<std::string>& args) {
     std::printf("reduced copy %u x %u\n", small[0].width, small[0].height);
     for (const Series* s : {&quick, &full, &automatic, &analyses, &edited_histogram, &one_thread, &frames.inspector, &frames.adjusted_grid})
         print_series(*s);
+    bench::print_sharpness(sharpness);
     if (!ok) std::printf("some jobs failed\n");
     std::printf("(checksum %zu)\n", checksum);
 
@@ -382,6 +385,7 @@ int run(const std::vector<std::string>& args) {
                       {"adjusted_grid_frame_p95_ms", bench::percentile(frames.adjusted_grid.ms, 95)},
                       {"adjusted_grid_frame_cpu_ms", bench::median(frames.adjusted_grid.cpu_ms)},
                       {"adjusted_grid_frame_cpu_p95_ms", bench::percentile(frames.adjusted_grid.cpu_ms, 95)},
+                      {"sharpness_ms", sharpness.sharpness_ms},
                       {"load_average", load_average()}};
     std::printf("%s\n", out.dump().c_str());
     return ok ? 0 : 1;

@@ -18,6 +18,7 @@
 #include "app/local_ai/local_ai.h"
 #include "app/state/app_services.h"
 #include "app/state/app_state.h"
+#include "app/state/display_settings.h"
 #include "app/state/frame_input.h"
 #include "app/state/image_limits.h"
 #include "app/transfers/transfer_desk.h"
@@ -151,6 +152,10 @@ public:
     // moves to the next burst's first photo. Nothing happens without an open burst, or when the
     // current photo is not one of its photos.
     void keep_current_photo();
+    // S: to the sharpest frame of the current photo's burst, once every frame has its score.
+    void jump_to_sharpest();
+    // The comparison's order: sharpest first, or back to the order it was opened in.
+    void order_compare_by_sharpness(bool on);
     // The loupe's zoom, pan, overlay toggles and crop tool; the panels write it directly, except
     // the crop tool's `open`, which only the crop and view transitions change.
     LoupeView loupe;
@@ -281,6 +286,7 @@ private:
     struct RecentWrites;
     std::shared_ptr<RecentWrites> recent_writes_;
     std::string open_error_;
+    DisplaySettingsStore display_settings_;
     // ---- Transfers (app/transfers/, state/photo_app_transfers.cpp) ----
     // What the transfers hand back; only TransferDesk calls these.
     friend class TransferDesk;

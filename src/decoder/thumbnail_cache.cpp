@@ -1,6 +1,9 @@
 #include "decoder/thumbnail_cache.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <cstdio>
 #include <vector>
 
@@ -71,6 +74,17 @@ std::optional<std::string_view> leading_comment(std::string_view jpeg) {
     return jpeg.substr(6, length - 2);
 }
 
+// The comment segment (FF FE) that follows the one at `at`, if there is one there: its offset
+// and its text.
+std::optional<std::pair<size_t, std::string_view>> comment_at(std::string_view jpeg, size_t at) {
+    if (at + 4 > jpeg.size() || jpeg.substr(at, 2) != std::string_view("\xFF\xFE", 2)) return std::nullopt;
+    const size_t length = (static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]);
+    if (length < 2 || at + 2 + length > jpeg.size()) return std::nullopt;
+    return std::pair{at + 2 + length, jpeg.substr(at + 4, length - 2)};
+}
+
+constexpr std::string_view SHARPNESS_PREFIX = "tessaron-sharpness 1 ";
+
 // No thumbnail of ours comes near this; anything larger is not a cache file of ours.
 constexpr uint64_t CACHE_FILE_MAX_BYTES = uint64_t{8} << 20;
 
@@ -106,6 +120,60 @@ std::optional<RgbaImage> read_cached_thumbnail(const std::filesystem::path& phot
     if (!pic) return std::nullopt;
     // Cached pixels are stored upright: no orientation step.
     return into_rgba(std::move(pic->image));
+}
+
+namespace {
+
+// The cache file's bytes when it is current for `source` (its leading comment names exactly that
+// version of the photo).
+std::optional<std::string> current_cache_bytes(const std::filesystem::path& cache, const FileStamp& source) {
+    auto read = read_regular_file(cache.string(), CACHE_FILE_MAX_BYTES);
+    if (!read.ok() || read->outcome != BoundedRead::Outcome::read) return std::nullopt;
+    const auto comment = leading_comment(read->bytes);
+    if (!comment || *comment != stamp_text(source)) return std::nullopt;
+    return std::move(read->bytes);
+}
+
+// Where the stamp comment ends (the score comment, when there is one, starts there).
+size_t after_stamp(std::string_view jpeg) { return comment_at(jpeg, 2)->first; }
+
+}  // namespace
+
+std::optional<float> read_cached_sharpness(const std::filesystem::path& photo) {
+    const auto cache = thumbnail_cache_path(photo);
+    if (!cache) return std::nullopt;
+    const auto source = file_stamp(photo.string());
+    if (!source) return std::nullopt;
+    const auto bytes = current_cache_bytes(*cache, *source);
+    if (!bytes) return std::nullopt;
+    const auto score = comment_at(*bytes, after_stamp(*bytes));
+    if (!score || !score->second.starts_with(SHARPNESS_PREFIX)) return std::nullopt;
+    const std::string text(score->second.substr(SHARPNESS_PREFIX.size()));
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(value) || value < 0.0f) return std::nullopt;
+    return value;
+}
+
+bool write_cached_sharpness(const std::filesystem::path& photo, float score, const FileStamp& source) {
+    if (!std::isfinite(score) || score < 0.0f) return false;
+    const auto cache = thumbnail_cache_path(photo);
+    if (!cache) return false;
+    auto bytes = current_cache_bytes(*cache, source);
+    if (!bytes) return false;
+    size_t at = after_stamp(*bytes);
+    // An older score goes; the picture after it stays byte for byte.
+    if (auto old = comment_at(*bytes, at); old && old->second.starts_with(SHARPNESS_PREFIX))
+        bytes->erase(at, old->first - at);
+    char number[32];
+    std::snprintf(number, sizeof number, "%.9g", static_cast<double>(score));
+    const std::string text = std::string(SHARPNESS_PREFIX) + number;
+    std::string segment = "\xFF\xFE";
+    segment += static_cast<char>((text.size() + 2) >> 8);
+    segment += static_cast<char>((text.size() + 2) & 0xFF);
+    segment += text;
+    bytes->insert(at, segment);
+    return write_file_atomic(*cache, *bytes, /*durable=*/false).ok();
 }
 
 void write_cached_thumbnail(const std::filesystem::path& photo, const DecodedImage& thumbnail,

@@ -41,4 +41,16 @@ std::optional<RgbaImage> read_cached_thumbnail(const std::filesystem::path& phot
 void write_cached_thumbnail(const std::filesystem::path& photo, const DecodedImage& thumbnail,
                             const FileStamp& source);
 
+// A sharpness score of the photo (see develop/sharpness.h) is kept in the same file, in a second
+// comment after the one naming the photo's version, so it is current exactly as long as the
+// thumbnail is. Files written before scores existed have no such comment and still read.
+// The score kept with the photo's current cache file; none when there is no current file or it
+// holds no score.
+std::optional<float> read_cached_sharpness(const std::filesystem::path& photo);
+
+// Adds the score to the photo's cache file (replacing an older score), only when that file was
+// made from the photo as `source` describes it: a score never outlives the picture it was
+// measured on. False when it was not stored (no current cache file, a write failure).
+bool write_cached_sharpness(const std::filesystem::path& photo, float score, const FileStamp& source);
+
 }  // namespace tessaron::decoder

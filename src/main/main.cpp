@@ -105,6 +105,46 @@ void wait_for_events(const tessaron::Repaint& r, int& extra_frames) {
     }
 }
 
+// Where the window was before it filled the screen, to go back there.
+struct WindowedPlace {
+    int x = 0, y = 0, width = 1400, height = 900;
+};
+
+// The monitor holding the window's centre; the primary one when none does.
+GLFWmonitor* monitor_of(GLFWwindow* window) {
+    int x = 0, y = 0, w = 0, h = 0;
+    glfwGetWindowPos(window, &x, &y);
+    glfwGetWindowSize(window, &w, &h);
+    const int cx = x + w / 2, cy = y + h / 2;
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; i < count; ++i) {
+        int mx = 0, my = 0;
+        glfwGetMonitorPos(monitors[i], &mx, &my);
+        const GLFWvidmode* mode = glfwGetVideoMode(monitors[i]);
+        if (mode && cx >= mx && cx < mx + mode->width && cy >= my && cy < my + mode->height) return monitors[i];
+    }
+    return glfwGetPrimaryMonitor();
+}
+
+// F and F11 only ask (the application state's `fullscreen`); the window follows the request
+// here: it fills the screen it is on, or goes back to where it was.
+void follow_fullscreen_request(GLFWwindow* window, bool wanted, WindowedPlace& place) {
+    const bool full = glfwGetWindowMonitor(window) != nullptr;
+    if (wanted == full) return;
+    if (wanted) {
+        GLFWmonitor* monitor = monitor_of(window);
+        const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+        if (!mode) return;
+        glfwGetWindowPos(window, &place.x, &place.y);
+        glfwGetWindowSize(window, &place.width, &place.height);
+        glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+    } else {
+        glfwSetWindowMonitor(window, nullptr, place.x, place.y, place.width, place.height, GLFW_DONT_CARE);
+    }
+    g_had_input = true;  // the new size settles over the next frames
+}
+
 }  // namespace
 
 // Usage: tessaron [FOLDER | PHOTO]: opens that folder, or the photo's folder with it selected.
@@ -217,6 +257,7 @@ int main(int argc, char** argv) {
         tessaron::Repaint repaint{tessaron::Repaint::Kind::Now, {}};
         // The toolkit settles hover and click states over a couple of frames after each input.
         int extra_frames = 2;
+        WindowedPlace windowed;
         for (;;) {
             wait_for_events(repaint, extra_frames);
             if (g_had_input) {
@@ -233,6 +274,7 @@ int main(int argc, char** argv) {
             g_mouse.after_new_frame(io);
             input.dropped.swap(g_dropped);
             repaint = app.update(input);
+            follow_fullscreen_request(window, app.view.fullscreen, windowed);
             // Events still waiting get the next frame at once.
             if (!g_keys.empty() || !g_mouse.empty()) repaint = tessaron::Repaint{tessaron::Repaint::Kind::Now, {}};
             // A close asked meanwhile is acted on once every key that came before it has been

@@ -159,6 +159,47 @@ TEST_F(Load, ThumbnailIsServedFromTheCacheUntilThePhotoChanges) {
     EXPECT_TRUE(fixtures::near(fixtures::average(tessaron::decoder::to_rgba(recached->image).pixels, 384, 0, 0, 384, 256), fixtures::RED));
 }
 
+// A sharpness score travels in the thumbnail's cache file: read back after a restart, replaced by
+// a newer one, absent from files written before scores existed (which still serve their
+// thumbnail), and dropped with the thumbnail when the photo changes.
+TEST_F(Load, SharpnessScoreIsKeptWithTheThumbnail) {
+    using tessaron::decoder::read_cached_sharpness;
+    using tessaron::decoder::write_cached_sharpness;
+    const fs::path photo = tmp_ / "IMG_0002.JPG";
+    testkit::write_file(photo, fixtures::flat_jpeg(1200, 800, fixtures::RED));
+    // No cache file yet: nothing to keep the score in.
+    const auto stamp = tessaron::file_stamp(photo.string());
+    ASSERT_TRUE(stamp);
+    EXPECT_FALSE(write_cached_sharpness(photo, 12.5f, *stamp));
+    ASSERT_TRUE(load_thumbnail(photo).ok());
+    const auto cache = thumbnail_cache_path(photo);
+    ASSERT_TRUE(cache);
+    // A file as written before scores existed: thumbnail, no score.
+    EXPECT_FALSE(read_cached_sharpness(photo).has_value());
+
+    ASSERT_TRUE(write_cached_sharpness(photo, 12.5f, *stamp));
+    EXPECT_EQ(read_cached_sharpness(photo), std::optional<float>(12.5f));
+    ASSERT_TRUE(write_cached_sharpness(photo, 431.25f, *stamp));
+    EXPECT_EQ(read_cached_sharpness(photo), std::optional<float>(431.25f));
+    // One score comment, not one per write; the thumbnail is still served from the file.
+    const Bytes file = testkit::read_file(*cache);
+    const std::string text(file.begin(), file.end());
+    EXPECT_EQ(text.find("tessaron-sharpness"), text.rfind("tessaron-sharpness"));
+    // The photo changes (here its time only): the cache file no longer belongs to it.
+    fs::last_write_time(photo, fs::last_write_time(*cache) - std::chrono::hours(1));
+    EXPECT_FALSE(read_cached_sharpness(photo).has_value());
+    const auto changed = tessaron::file_stamp(photo.string());
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(write_cached_sharpness(photo, 3.0f, *changed));
+    // The score measured on the old version is refused for the new cache file too.
+    ASSERT_TRUE(load_thumbnail(photo).ok());
+    EXPECT_FALSE(read_cached_sharpness(photo).has_value());
+    EXPECT_FALSE(write_cached_sharpness(photo, 3.0f, *stamp));
+    ASSERT_TRUE(write_cached_sharpness(photo, 3.0f, *changed));
+    EXPECT_TRUE(average_is(load_thumbnail(photo), fixtures::RED));
+    EXPECT_EQ(read_cached_sharpness(photo), std::optional<float>(3.0f));
+}
+
 // A photo name at the file-name limit still gets its cache file.
 TEST_F(Load, NameAtTheFileNameLimitIsCached) {
     const std::string name = std::string(246, 'n') + "\xC3\xA9.jpeg";  // 253 bytes, é straddling the cut

@@ -41,7 +41,7 @@ using L = ImageLimits;
 }  // namespace
 
 ImagePipeline::ImagePipeline(PhotoApp& app, TextureRegistry& textures)
-    : app_(app), textures_(textures), previews_(textures, L::TEXTURE_BUDGET_BYTES) {
+    : app_(app), textures_(textures), previews_(textures, L::TEXTURE_BUDGET_BYTES), sharpness_(app.services()) {
     renew_preview_channel();
 }
 
@@ -64,6 +64,7 @@ void ImagePipeline::reset() {
     previews_.clear();
     renew_preview_channel();
     caches_ = {};
+    sharpness_.reset();
 }
 
 void ImagePipeline::attach_decode_queue(std::shared_ptr<DecodeQueue> queue, Receiver<DecodeResult> results) {
@@ -90,6 +91,7 @@ void ImagePipeline::drain() {
     drain_thumbnails();
     if (caches_.thumb_arrived) count_pending_thumbnails();
     drain_previews();
+    sharpness_.drain();
 }
 
 void ImagePipeline::repaint(Repaint& r) const {
@@ -127,6 +129,7 @@ void ImagePipeline::forget_photo(const std::string& p) {
     caches_.thumb_errors.erase(p);
     caches_.thumb_decoded.erase(p);
     caches_.thumb_window.erase(p);
+    sharpness_.forget(p);
 }
 
 void ImagePipeline::follow_rename(const std::string& from, const std::string& to) {
@@ -134,6 +137,7 @@ void ImagePipeline::follow_rename(const std::string& from, const std::string& to
     rekey(caches_.thumb_errors, from, to);
     rekey_set(caches_.thumb_decoded, from, to);
     rekey_set(caches_.thumb_window, from, to);
+    sharpness_.follow_rename(from, to);
 }
 
 void ImagePipeline::release_thumbnails() {

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/images/sharpness_scores.h"
 #include "app/state/app_state.h"
 #include "app/state/frame_input.h"
 #include "app/state/image_limits.h"
@@ -90,6 +91,9 @@ public:
     const Texture* preview_texture_for_drawing(const std::string& path);
     const TextureCache& preview_textures() const { return previews_; }
     const ImageCaches& caches() const { return caches_; }
+    // The sharpness of the bursts' frames (measured on the pool, kept with the thumbnails).
+    SharpnessScores& sharpness() { return sharpness_; }
+    const SharpnessScores& sharpness() const { return sharpness_; }
 
     // ---- For PhotoApp, in the frame's order ----
     // Takes in the thumbnails (at most THUMBS_PER_FRAME textures) and the previews that arrived.
@@ -144,6 +148,7 @@ private:
     Receiver<DecodeResult> thumb_receiver_;
     Sender<PreviewArrival> preview_sender_;
     Receiver<PreviewArrival> preview_receiver_;
+    SharpnessScores sharpness_;
 };
 
 }  // namespace tessaron

@@ -11,6 +11,7 @@
 #include "app/ui/decision_marks.h"
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
+#include "app/ui/sharpness_badge.h"
 #include "app/ui/texts.h"
 #include "common/path_names.h"
 #include "common/utf8.h"
@@ -138,7 +139,9 @@ void draw_compare(PhotoApp& app, const Rect& r) {
         draw_text(dl, ImVec2(std::max(a.x, (a.x + b.x - s.x) / 2), b.y + (COMPARE_CAPTION - s.y) / 2), 11.5f,
                   is_current ? color::PRIMARY : color::SECONDARY, text);
         dl->PopClipRect();
+        draw_sharpest_badge(dl, app, path, ImVec2(b.x - 8, b.y - 8));
     }
+    sharpness_order_toggle(app, r);
 
     lv.pan.x = std::clamp(lv.pan.x, -pan_reach.x, pan_reach.x);
     lv.pan.y = std::clamp(lv.pan.y, -pan_reach.y, pan_reach.y);

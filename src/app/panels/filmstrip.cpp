@@ -12,6 +12,7 @@
 #include "app/photo_app.h"
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
+#include "app/ui/sharpness_badge.h"
 #include "app/ui/texts.h"
 
 namespace tessaron::ui {
@@ -53,6 +54,7 @@ void draw_item(PhotoApp& app, const std::string& path, size_t index, ImVec2 p, b
     const int stars = meta ? std::min<int>(meta->stars, 5) : 0;
     for (int s = 0; s < stars; ++s)
         draw_star(dl, ImVec2(p.x + 8 + 8 * static_cast<float>(s), q.y - 8), 3.5f, color::STAR_GOLD, /*filled=*/true);
+    draw_sharpest_badge(dl, app, path, ImVec2(q.x - 3, q.y - 3), 9.0f);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
+#include "app/ui/sharpness_badge.h"
 #include "app/panels/panels.h"
 #include "app/photo_app.h"
 #include "app/ui/texts.h"
@@ -183,6 +184,7 @@ CellResult draw_cell(PhotoApp& app, size_t index, ImVec2 p, float size) {
         const float right = draw_burst_badge(dl, ImVec2(p.x + 6, q.y - 6), burst->size());
         if (cover->rejected) draw_rejected_count(dl, ImVec2(right + 4, q.y - 6), *cover, q.x - 4);
     }
+    draw_sharpest_badge(dl, app, path, ImVec2(q.x - 6, q.y - 6));
     // Colour label, 10 points in from the picture's top-right corner.
     if (meta && meta->color) {
         const ImVec2 c(q.x - 10, p.y + 10);

@@ -9,8 +9,11 @@ void PhotoApp::draw_panels() {
     ui::draw_header(*this, l.header);
     ui::draw_status_bar(*this, l.status);
     ui::draw_filmstrip(*this, l.filmstrip);
-    ui::draw_sidebar(*this, l.sidebar);
-    ui::draw_inspector(*this, l.inspector);
+    // Tab hides the side panels: they are not drawn at all, so nothing of them takes the pointer.
+    if (!view.side_panels_hidden) {
+        ui::draw_sidebar(*this, l.sidebar);
+        ui::draw_inspector(*this, l.inspector);
+    }
     ui::draw_toolbar(*this, l.toolbar);
     ui::draw_central(*this, l.central);
 }

@@ -1,4 +1,5 @@
 // The status bar: position, file name, progress pills and the shortcut help.
+#include <iterator>
 #include <string>
 
 #include "app/ui/draw.h"
@@ -114,6 +115,20 @@ void draw_status_bar(PhotoApp& app, const Rect& r) {
     for (auto it = std::rbegin(txt::SHORTCUT_HELP); it != std::rend(txt::SHORTCUT_HELP); ++it) {
         draw_text_vcentered(dl, rx, cy, text_size::SMALL, color::HINT, *it, /*right_align=*/true);
         rx -= measure_text(text_size::SMALL, *it).x + 4;
+    }
+    // The later keys to its left, a name and its key at a time, as long as they clear what the
+    // left part drew: a narrow window shows the help of the keys nearest the first ones.
+    constexpr size_t more = std::size(txt::SHORTCUT_HELP_MORE);
+    for (size_t pair = more / 2; pair-- > 0;) {
+        const std::string_view name = txt::SHORTCUT_HELP_MORE[2 * pair], key = txt::SHORTCUT_HELP_MORE[2 * pair + 1];
+        const float key_w = measure_text(text_size::SMALL, key).x, name_w = measure_text(text_size::SMALL, name).x;
+        const float after = rx - 8 - key_w - 4 - name_w;
+        if (after < x + 12) break;
+        rx -= 8;  // a little more room between two keys' help than inside one
+        draw_text_vcentered(dl, rx, cy, text_size::SMALL, color::HINT, key, /*right_align=*/true);
+        rx -= key_w + 4;
+        draw_text_vcentered(dl, rx, cy, text_size::SMALL, color::HINT, name, /*right_align=*/true);
+        rx -= name_w + 4;
     }
     end_panel();
 }

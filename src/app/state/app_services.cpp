@@ -27,6 +27,8 @@ AppServices AppServices::real() {
     s.read_exif = [](const std::string& path) { return read_exif_summary(path); };
     s.run_in_pool = [](std::function<void()> job) { ThreadPool::global().submit(std::move(job)); };
     s.recent_folders_file = platform::recent_folders_path();
+    // Beside the recent folders list, in the program's state folder.
+    if (s.recent_folders_file) s.display_settings_file = s.recent_folders_file->parent_path() / "display-settings";
     return s;
 }
 

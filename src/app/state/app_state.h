@@ -113,6 +113,9 @@ struct Navigation {
     size_t compare_columns = 2;
     // The photo pinned as the reference: it keeps the first slot while the others step past it.
     std::optional<size_t> compare_pinned;
+    // The comparison shows its photos sharpest first (order_compare_by_sharpness); it stays so
+    // from one comparison to the next.
+    bool compare_by_sharpness = false;
 };
 
 // The folders opened last, most recent first, as the sidebar lists them. Loaded off the GUI
@@ -141,6 +144,10 @@ struct ViewState {
     // The folded sections of the sidebar and the inspector (ui::section_header): key → folded; a
     // key not in the map is unfolded.
     std::map<std::string, bool> collapsed_sections;
+    // Tab: the sidebar and the inspector give their room to the central area. F or F11: the
+    // window fills its screen (a request; the window does the switch). Both kept across runs.
+    bool side_panels_hidden = false;
+    bool fullscreen = false;
 };
 
 // Floating windows and their fields.

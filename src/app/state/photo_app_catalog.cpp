@@ -50,6 +50,7 @@ void PhotoApp::maybe_recompute_bursts() {
 void PhotoApp::recompute_bursts() {
     group_bursts(folder_.photos, exif_.summaries, bursts_.groups);
     counts_.bursts = bursts_.groups.burst_count();
+    images_->sharpness().want(bursts_.groups);
 }
 
 void PhotoApp::submit_changes() {

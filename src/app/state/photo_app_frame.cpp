@@ -38,6 +38,7 @@ PhotoApp::PhotoApp(std::unique_ptr<TextureRegistry> texture_registry, AppService
     } else {
         recent_.loaded = true;
     }
+    display_settings_.load(services_);
 }
 
 PhotoApp::~PhotoApp() {
@@ -58,6 +59,7 @@ Repaint PhotoApp::update(const FrameInput& input) {
     // What the workers sent since the last frame.
     images_->drain();
     develop_->drain();
+    display_settings_.drain(view);
     drain_exif();
     drain_folder_picker();
     drain_recent_folders();

@@ -7,6 +7,7 @@
 #include "app/photo_app.h"
 #include "app/ui/compare_layout.h"
 #include "catalog/photo_list.h"
+#include "develop/sharpness.h"
 
 namespace tessaron {
 
@@ -211,6 +212,7 @@ void PhotoApp::toggle_compare() {
     }
     nav_.compare_pinned.reset();
     nav_.compare_list = std::move(list);
+    if (nav_.compare_by_sharpness) order_compare_by_sharpness(true);
     loupe.zoom = 1.0f;
     loupe.pan = {};
     loupe.crop.drag = CropDrag::none;
@@ -283,6 +285,62 @@ void PhotoApp::move_to_next_burst(const std::vector<std::string>& kept) {
         }
         return;
     }
+}
+
+
+void PhotoApp::jump_to_sharpest() {
+    const std::optional<std::string> photo = current_photo();
+    if (!photo) return;
+    const std::vector<std::string>* burst = bursts_.groups.burst_of(*photo);
+    if (!burst) return;
+    const std::optional<std::string> sharpest = images_->sharpness().sharpest_of(*burst);
+    if (!sharpest) return;
+    if (nav_.mode == ViewMode::Compare) {
+        if (auto i = position_in(nav_.compare_list, *sharpest))
+            step(static_cast<long>(*i) - static_cast<long>(nav_.compare_index));
+    } else if (nav_.open_burst) {
+        if (auto i = position_in(*nav_.open_burst, *sharpest)) select_burst_position(*i);
+    } else if (auto i = position_in(nav_.visible, *sharpest)) {
+        nav_.selection = *i;
+    }
+}
+
+void PhotoApp::order_compare_by_sharpness(bool on) {
+    nav_.compare_by_sharpness = on;
+    auto& list = nav_.compare_list;
+    if (list.empty()) return;
+    const std::string current = list[std::min(nav_.compare_index, list.size() - 1)];
+    // The pinned reference is a photo, not a place: it stays pinned wherever the order puts it.
+    std::optional<std::string> pinned;
+    if (nav_.compare_pinned && *nav_.compare_pinned < list.size()) pinned = list[*nav_.compare_pinned];
+    if (on) {
+        std::vector<std::optional<float>> scores;
+        for (const std::string& p : list) scores.push_back(images_->sharpness().score(p));
+        std::vector<std::string> sorted;
+        for (size_t i : order_by_sharpness(scores)) sorted.push_back(list[i]);
+        list = std::move(sorted);
+    } else {
+        // Back to the order it was opened in: the burst's, else the visible list's; photos found
+        // in neither go last.
+        const std::vector<std::string>* burst = bursts_.groups.burst_of(current);
+        const std::vector<std::string>& order = burst && burst->size() == list.size() ? *burst : nav_.visible;
+        std::unordered_map<std::string_view, size_t> rank;
+        for (size_t i = 0; i < order.size(); ++i) rank.emplace(order[i], i);
+        std::stable_sort(list.begin(), list.end(), [&](const std::string& a, const std::string& b) {
+            const auto ra = rank.find(a), rb = rank.find(b);
+            const size_t ia = ra == rank.end() ? order.size() : ra->second;
+            const size_t ib = rb == rank.end() ? order.size() : rb->second;
+            return ia < ib;
+        });
+    }
+    // The same photo stays current, and in view; the open burst's position follows it.
+    nav_.compare_index = position_in(list, current).value_or(0);
+    if (pinned) nav_.compare_pinned = position_in(list, *pinned);
+    const size_t shown = std::max<size_t>(1, std::min(nav_.compare_columns, list.size()));
+    nav_.compare_first =
+        ui::compare_cursor_shown(list.size(), shown, {nav_.compare_index, nav_.compare_first}, nav_.compare_pinned)
+            .first;
+    follow_compared_photo(nav_);
 }
 
 void PhotoApp::select_burst_position(size_t pos) {

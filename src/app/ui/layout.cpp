@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/photo_app.h"
+
 namespace tessaron::ui {
 
-PanelLayout compute_layout(ImVec2 d, float toolbar_h) {
+PanelLayout compute_layout(ImVec2 d, float toolbar_h, bool side_panels) {
     PanelLayout l;
     float top = 0, bottom = d.y, left = 0, right = d.x;
     auto take_top = [&](float h) { Rect r{{left, top}, {right, std::min(bottom, top + h)}}; top = r.max.y; return r; };
@@ -15,8 +17,8 @@ PanelLayout compute_layout(ImVec2 d, float toolbar_h) {
     l.header = take_top(44);
     l.status = take_bottom(28);
     l.filmstrip = take_bottom(124);
-    l.sidebar = take_left(260);
-    l.inspector = take_right(320);
+    l.sidebar = take_left(side_panels ? 260.0f : 0.0f);
+    l.inspector = take_right(side_panels ? 320.0f : 0.0f);
     l.toolbar = take_top(toolbar_h);
     l.central = Rect{{left, top}, {right, bottom}};
     return l;
@@ -24,8 +26,9 @@ PanelLayout compute_layout(ImVec2 d, float toolbar_h) {
 
 PanelLayout panel_layout(const PhotoApp& app) {
     const ImVec2 d = ImGui::GetIO().DisplaySize;
-    const PanelLayout first = compute_layout(d);
-    return compute_layout(d, toolbar_height(app, first.toolbar.width()));
+    const bool side_panels = !app.view.side_panels_hidden;
+    const PanelLayout first = compute_layout(d, 40.0f, side_panels);
+    return compute_layout(d, toolbar_height(app, first.toolbar.width()), side_panels);
 }
 
 GridGeometry grid_geometry(const Rect& central, float size) {

@@ -25,8 +25,9 @@ struct Rect {
 struct PanelLayout {
     Rect header, status, filmstrip, sidebar, inspector, toolbar, central;
 };
-// `toolbar_height` grows past 40 when the toolbar's controls wrap onto more lines.
-PanelLayout compute_layout(ImVec2 display, float toolbar_height = 40.0f);
+// `toolbar_height` grows past 40 when the toolbar's controls wrap onto more lines. Without
+// `side_panels` (Tab) the sidebar and the inspector get no width and the central area their room.
+PanelLayout compute_layout(ImVec2 display, float toolbar_height = 40.0f, bool side_panels = true);
 // The layout of this frame's window, the toolbar as high as its controls need.
 PanelLayout panel_layout(const PhotoApp& app);
 

@@ -31,6 +31,7 @@ std::vector<std::string_view> all_texts() {
     t.insert(t.end(), std::begin(META_LABELS), std::end(META_LABELS));
     t.insert(t.end(), std::begin(SIZE_UNITS), std::end(SIZE_UNITS));
     t.insert(t.end(), std::begin(SHORTCUT_HELP), std::end(SHORTCUT_HELP));
+    t.insert(t.end(), std::begin(SHORTCUT_HELP_MORE), std::end(SHORTCUT_HELP_MORE));
     t.insert(t.end(), std::begin(LABEL_NAMES_FR), std::end(LABEL_NAMES_FR));
     for (const auto& v : variable_help()) {
         t.push_back(v.variable);
@@ -40,7 +41,8 @@ std::vector<std::string_view> all_texts() {
     t.insert(t.end(), {LOADING, LOADING_PREVIEW, PREVIEW_UNREADABLE, ZOOM_PERCENT, CROP_CLEAR, CROP_OK, CROP_CANCEL,
                        CROP_HINT, FILMSTRIP_LIST, FILMSTRIP_BURST, FILMSTRIP_COUNT_END, KEEP_THIS_PHOTO, COMPARE_OF,
                        COMPARE_GAP, COMPARE_TAGGED, COMPARE_REJECTED, COMPARE_PINNED, BURST_REJECTED_OF,
-                       BURST_REJECTED_END, BEFORE_VIEW});
+                       BURST_REJECTED_END, BEFORE_VIEW, SHARPEST_BADGE,
+                       ORDER_BY_SHARPNESS});
     t.insert(t.end(), std::begin(LOUPE_TOGGLES), std::end(LOUPE_TOGGLES));
     t.insert(t.end(), std::begin(CROP_RATIOS), std::end(CROP_RATIOS));
     // Transfers.

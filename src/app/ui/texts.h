@@ -66,6 +66,11 @@ inline constexpr std::string_view SHORTCUT_HELP[] = {
     "recadrer", "R", "avant", "\\", "comparer", "C", "tag", "T", "rejet", "X",
     "couleur", "⇧1-5", "notes", "1-5", "loupe", "Espace", "nav", "← →",
 };
+// The later keys' help, drawn to the left of the first help while the status bar has room.
+inline constexpr std::string_view SHORTCUT_HELP_MORE[] = {
+    "1:1", "Z", "garder", "K", "rafale", "B", "épingler", "P", "plus nette", "S",
+    "panneaux", "Tab", "plein écran", "F",
+};
 
 // Toolbar
 inline constexpr std::string_view SEARCH_HINT = "Rechercher…";
@@ -206,6 +211,10 @@ inline constexpr std::string_view COMPARE_PINNED = "Référence";
 // A grouped burst's card: "2/5 rejetées".
 inline constexpr std::string_view BURST_REJECTED_OF = "/";
 inline constexpr std::string_view BURST_REJECTED_END = " rejetées";
+// The sharpest frame of a burst, in the grid, the filmstrip and the comparison; the comparison's
+// order toggle.
+inline constexpr std::string_view SHARPEST_BADGE = "Plus nette";
+inline constexpr std::string_view ORDER_BY_SHARPNESS = "Trier par netteté";
 // ---- Transfers: the copy/move, export, rename and ingest windows, the photo menu ----
 inline constexpr std::string_view WINDOW_INGEST = "Ingest";
 inline constexpr std::string_view MODE_COPY = "Copier";
