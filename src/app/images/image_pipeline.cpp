@@ -41,12 +41,16 @@ using L = ImageLimits;
 }  // namespace
 
 ImagePipeline::ImagePipeline(PhotoApp& app, TextureRegistry& textures)
-    : app_(app), textures_(textures), previews_(textures, L::TEXTURE_BUDGET_BYTES) {
+    : app_(app),
+      textures_(textures),
+      previews_(textures, L::TEXTURE_BUDGET_BYTES),
+      tiles_(app.services(), textures, previews_) {
     renew_preview_channel();
 }
 
 ImagePipeline::~ImagePipeline() {
     detach_decode_queue();
+    tiles_.reset();
     release_thumbnails();
     previews_.clear();
 }
@@ -60,6 +64,7 @@ void ImagePipeline::renew_preview_channel() {
 }
 
 void ImagePipeline::reset() {
+    tiles_.reset();
     release_thumbnails();
     previews_.clear();
     renew_preview_channel();
@@ -90,6 +95,7 @@ void ImagePipeline::drain() {
     drain_thumbnails();
     if (caches_.thumb_arrived) count_pending_thumbnails();
     drain_previews();
+    tiles_.drain();
 }
 
 void ImagePipeline::repaint(Repaint& r) const {
@@ -100,7 +106,7 @@ void ImagePipeline::repaint(Repaint& r) const {
         std::any_of(caches_.preview_pending.begin(), caches_.preview_pending.end(),
                     [this](const std::string& p) { return !caches_.preview_failures.count(p); });
     if (caches_.thumbs_pending_count > 0 || !caches_.thumbs_redecoding.empty() || preview_awaited ||
-        caches_.thumb_arrived) {
+        caches_.thumb_arrived || tiles_.awaiting()) {
         r.kind = Repaint::Kind::Now;
         return;
     }
@@ -397,6 +403,13 @@ void ImagePipeline::prefetch_loupe() {
     if (!pos) return;
     const std::string& shown = list[*pos];
     app_.request_exif(shown);
+    // The full sizes are a header read each: the shown photo's and its neighbours' are known
+    // before a step, so that a zoom kept while stepping lands at once at the real scale.
+    tiles_.request_full_size(shown);
+    for (long off : {1L, -1L}) {
+        const long i = static_cast<long>(*pos) + off;
+        if (i >= 0 && i < static_cast<long>(list.size())) tiles_.request_full_size(list[static_cast<size_t>(i)]);
+    }
     // Decodes queued for photos stepped away from, fast keys included, give way to the new ones.
     drop_far_loupe_prefetches(list, *pos);
     // Skipping quickly through the loupe (key repeat) decodes nothing: the photo must have rested

@@ -1,5 +1,5 @@
-// The display options window "Affichage": the caption template of the grid's cards and the list
-// of the variables a template may use.
+// The display options window "Affichage": the caption template of the grid's cards, the list
+// of the variables a template may use, and whether the loupe keeps its zoom from photo to photo.
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
@@ -24,6 +24,7 @@ void draw_display_options_window(PhotoApp& app) {
         ImGui::SetNextItemWidth(440);
         // Bound to the template itself: the grid reads it on the next frame.
         ImGui::InputText("##caption_template", &app.dialogs.caption_template);
+        ImGui::Checkbox(std::string(txt::KEEP_ZOOM_OPTION).c_str(), &app.loupe.keep_zoom);
         if (ImGui::CollapsingHeader(std::string(txt::AVAILABLE_VARIABLES).c_str())) {
             const float column = 90;
             for (const auto& v : variable_help()) {
