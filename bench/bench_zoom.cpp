@@ -12,6 +12,7 @@
 // cut from the stored picture; use upright files for a like-for-like comparison. Printed: each
 // measure's median and raw times, the targets, then one JSON object as the last line.
 #include <imgui.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +152,7 @@ int run(const std::vector<std::string>& args) {
             }
             z_ms.push_back(ms_since(t0));
             const float scale_after_z = lv.shown_real_scale;
+            const size_t tiles_after_z = lv.tiles_wanted;
 
             // The region those tiles cover, for the command-line reference.
             const auto full = *app.images().tiles().full_size(zoomed);
@@ -196,7 +198,7 @@ int run(const std::vector<std::string>& args) {
                             (std::to_string(static_cast<int>(area.width())) + "x" +
                              std::to_string(static_cast<int>(area.height())))
                                 .c_str(),
-                            crop.c_str(), static_cast<size_t>(lv.tiles_wanted));
+                            crop.c_str(), tiles_after_z);
         }
     }
     fs::remove_all(work);

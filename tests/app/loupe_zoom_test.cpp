@@ -121,6 +121,7 @@ TEST_F(ZoomFixture, ClickAtFitZoomsThereAndDoubleClickGoesBack) {
     const ImVec2 at(mid().x + 80, mid().y - 40);
     const Point2 before = image_point_at(at);
     h.click(at);
+    h.frame();  // drawn at the new zoom
     EXPECT_NEAR(lv().shown_real_scale, 1.0f, 1e-3f);
     const Point2 after = image_point_at(at);
     EXPECT_NEAR(after.x, before.x, 1e-4f);
@@ -128,6 +129,7 @@ TEST_F(ZoomFixture, ClickAtFitZoomsThereAndDoubleClickGoesBack) {
     // A click while zoomed in does not zoom further (once the double-click time has passed).
     for (int i = 0; i < 30; ++i) h.frame();
     h.click(at);
+    h.frame();
     EXPECT_NEAR(lv().shown_real_scale, 1.0f, 1e-3f);
     // A double click: back to fit, and its second release does not zoom in again.
     for (int i = 0; i < 30; ++i) h.frame();
@@ -143,7 +145,7 @@ TEST_F(ZoomFixture, ClickAtFitZoomsThereAndDoubleClickGoesBack) {
 }
 
 TEST_F(ZoomFixture, TheZoomReachesBeyondFourTimesTheRealPixels) {
-    open({"wide1.jpg", "tiny1.jpg"});
+    open({"a_wide.jpg", "b_tiny.jpg"});
     for (int i = 0; i < 40; ++i) h.wheel(mid(), 1.0f);
     EXPECT_GE(lv().shown_real_scale, 4.0f);
     EXPECT_NEAR(lv().shown_real_scale, MAX_REAL_SCALE, 1e-2f);
@@ -232,7 +234,8 @@ TEST_F(ZoomFixture, TilesStayWithinTheirShareWhilePanningAcrossAFile) {
     for (float py = -1800; py <= 1800; py += 600)
         for (float px = -2600; px <= 2600; px += 650) {
             lv().pan = Point2{px, py};
-            h.frame();
+            h.frame();  // asks for the tiles
+            h.frame();  // draws them
             ASSERT_EQ(lv().tiles_drawn, lv().tiles_wanted) << px << "," << py;
             ASSERT_LE(h.app().images().tiles().tile_bytes(), TileCache::TILE_TEXTURE_BYTES);
             ASSERT_LE(h.textures().live_bytes, PhotoApp::TEXTURE_BUDGET_BYTES);

@@ -299,11 +299,16 @@ void ImagePipeline::submit_preview(const std::string& path, std::shared_ptr<std:
     caches_.preview_pending.insert(path);
     // The job decodes and analyses the preview; a skipped job sends nothing: the frame loop
     // forgot it as pending when it raised the flag.
-    app_.services().run_in_pool([path, skip = std::move(skip), tx = preview_sender_, load = app_.services().load_preview] {
+    // The file's full size comes with its preview (a header read of a file just read), so that
+    // the loupe knows the real scale without a job of its own.
+    app_.services().run_in_pool([path, skip = std::move(skip), tx = preview_sender_, load = app_.services().load_preview,
+                                 probe = tiles_.prober()] {
         if (skip && skip->load()) return;
         PreviewArrival arrival{decode_for_display(path, load), std::nullopt};
         if (arrival.decoded.image.ok()) arrival.analyses = analyse_preview_pixels(arrival.decoded.image.value());
+        const bool decoded = arrival.decoded.image.ok();
         tx.send(std::move(arrival));
+        if (decoded) probe(path);
     });
 }
 
@@ -403,12 +408,14 @@ void ImagePipeline::prefetch_loupe() {
     if (!pos) return;
     const std::string& shown = list[*pos];
     app_.request_exif(shown);
-    // The full sizes are a header read each: the shown photo's and its neighbours' are known
-    // before a step, so that a zoom kept while stepping lands at once at the real scale.
-    tiles_.request_full_size(shown);
-    for (long off : {1L, -1L}) {
-        const long i = static_cast<long>(*pos) + off;
-        if (i >= 0 && i < static_cast<long>(list.size())) tiles_.request_full_size(list[static_cast<size_t>(i)]);
+    // Zoomed in, the neighbours' full sizes (a header read each) are known before a step, so
+    // that the zoom kept while stepping lands at once at the real scale. At fit the loupe asks
+    // for the shown photo's alone, once its preview is here.
+    if (app_.loupe.zoom > MIN_ZOOM + 0.001f) {
+        for (long off : {1L, -1L}) {
+            const long i = static_cast<long>(*pos) + off;
+            if (i >= 0 && i < static_cast<long>(list.size())) tiles_.request_full_size(list[static_cast<size_t>(i)]);
+        }
     }
     // Decodes queued for photos stepped away from, fast keys included, give way to the new ones.
     drop_far_loupe_prefetches(list, *pos);

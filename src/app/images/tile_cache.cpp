@@ -48,11 +48,9 @@ std::optional<decoder::FullSize> TileCache::full_size(const std::string& path) c
     return std::nullopt;
 }
 
-void TileCache::request_full_size(const std::string& path) {
-    if (sizes_.count(path) || size_pending_.count(path) || size_failed_.count(path)) return;
-    if (!services_.probe_full_size || !services_.run_in_pool) return;
-    size_pending_.insert(path);
-    services_.run_in_pool([path, tx = size_sender_, probe = services_.probe_full_size] {
+std::function<void(const std::string&)> TileCache::prober() const {
+    if (!services_.probe_full_size) return [](const std::string&) {};
+    return [tx = size_sender_, probe = services_.probe_full_size](const std::string& path) {
         SizeArrival a{path, make_error("")};
         try {
             a.size = probe(path);
@@ -60,7 +58,14 @@ void TileCache::request_full_size(const std::string& path) {
             a.size = make_error("panic during decode");
         }
         tx.send(std::move(a));
-    });
+    };
+}
+
+void TileCache::request_full_size(const std::string& path) {
+    if (sizes_.count(path) || size_pending_.count(path) || size_failed_.count(path)) return;
+    if (!services_.probe_full_size || !services_.run_in_pool) return;
+    size_pending_.insert(path);
+    services_.run_in_pool([path, probe = prober()] { probe(path); });
 }
 
 bool TileCache::has_tile(const std::string& path, TileKey key) const { return shared_.contains(key_of(path, key)); }

@@ -4,6 +4,7 @@
 // give way to previews by recency; the tiles also keep to a share of their own. Also the photos'
 // full-resolution sizes, which the loupe needs to tell the real scale.
 #include <atomic>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -37,6 +38,9 @@ public:
     std::optional<decoder::FullSize> full_size(const std::string& path) const;
     // Probes it on the pool unless known, on its way or failed.
     void request_full_size(const std::string& path);
+    // The probe as a pool job already running can make it (the preview decode, which has just
+    // read the file): called there with the photo's path, it answers like request_full_size.
+    std::function<void(const std::string&)> prober() const;
 
     // The tiles of `path` the loupe shows: those neither held nor on their way are decoded in
     // one job (one pass over the file for all of them), nearest the centre first in `keys`.

@@ -285,7 +285,8 @@ void draw_loupe(PhotoApp& app, const Rect& r) {
                                 : LoupeView::Drawn::thumbnail;
     const ShownRegion region = shown_region(app, path, /*whole=*/crop_mode);
     TileCache& tiles = app.images().tiles();
-    tiles.request_full_size(path);
+    // The file's size comes with its preview; a job of its own only when the zoom needs it first.
+    if (lv.toggle_real_size || lv.zoom > MIN_ZOOM + 0.001f || lv.carried) tiles.request_full_size(path);
     const std::optional<decoder::FullSize> full = tiles.full_size(path);
 
     // Where the picture goes, with the zoom and pan of this frame.

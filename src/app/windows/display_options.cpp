@@ -24,7 +24,6 @@ void draw_display_options_window(PhotoApp& app) {
         ImGui::SetNextItemWidth(440);
         // Bound to the template itself: the grid reads it on the next frame.
         ImGui::InputText("##caption_template", &app.dialogs.caption_template);
-        ImGui::Checkbox(std::string(txt::KEEP_ZOOM_OPTION).c_str(), &app.loupe.keep_zoom);
         if (ImGui::CollapsingHeader(std::string(txt::AVAILABLE_VARIABLES).c_str())) {
             const float column = 90;
             for (const auto& v : variable_help()) {
@@ -34,6 +33,7 @@ void draw_display_options_window(PhotoApp& app) {
                 text_item(text_size::SMALL, color::SECONDARY, v.text);
             }
         }
+        ImGui::Checkbox(std::string(txt::KEEP_ZOOM_OPTION).c_str(), &app.loupe.keep_zoom);
     }
     ImGui::End();
 }
