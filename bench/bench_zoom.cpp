@@ -138,11 +138,13 @@ int run(const std::vector<std::string>& args) {
                 status = 1;
                 break;
             }
-            // Quiet for a moment, as a photographer looks before pressing Z.
+            // Quiet for a moment, as a photographer looks before pressing Z: the photo rests, the
+            // neighbours' previews it then asks for are decoded, and the pool is idle again.
             for (int i = 0; i < 20; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 frame();
             }
+            until([&] { return settled(zoomed); });
             auto t0 = Clock::now();
             frame({tessaron::KeyPress{tessaron::keys::Z}});
             if (!until(all_tiles_drawn)) {
