@@ -1,5 +1,6 @@
 #include "decoder/jpeg_codec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -152,6 +153,8 @@ struct DecodeJob {
     bool rgba = false;
     bool resample_helper = false;
     RowSink* sink = nullptr;
+    std::optional<PixelRect> region;
+    bool header_only = false;
     // filled by run_decode
     DecodedImage image;
     std::unique_ptr<RowResampler> resampler;  // when the decoded size is not the fitted one
@@ -191,6 +194,8 @@ std::optional<Orientation> stream_orientation(const std::vector<uint8_t>& exif) 
     const auto parsed = exif::parse_exif(exif);
     return parsed ? exif_orientation(*parsed) : std::nullopt;
 }
+
+bool run_region_decode(DecodeJob& job);
 
 bool run_decode(DecodeJob& job) {
     jpeg_decompress_struct& ci = job.cinfo;
@@ -242,6 +247,8 @@ bool run_decode(DecodeJob& job) {
                       static_cast<unsigned long long>(DECODER_MEMORY_LIMIT >> 20));
         return false;
     }
+    if (job.header_only) return true;
+    if (job.region) return run_region_decode(job);
 
     // The smallest DCT scale whose output still covers the fitted size; the rest of the way is
     // resampled row by row as the decoder produces the rows.
@@ -310,6 +317,63 @@ bool run_decode(DecodeJob& job) {
     }
     jpeg_finish_decompress(&ci);
     if (resample) job.image = job.resampler->finish();
+    return true;
+}
+
+// Pixels decoded around a region and thrown away: the chroma upsampling blends neighbouring
+// samples, and treats the edges of a cropped or skipped decode as the picture's own edges. Kept
+// farther than that from every edge it made, the region comes out exactly as in a whole decode.
+constexpr uint32_t REGION_MARGIN = 32;
+
+// The rest of run_decode for a region: called within its setjmp frame, it owns no object with a
+// destructor either. The decode covers the region and its margin (libjpeg widens the columns to
+// whole iMCUs); the region's columns are copied out of each row it needs.
+bool run_region_decode(DecodeJob& job) {
+    jpeg_decompress_struct& ci = job.cinfo;
+    const PixelRect r = *job.region;
+    if (r.width == 0 || r.height == 0 || r.x > ci.image_width || r.width > ci.image_width - r.x ||
+        r.y > ci.image_height || r.height > ci.image_height - r.y)
+        fail_with(reinterpret_cast<j_common_ptr>(&ci), "region outside the picture");
+    if (job.cmyk)
+        ci.out_color_space = JCS_CMYK;
+    else
+        ci.out_color_space = job.rgba ? JCS_EXT_RGBA : ci.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+    job.progress.progress_monitor = scan_guard;
+    ci.progress = &job.progress;
+    jpeg_start_decompress(&ci);
+    const uint32_t left = r.x > REGION_MARGIN ? r.x - REGION_MARGIN : 0;
+    const uint32_t right = std::min<uint32_t>(ci.image_width, r.x + r.width + REGION_MARGIN);
+    const uint32_t top = r.y > REGION_MARGIN ? r.y - REGION_MARGIN : 0;
+    JDIMENSION x0 = left, w = right - left;
+    // A crop of the whole width is refused by some versions; it needs none.
+    if (w < ci.output_width) jpeg_crop_scanline(&ci, &x0, &w);
+    else x0 = 0;
+    const uint32_t skip_left = r.x - x0;
+    const int row_channels = job.cmyk ? (job.rgba ? 4 : 3) : ci.output_components;
+    const int decoded_channels = ci.output_components;  // 4 for CMYK rows
+    job.decoded_width = ci.output_width;
+    job.decoded_height = r.height;
+    // Allocations may throw bad_alloc: they happen here, never inside a libjpeg call.
+    job.image.width = r.width;
+    job.image.height = r.height;
+    job.image.channels = static_cast<uint8_t>(row_channels);
+    job.image.pixels.resize(job.image.row_bytes() * r.height);
+    job.cmyk_row.resize(size_t{ci.output_width} * static_cast<size_t>(decoded_channels));
+    if (top > 0 && jpeg_skip_scanlines(&ci, top) != top)
+        fail_with(reinterpret_cast<j_common_ptr>(&ci), "JPEG decoder stalled");
+    for (uint32_t y = top; y < r.y + r.height; ++y) {
+        JSAMPROW row = job.cmyk_row.data();
+        if (jpeg_read_scanlines(&ci, &row, 1) != 1) fail_with(reinterpret_cast<j_common_ptr>(&ci), "JPEG decoder stalled");
+        if (y < r.y) continue;
+        uint8_t* dest = job.image.pixels.data() + size_t{y - r.y} * job.image.row_bytes();
+        const uint8_t* src = job.cmyk_row.data() + size_t{skip_left} * static_cast<size_t>(decoded_channels);
+        if (job.cmyk)
+            cmyk_row_to_rgb(src, dest, r.width, job.adobe, row_channels);
+        else
+            std::memcpy(dest, src, job.image.row_bytes());
+    }
+    // The rows below are never read: the decoder is aborted, not finished.
+    jpeg_abort_decompress(&ci);
     return true;
 }
 
@@ -413,6 +477,8 @@ Result<JpegPicture> decode_jpeg_memory(std::span<const uint8_t> bytes, const Jpe
     job.rgba = options.rgba;
     job.resample_helper = options.resample_helper;
     job.sink = options.sink;
+    job.region = options.region;
+    job.header_only = options.header_only;
     return finish_decode(job);
 }
 
@@ -424,6 +490,8 @@ Result<JpegPicture> decode_jpeg_file(const std::filesystem::path& path, const Jp
     job.rgba = options.rgba;
     job.resample_helper = options.resample_helper;
     job.sink = options.sink;
+    job.region = options.region;
+    job.header_only = options.header_only;
     // Default-initialised: the 64 KiB read buffer needs no zeroing before the first read fills it.
     job.file_source.reset(new FileSource);
     FileSource& src = *job.file_source;

@@ -35,6 +35,12 @@ public:
     virtual void commit_row() = 0;
 };
 
+// A rectangle of pixels: columns [x, x + width), rows [y, y + height).
+struct PixelRect {
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
 struct JpegDecodeOptions {
     // 0: full resolution. Otherwise the result is exactly fit_within(full size, fit_max_side).
     uint32_t fit_max_side = 0;
@@ -47,6 +53,13 @@ struct JpegDecodeOptions {
     bool resample_helper = false;
     // Offered the rows of a full-size, non-RGBA decode (fit_max_side 0, rgba false); ignored otherwise.
     RowSink* sink = nullptr;
+    // Only this rectangle of the stored (not oriented) full-size picture, which must lie inside
+    // it: the rows above it are skipped without inverse DCT, those below are never read, and the
+    // columns outside it are not transformed (libjpeg-turbo's partial decode). With a region,
+    // fit_max_side and sink are ignored.
+    std::optional<PixelRect> region;
+    // Read the headers only: the result has the full size and the orientation, no pixels.
+    bool header_only = false;
 };
 
 struct JpegPicture {

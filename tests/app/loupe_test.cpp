@@ -103,7 +103,7 @@ TEST_F(LoupeFixture, ToggleWidgetsFlipTheOverlays) {
     EXPECT_TRUE(h.app().loupe.show_highlights);
 }
 
-TEST_F(LoupeFixture, WheelZoomsAboutThePointerAndANewPhotoStartsAtFit) {
+TEST_F(LoupeFixture, WheelZoomsAboutThePointerAndANewPhotoStartsAtFitWhenAsked) {
     const auto paths = h.set_photos({"a.jpg", "b.jpg"});
     h.app().select(0);
     h.press(keys::ENTER);
@@ -113,13 +113,15 @@ TEST_F(LoupeFixture, WheelZoomsAboutThePointerAndANewPhotoStartsAtFit) {
     h.wheel(mid, 1.0f);
     EXPECT_NEAR(h.app().loupe.zoom, std::exp(0.005f * WHEEL_POINTS_PER_NOTCH), 1e-4f);
     EXPECT_NEAR(h.app().loupe.pan.x, 0.0f, 1e-3f) << "about the centre: no pan";
+    // The file's size is unknown here (no file): the range is the plain one.
     for (int i = 0; i < 20; ++i) h.wheel(mid, 1.0f);
     EXPECT_FLOAT_EQ(h.app().loupe.zoom, MAX_ZOOM);
-    // The zoom bar says so.
-    EXPECT_TRUE(h.drew("2000%"));
     // A double click goes back to fit.
     h.double_click(mid);
     EXPECT_FLOAT_EQ(h.app().loupe.zoom, 1.0f);
+    // With the display option that keeps the zoom off, another photo starts at fit (kept zoom:
+    // loupe_zoom_test.cpp).
+    h.app().loupe.keep_zoom = false;
     h.wheel(mid, 2.0f);
     h.press(keys::RIGHT);
     EXPECT_FLOAT_EQ(h.app().loupe.zoom, 1.0f) << "another photo starts at fit";

@@ -41,12 +41,17 @@ using L = ImageLimits;
 }  // namespace
 
 ImagePipeline::ImagePipeline(PhotoApp& app, TextureRegistry& textures)
-    : app_(app), textures_(textures), previews_(textures, L::TEXTURE_BUDGET_BYTES), sharpness_(app.services()) {
+    : app_(app),
+      textures_(textures),
+      previews_(textures, L::TEXTURE_BUDGET_BYTES),
+      tiles_(app.services(), textures, previews_),
+      sharpness_(app.services()) {
     renew_preview_channel();
 }
 
 ImagePipeline::~ImagePipeline() {
     detach_decode_queue();
+    tiles_.reset();
     release_thumbnails();
     previews_.clear();
 }
@@ -60,6 +65,7 @@ void ImagePipeline::renew_preview_channel() {
 }
 
 void ImagePipeline::reset() {
+    tiles_.reset();
     release_thumbnails();
     previews_.clear();
     renew_preview_channel();
@@ -92,6 +98,7 @@ void ImagePipeline::drain() {
     if (caches_.thumb_arrived) count_pending_thumbnails();
     drain_previews();
     sharpness_.drain();
+    tiles_.drain();
 }
 
 void ImagePipeline::repaint(Repaint& r) const {
@@ -102,7 +109,7 @@ void ImagePipeline::repaint(Repaint& r) const {
         std::any_of(caches_.preview_pending.begin(), caches_.preview_pending.end(),
                     [this](const std::string& p) { return !caches_.preview_failures.count(p); });
     if (caches_.thumbs_pending_count > 0 || !caches_.thumbs_redecoding.empty() || preview_awaited ||
-        caches_.thumb_arrived) {
+        caches_.thumb_arrived || tiles_.awaiting()) {
         r.kind = Repaint::Kind::Now;
         return;
     }
@@ -297,11 +304,16 @@ void ImagePipeline::submit_preview(const std::string& path, std::shared_ptr<std:
     caches_.preview_pending.insert(path);
     // The job decodes and analyses the preview; a skipped job sends nothing: the frame loop
     // forgot it as pending when it raised the flag.
-    app_.services().run_in_pool([path, skip = std::move(skip), tx = preview_sender_, load = app_.services().load_preview] {
+    // The file's full size comes with its preview (a header read of a file just read), so that
+    // the loupe knows the real scale without a job of its own.
+    app_.services().run_in_pool([path, skip = std::move(skip), tx = preview_sender_, load = app_.services().load_preview,
+                                 probe = tiles_.prober()] {
         if (skip && skip->load()) return;
         PreviewArrival arrival{decode_for_display(path, load), std::nullopt};
         if (arrival.decoded.image.ok()) arrival.analyses = analyse_preview_pixels(arrival.decoded.image.value());
+        const bool decoded = arrival.decoded.image.ok();
         tx.send(std::move(arrival));
+        if (decoded) probe(path);
     });
 }
 
@@ -401,6 +413,15 @@ void ImagePipeline::prefetch_loupe() {
     if (!pos) return;
     const std::string& shown = list[*pos];
     app_.request_exif(shown);
+    // Zoomed in, the neighbours' full sizes (a header read each) are known before a step, so
+    // that the zoom kept while stepping lands at once at the real scale. At fit the loupe asks
+    // for the shown photo's alone, once its preview is here.
+    if (app_.loupe.zoom > MIN_ZOOM + 0.001f) {
+        for (long off : {1L, -1L}) {
+            const long i = static_cast<long>(*pos) + off;
+            if (i >= 0 && i < static_cast<long>(list.size())) tiles_.request_full_size(list[static_cast<size_t>(i)]);
+        }
+    }
     // Decodes queued for photos stepped away from, fast keys included, give way to the new ones.
     drop_far_loupe_prefetches(list, *pos);
     // Skipping quickly through the loupe (key repeat) decodes nothing: the photo must have rested

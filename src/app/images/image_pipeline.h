@@ -3,7 +3,8 @@
 // thumbnails (the decode queue and its results, the window of thumbnails kept as textures around
 // the rows on screen), the previews (their decodes on the pool, the channel they come back on,
 // the texture cache bounded by bytes, the last few previews as pixels, failures and their
-// retries), and the loupe's prefetch of the shown photo and its neighbours.
+// retries), the loupe's prefetch of the shown photo and its neighbours, and the loupe's
+// full-resolution tiles (TileCache, which keeps its textures in the previews' cache).
 //
 // It decides nothing about the catalog: it reads the visible list and the view through PhotoApp's
 // const accessors and asks for EXIF summaries through PhotoApp::request_exif. The texture budget
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "app/images/sharpness_scores.h"
+#include "app/images/tile_cache.h"
 #include "app/state/app_state.h"
 #include "app/state/frame_input.h"
 #include "app/state/image_limits.h"
@@ -120,6 +122,9 @@ public:
     void reset();
     // The cache DevelopRenders shares the texture budget with (given to it at construction).
     TextureCache& shared_previews() { return previews_; }
+    // The loupe's full-resolution tiles and the photos' full sizes (kept in the previews' cache).
+    TileCache& tiles() { return tiles_; }
+    const TileCache& tiles() const { return tiles_; }
 
 private:
     void drain_thumbnails();
@@ -144,6 +149,7 @@ private:
     TextureRegistry& textures_;
     ImageCaches caches_;
     TextureCache previews_;
+    TileCache tiles_;  // after previews_, whose cache holds its textures
     std::shared_ptr<DecodeQueue> decode_queue_;
     Receiver<DecodeResult> thumb_receiver_;
     Sender<PreviewArrival> preview_sender_;

@@ -46,8 +46,9 @@ bool flat_button(const char* id, ImVec2 pos, ImVec2 size, std::string_view label
 
 // The pointer over a picture area that shows `lv` (the area's invisible button is the last item):
 // the wheel zooms about `wheel_pointer` (from the area's centre) or, without one, keeps the pan;
-// a drag pans once zoomed in; a double click goes back to fit.
+// a drag pans once zoomed in; a double click goes back to fit. The zoom stays within 1 and
+// `max_zoom` (the loupe reaches further than MAX_ZOOM when the file has the pixels for it).
 void zoom_and_pan_with_pointer(LoupeView& lv, bool hovered, bool active, bool pressed,
-                               std::optional<Point2> wheel_pointer);
+                               std::optional<Point2> wheel_pointer, float max_zoom = MAX_ZOOM);
 
 }  // namespace tessaron::ui

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "decoder/decoder.h"
+#include "decoder/region_decode.h"
 #include "platform/platform.h"
 #include "work/thread_pool.h"
 
@@ -24,6 +25,8 @@ AppServices AppServices::real() {
     };
     s.load_thumbnail = [](const std::string& path) { return decoder::load_thumbnail(path); };
     s.load_preview = [](const std::string& path) { return decoder::load_preview(path); };
+    s.probe_full_size = [](const std::string& path) { return decoder::probe_full_size(path); };
+    s.load_region = [](const std::string& path, decoder::PixelRect r) { return decoder::decode_photo_region(path, r); };
     s.read_exif = [](const std::string& path) { return read_exif_summary(path); };
     s.run_in_pool = [](std::function<void()> job) { ThreadPool::global().submit(std::move(job)); };
     s.recent_folders_file = platform::recent_folders_path();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "decoder/region_decode.h"
 #include "info/exif_summary.h"
 #include "work/decode_result.h"
 
@@ -23,6 +24,10 @@ struct AppServices {
     DecodeFunction load_thumbnail;
     DecodeFunction load_preview;
     std::function<ExifSummary(const std::string&)> read_exif;
+    // The loupe's real pixels: a photo's upright full-resolution size, and a rectangle of it
+    // (upright RGBA, opaque).
+    std::function<Result<decoder::FullSize>(const std::string&)> probe_full_size;
+    std::function<Result<RgbaImage>(const std::string&, decoder::PixelRect)> load_region;
     // Runs a short job off the GUI thread (the process-wide thread pool).
     std::function<void(std::function<void()>)> run_in_pool;
     // Wakes the frame loop from another thread (the window's empty event); may be empty.

@@ -27,6 +27,7 @@
 #include "develop/clip_maps.h"
 #include "develop/crop_geometry.h"
 #include "develop/histogram.h"
+#include "develop/real_pixels.h"
 #include "develop/recency_list.h"
 #include "develop/render_scheduler.h"
 #include "work/decode_result.h"
@@ -215,6 +216,34 @@ struct LoupeView {
     // The filmstrip's scroll, and the photo it last brought into view.
     float filmstrip_scroll = 0.0f;
     std::string filmstrip_revealed;
+
+    // ---- Real pixels and the zoom kept while stepping ----
+    // Another photo keeps the zoom and the place (the display window's option): the same real
+    // scale, the same image-relative point at the centre. Off: every photo starts at fit.
+    bool keep_zoom = true;
+    // Z asked for fit <-> 1:1 (about the pointer); the loupe resolves it with its geometry.
+    bool toggle_real_size = false;
+    // How `fit_photo` sat in the loupe when last drawn, and in which toolkit frame: a step from
+    // a photo drawn the frame before carries its view to the next one.
+    FitGeometry fit;
+    std::string fit_photo;
+    int fit_frame = -1;
+    // A view carried to a photo whose full size is not known yet: carried again from `view` once
+    // it is, unless the zoom or the pan changed from `applied` meanwhile.
+    struct Carried {
+        ZoomPan view;
+        FitGeometry from;
+        std::optional<ZoomPan> applied;
+    };
+    std::optional<Carried> carried;
+    // The press on the picture was a double click: its release does not zoom in again.
+    bool double_press = false;
+    // What the loupe showed of `photo` last frame (read only; tests and the zoom benchmark): the
+    // real scale (screen pixels per file pixel, 0 when unknown), the full-resolution tiles the
+    // view needs and how many of them were drawn.
+    float shown_real_scale = 0.0f;
+    size_t tiles_wanted = 0;
+    size_t tiles_drawn = 0;
 };
 
 }  // namespace tessaron

@@ -95,6 +95,11 @@ void PhotoApp::handle_key(const KeyPress& k, size_t columns, size_t page_rows) {
             else if (loupe.crop.open) commit_crop();
             else enter_crop();
             break;
+        case keys::Z:
+            // Fit <-> 1:1; the loupe resolves it as it draws, with the picture's geometry.
+            if (mode == ViewMode::Loupe && !loupe.crop.open) loupe.toggle_real_size = true;
+            else acted = false;
+            break;
         case keys::X: toggle_reject(); break;
         case keys::T: toggle_tag(); break;
         case keys::F2: transfers_->settings().show_rename = true; break;

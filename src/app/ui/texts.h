@@ -95,6 +95,7 @@ inline constexpr std::string_view EMPTY_STATE = "Ouvrez un dossier pour commence
 inline constexpr std::string_view NO_MATCHING_PHOTO = "Aucune photo ne correspond aux filtres.";
 inline constexpr std::string_view WINDOW_DISPLAY = "Affichage";
 inline constexpr std::string_view CAPTION_LABEL = "Libellé des vignettes :";
+inline constexpr std::string_view KEEP_ZOOM_OPTION = "Garder le zoom et la position en changeant de photo";
 inline constexpr std::string_view AVAILABLE_VARIABLES = VARIABLES_HELP_TITLE;
 // The template variables' help list comes with the template engine (vars/variable_help.h).
 
@@ -191,6 +192,10 @@ inline constexpr std::string_view LOUPE_TOGGLES[] = {"Flou", "Hautes", "Basses"}
 // Drawn in a corner of the loupe while the photo shows without its adjustments (the before key).
 inline constexpr std::string_view BEFORE_VIEW = "Avant";
 inline constexpr std::string_view ZOOM_PERCENT = "%";
+// The information box's size line: "6000 × 4000 px · 100%" (the file's pixels and the real scale).
+inline constexpr std::string_view INFO_SIZE_TIMES = " × ";
+inline constexpr std::string_view INFO_SIZE_PX = " px";
+inline constexpr std::string_view INFO_SCALE_SEPARATOR = " · ";
 // The crop tool's ratio buttons, "Libre" first (no ratio).
 inline constexpr std::string_view CROP_RATIOS[] = {"Libre", "1:1", "3:2", "2:3", "4:3", "16:9"};
 inline constexpr std::string_view CROP_CLEAR = "Effacer";

@@ -1,5 +1,5 @@
-// The display options window "Affichage": the caption template of the grid's cards and the list
-// of the variables a template may use.
+// The display options window "Affichage": the caption template of the grid's cards, the list
+// of the variables a template may use, and whether the loupe keeps its zoom from photo to photo.
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
@@ -33,6 +33,7 @@ void draw_display_options_window(PhotoApp& app) {
                 text_item(text_size::SMALL, color::SECONDARY, v.text);
             }
         }
+        ImGui::Checkbox(std::string(txt::KEEP_ZOOM_OPTION).c_str(), &app.loupe.keep_zoom);
     }
     ImGui::End();
 }
