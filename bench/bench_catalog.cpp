@@ -299,7 +299,7 @@ int run(const std::vector<std::string>& args) {
                 app.exif().summaries.size());
 
     // Bursts first: the grouping filter needs them.
-    const auto bursts_ms = sample(30, [&] { PhotoAppTestAccess::recompute_bursts(app); });
+    const auto bursts_ms = sample(30, [&] { tessaron::PhotoAppTestAccess::recompute_bursts(app); });
     const auto counts = app.collection_counts();
     // The counters the sidebar draws are kept in step with each change; counting them afresh is
     // what opening a folder costs.
@@ -322,7 +322,7 @@ int run(const std::vector<std::string>& args) {
             f.set(app);
             app.filters.sort_by_rating = by_rating;
             app.select(0);
-            const auto ms = sample(30, [&] { PhotoAppTestAccess::refresh_visible(app); });
+            const auto ms = sample(30, [&] { tessaron::PhotoAppTestAccess::refresh_visible(app); });
             const double med = bench::median(ms);
             worst_refresh = std::max(worst_refresh, med);
             const std::string key = std::string(f.name) + (by_rating ? "/rating" : "/name");
@@ -339,7 +339,7 @@ int run(const std::vector<std::string>& args) {
     clear_filters(app);
     app.filters.sort_by_rating = false;
     tessaron::PhotoAppTestAccess::attach_decode_queue(app, std::make_shared<tessaron::DecodeQueue>(), tessaron::make_channel<tessaron::DecodeResult>().second);
-    const auto queued_ms = sample(30, [&] { PhotoAppTestAccess::refresh_visible(app); });
+    const auto queued_ms = sample(30, [&] { tessaron::PhotoAppTestAccess::refresh_visible(app); });
     std::printf("refresh_visible with %zu thumbnail requests queued again: median %.3f ms (max %.3f): %s\n",
                 app.nav().visible.size(), bench::median(queued_ms), bench::percentile(queued_ms, 100),
                 budget.verdict(bench::median(queued_ms), REFRESH_BUDGET_MS));
@@ -355,13 +355,13 @@ int run(const std::vector<std::string>& args) {
         for (const auto& p : app.folder().photos) tx.send(tessaron::DecodeResult{p, thumb});
         while (app.images().caches().thumb_decoded.size() < app.folder().photos.size()) run_frame(app);
     }
-    PhotoAppTestAccess::refresh_visible(app);
+    tessaron::PhotoAppTestAccess::refresh_visible(app);
 
     // Grid frames, scrolled to the middle, the middle photo selected.
     nlohmann::json frames = nlohmann::json::object();
     for (bool grouped : {false, true}) {
         app.filters.group_bursts = grouped;
-        PhotoAppTestAccess::refresh_visible(app);
+        tessaron::PhotoAppTestAccess::refresh_visible(app);
         app.select(app.nav().visible.size() / 2);
         for (int i = 0; i < 3; ++i) run_frame(app);
         ImGuiWindow* grid = ImGui::FindWindowByName("##central");
@@ -389,7 +389,7 @@ int run(const std::vector<std::string>& args) {
     }
     out["grid_frame"] = frames;
     app.filters.group_bursts = false;
-    PhotoAppTestAccess::refresh_visible(app);
+    tessaron::PhotoAppTestAccess::refresh_visible(app);
 
     // The sidecars on disk. The folder gets an empty file per photo and the catalog's
     // .tessaron.json, no XMP sidecar yet; a second application opens it for real, with the

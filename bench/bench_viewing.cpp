@@ -91,7 +91,7 @@ int run(const std::vector<std::string>& args) {
         s.capture_ms = 1'717'236'000'000 + static_cast<int64_t>(i) * (i >= mid && i < mid + 6 ? 100 : 60'000);
         tessaron::PhotoAppTestAccess::store_exif_summary(app, photos[i], s);
     }
-    PhotoAppTestAccess::recompute_bursts(app);
+    tessaron::PhotoAppTestAccess::recompute_bursts(app);
 
     ImGuiIO& io = ImGui::GetIO();
     auto frame = [&] {
