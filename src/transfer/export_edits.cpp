@@ -36,7 +36,7 @@ unsigned EditingSink::row_scale(uint32_t full_width, uint32_t full_height, uint8
     const decoder::ImageSize want = export_size(full.width(), full.height(), long_side_);
     if (want.width == full.width() && want.height == full.height()) return 8;
     // Only the halvings: libjpeg-turbo's 1/8, 2/8 and 4/8 inverse DCTs are its vectorised ones,
-    // while 3/8, 5/8, 6/8 and 7/8 run in plain C and decode no faster than 8/8.
+    // the others run in plain C (on a 24 MP file 3/8 took as long as 4/8, and 5/8 longer than 8/8).
     for (unsigned m : {1u, 2u, 4u}) {
         // libjpeg's output size at m/8: rounded up.
         const auto scaled = [m](uint32_t side) { return static_cast<uint32_t>((uint64_t{side} * m + 7) / 8); };
