@@ -166,6 +166,7 @@ struct DecodeJob {
     bool cmyk = false;
     bool adobe = false;
     bool streamed = false;  // the rows went to the sink
+    bool sink_scaled = false;  // the sink asked for rows below full size
     std::vector<uint8_t> exif;
 
     DecodeJob() { init_trap(trap); }
@@ -261,6 +262,18 @@ bool run_decode(DecodeJob& job) {
             jpeg_calc_output_dimensions(&ci);
             if (ci.output_width >= target.width && ci.output_height >= target.height) break;
         }
+    } else if (job.sink && !job.rgba) {
+        // The sink may take smaller rows: the picture is shrunk in the DCT domain as it asks.
+        const uint8_t sink_channels = ci.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
+        const unsigned m = std::clamp(
+            job.sink->row_scale(ci.image_width, ci.image_height, sink_channels, stream_orientation(job.exif)), 1u, 8u);
+        if (m < 8) {
+            ci.scale_num = m;
+            ci.scale_denom = 8;
+        }
+        jpeg_calc_output_dimensions(&ci);
+        target = ImageSize{ci.output_width, ci.output_height};
+        job.sink_scaled = m < 8;
     } else {
         jpeg_calc_output_dimensions(&ci);
     }
@@ -288,6 +301,7 @@ bool run_decode(DecodeJob& job) {
     // Allocations may throw bad_alloc: they happen here, never inside a libjpeg call.
     job.streamed = job.sink && !resample && !job.rgba && job.fit_max_side == 0 &&
                    job.sink->begin(width, height, static_cast<uint8_t>(row_channels), stream_orientation(job.exif));
+    if (job.sink_scaled && !job.streamed) fail_with(reinterpret_cast<j_common_ptr>(&ci), "the row sink declined the reduced rows it asked for");
     if (job.streamed) {
         // The sink holds the rows.
     } else if (resample) {

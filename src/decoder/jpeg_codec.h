@@ -30,6 +30,14 @@ public:
     // Called once the picture's size and row form (1 grey or 3 RGB channels) and the stream's own
     // EXIF orientation are known. False declines: the decode then fills a picture as usual.
     virtual bool begin(uint32_t width, uint32_t height, uint8_t channels, std::optional<Orientation> orientation) = 0;
+    // Asked first, with the full size, the row form and the orientation begin() will be told of:
+    // the DCT scale in eighths (1 to 8) the rows may come at. Below 8 the decoder shrinks the
+    // picture in the DCT domain, which is much faster than decoding it whole, and begin() gets
+    // the smaller size; it must then take the rows (a decline fails the decode).
+    virtual unsigned row_scale(uint32_t /*full_width*/, uint32_t /*full_height*/, uint8_t /*channels*/,
+                               std::optional<Orientation> /*orientation*/) {
+        return 8;
+    }
     // Where the next row goes (width × channels bytes), then commit_row() once it is written.
     virtual uint8_t* next_row() = 0;
     virtual void commit_row() = 0;

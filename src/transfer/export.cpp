@@ -25,12 +25,13 @@ decoder::ImageSize export_size(uint32_t width, uint32_t height, uint32_t long_si
 
 // The photo decoded, brought to size and encoded. A JPEG file that is upright as stored streams
 // its rows through an ExportSink (behind an EditingSink when edits apply); anything else is
-// decoded whole first. Both give the same bytes.
+// decoded whole first. Both give the same bytes, except that a reduced export with edits streams
+// from a smaller DCT scale (export_edits.h) where the whole picture is adjusted at full size.
 Result<std::string> encode_export_pixels(const fs::path& photo, uint32_t long_side, int quality,
                                          const std::optional<ExportEdits>& edits) {
     ExportSink sink(long_side, quality);
     if (edits) {
-        EditingSink editing(sink, edits->adjustments, edits->crop);
+        EditingSink editing(sink, edits->adjustments, edits->crop, long_side);
         auto decoded = decoder::decode_photo_rows(photo, editing);
         if (!decoded) return make_error(decoded.error());
         if (*decoded) {
@@ -58,6 +59,21 @@ Result<std::string> encode_export_pixels(const fs::path& photo, uint32_t long_si
     return encode_export_jpeg(image, quality);
 }
 
+std::string export_file_name(const fs::path& path, const std::string& name_template, uint64_t position,
+                             const std::optional<ExifSummary>& summary, uint8_t stars) {
+    std::string stem;
+    if (is_valid_utf8(path.filename().string())) {
+        TemplateContext context;
+        context.path = path;
+        context.summary = summary;
+        context.seq = sequence_number(1, position);
+        context.stars = stars;
+        stem = sanitize_file_name(expand_template(name_template, context));
+    }
+    if (stem.empty()) stem = "photo";
+    return stem + ".jpg";
+}
+
 Result<fs::path> export_item(const fs::path& photo, const TransferJob& job, const platform::FileOps& ops) {
     return export_item(TransferItem{photo, {}, {}, {}}, job, 0, ops);
 }
@@ -71,20 +87,12 @@ Result<fs::path> export_item(const TransferItem& item, const TransferJob& job, u
     if (!pixels) return make_error(pixels.error());
     const auto encoded = with_metadata(*pixels, exif_for_export(read_exif_segment(photo), job.include_gps), item.meta);
 
-    const std::string file_name = photo.filename().string();
-    std::string stem;
-    if (is_valid_utf8(file_name)) {
-        TemplateContext context;
-        context.path = photo;
-        if (job.name_template != "{filename}") context.summary = read_exif_summary(photo.string());
-        context.seq = sequence_number(1, position);
-        context.stars = item.meta.stars;
-        stem = sanitize_file_name(expand_template(job.name_template, context));
-    }
-    if (stem.empty()) stem = "photo";
+    std::optional<ExifSummary> summary;
+    if (job.name_template != "{filename}") summary = read_exif_summary(photo.string());
+    const std::string name = export_file_name(photo, job.name_template, position, summary, item.meta.stars);
     // The whole file is written under a hidden name and renamed into place without replacing:
     // a crash or a full disk never leaves a truncated picture under the final name.
-    return place_unique(job.destination, stem + ".jpg",
+    return place_unique(job.destination, name,
                         [&](const fs::path& candidate) { return ops.write_new(candidate, encoded); });
 }
 

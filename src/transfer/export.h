@@ -12,6 +12,7 @@
 #include "common/result.h"
 #include "decoder/decoded_image.h"
 #include "decoder/resample.h"
+#include "info/exif_summary.h"
 #include "platform/platform.h"
 #include "transfer/transfer_job.h"
 
@@ -35,6 +36,13 @@ Result<std::string> encode_export_jpeg_rows(uint32_t width, uint32_t height, int
 // The exported size: unchanged when long_side is 0 or the image fits, else the longer side
 // brought to long_side with the ratio kept (nearest integer, at least 1).
 decoder::ImageSize export_size(uint32_t width, uint32_t height, uint32_t long_side);
+
+// The exported file's name for the photo at `path`: `name_template` expanded (with `summary` for
+// the EXIF variables, `position` for {seq}, `stars`), made usable as a file name, ".jpg" added;
+// "photo.jpg" when the result is empty or the file name is not UTF-8. The cleaning removes every
+// path separator and leading dot, so the name never leads out of the destination folder.
+std::string export_file_name(const fs::path& path, const std::string& name_template, uint64_t position,
+                             const std::optional<ExifSummary>& summary, uint8_t stars);
 
 // Exports `item` into job.destination as "<name>.jpg", the name from job.name_template ("photo"
 // when it comes out empty), with the next free number when taken. `position` is the item's place

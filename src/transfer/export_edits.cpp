@@ -6,6 +6,7 @@
 
 #include "develop/adjustments.h"
 #include "develop/crop_geometry.h"
+#include "transfer/export.h"
 
 namespace tessaron {
 
@@ -23,13 +24,36 @@ PixelRect crop_pixels(const CropRect& crop, uint32_t width, uint32_t height) {
     return r;
 }
 
-EditingSink::EditingSink(decoder::RowSink& next, const AdjustParams& params, const CropRect& crop)
-    : next_(next), params_(params), crop_(crop), adjust_(!params.is_zero()) {}
+EditingSink::EditingSink(ExportSink& next, const AdjustParams& params, const CropRect& crop, uint32_t long_side)
+    : next_(next), params_(params), crop_(crop), long_side_(long_side), adjust_(!params.is_zero()) {}
+
+unsigned EditingSink::row_scale(uint32_t full_width, uint32_t full_height, uint8_t channels,
+                                std::optional<decoder::Orientation> orientation) {
+    output_size_.reset();
+    // The same pictures begin() declines are decoded at full size, whole.
+    if (long_side_ == 0 || channels != 3 || (orientation && *orientation != decoder::Orientation::Normal)) return 8;
+    const PixelRect full = crop_pixels(crop_, full_width, full_height);
+    const decoder::ImageSize want = export_size(full.width(), full.height(), long_side_);
+    if (want.width == full.width() && want.height == full.height()) return 8;
+    // Only the halvings: libjpeg-turbo's 1/8, 2/8 and 4/8 inverse DCTs are its vectorised ones,
+    // the others run in plain C (on a 24 MP file 3/8 took as long as 4/8, and 5/8 longer than 8/8).
+    for (unsigned m : {1u, 2u, 4u}) {
+        // libjpeg's output size at m/8: rounded up.
+        const auto scaled = [m](uint32_t side) { return static_cast<uint32_t>((uint64_t{side} * m + 7) / 8); };
+        const PixelRect r = crop_pixels(crop_, scaled(full_width), scaled(full_height));
+        if (r.width() >= want.width && r.height() >= want.height) {
+            output_size_ = want;
+            return m;
+        }
+    }
+    return 8;
+}
 
 bool EditingSink::begin(uint32_t width, uint32_t height, uint8_t channels,
                         std::optional<decoder::Orientation> orientation) {
     if (channels != 3 || (orientation && *orientation != decoder::Orientation::Normal)) return false;
     rect_ = crop_pixels(crop_, width, height);
+    if (output_size_) next_.set_output_size(*output_size_);
     if (!next_.begin(rect_.width(), rect_.height(), 3, decoder::Orientation::Normal)) return false;
     width_ = width;
     input_.assign(size_t{width} * 3, 0);

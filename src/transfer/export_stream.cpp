@@ -75,7 +75,7 @@ void ExportSink::stop_encoder() {
 bool ExportSink::begin(uint32_t width, uint32_t height, uint8_t channels,
                        std::optional<decoder::Orientation> orientation) {
     if (channels != 3 || (orientation && *orientation != decoder::Orientation::Normal)) return false;
-    const decoder::ImageSize size = export_size(width, height, long_side_);
+    const decoder::ImageSize size = output_size_ ? *output_size_ : export_size(width, height, long_side_);
     if (size.width != width || size.height != height) {
         resampler_ = std::make_unique<decoder::RowResampler>(width, height, 3, size.width, size.height,
                                                              decoder::ResampleFilter::Lanczos3, false, true);

@@ -59,6 +59,10 @@ public:
     ExportSink(const ExportSink&) = delete;
     ExportSink& operator=(const ExportSink&) = delete;
 
+    // The exported size, in place of the one long_side gives for the picture begin() gets: a
+    // picture decoded at a reduced DCT scale still comes out at the size of the full-size one.
+    void set_output_size(decoder::ImageSize size) { output_size_ = size; }
+
     // Takes upright RGB pictures only; a turned or grey one goes the whole-picture way.
     bool begin(uint32_t width, uint32_t height, uint8_t channels,
                std::optional<decoder::Orientation> orientation) override;
@@ -73,6 +77,7 @@ private:
 
     uint32_t long_side_;
     int quality_;
+    std::optional<decoder::ImageSize> output_size_;
     std::unique_ptr<RowQueue> queue_;                   // original size
     std::thread encoder_;
     Result<std::string> encoded_ = make_error("");

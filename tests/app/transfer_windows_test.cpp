@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -20,6 +21,8 @@
 #include "harness.h"
 #include "testkit.h"
 #include "decoder/decoder.h"
+#include "exif/exif_reader.h"
+#include "photo_app_test_access.h"
 #include "transfer/folder_checks.h"
 
 using namespace harness;
@@ -330,6 +333,81 @@ TEST(TransferWindows, ExportWritesSmallJpegs) {
         EXPECT_LE(std::max(decoded.value().width, decoded.value().height), 512u) << n;
     }
     EXPECT_FALSE(fs::exists(f.dest / ".tessaron.json"));
+}
+
+// The mean of each channel over a region of a picture (x0, y0 and the size in pixels).
+std::array<double, 3> channel_means(const decoder::DecodedImage& image, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
+    std::array<double, 3> sum{};
+    for (uint32_t y = y0; y < y0 + h; ++y)
+        for (uint32_t x = x0; x < x0 + w; ++x)
+            for (int c = 0; c < 3; ++c) sum[c] += image.pixels[(size_t{y} * image.width + x) * image.channels + c];
+    for (double& v : sum) v /= double(w) * h;
+    return sum;
+}
+
+bool has_gps_directory(const fs::path& file) {
+    const auto bytes = testkit::read_file(file);
+    const auto exif = tessaron::exif::parse_exif(bytes);
+    return exif && exif->find(tessaron::exif::Ifd::Ifd0, 0x8825) != nullptr;
+}
+
+// The export window's choices reach the job: checked at first, "Appliquer les réglages et le
+// recadrage" exports the photo as the loupe shows it, cropped and brightened (the catalog's values,
+// not yet on disk); unchecked, the original pixels, which the grey note then says. The GPS box is
+// off at first and keeps the position once checked. The name template's preview shows the name
+// the file gets.
+TEST(TransferWindows, ExportCarriesEachPhotosEditsUnlessTheBoxIsUnchecked) {
+    TESSARON_REQUIRE_SAMPLES();
+    Fixture f({"DSCN0010.jpg"});  // 640 × 480, with a GPS position
+    const std::string photo = f.path_of("DSCN0010.jpg");
+    AdjustParams brighter;
+    brighter.brightness = 1.0f;
+    f.h.app().set_adjustments(photo, brighter);
+    PhotoAppTestAccess::set_crop(f.h.app(), photo, CropRect{0.5f, 0.25f, 1.0f, 0.75f});  // the right half's middle
+    TransferSettings& s = f.h.app().transfers().settings();
+    EXPECT_TRUE(s.export_apply_edits);
+    EXPECT_FALSE(s.export_include_gps);
+    EXPECT_EQ(s.export_name_template, "{filename}");
+    s.export_name_template = "web_{filename}";
+    s.show_export = true;
+    f.choose_folder();
+    f.h.frame();
+    EXPECT_TRUE(f.h.drew(std::string(txt::EXPORT_APPLY_EDITS)));
+    EXPECT_TRUE(f.h.drew(std::string(txt::EXPORT_INCLUDE_GPS)));
+    EXPECT_TRUE(f.h.drew("web_DSCN0010.jpg")) << "the name preview";
+    EXPECT_FALSE(f.h.drew(std::string(txt::EXPORT_NOTE))) << "the edits are applied: no original-pixels note";
+    f.h.click(centre_of(photos_text(txt::ACTION_EXPORT, 1)));
+    ASSERT_TRUE(f.run_job());
+
+    const auto source = decoder::decode_photo(photo, true);
+    ASSERT_TRUE(source.ok());
+    const auto edited = decoder::decode_photo(f.dest / "web_DSCN0010.jpg", true);
+    ASSERT_TRUE(edited.ok());
+    ASSERT_EQ(edited->width, 320u);
+    ASSERT_EQ(edited->height, 240u);
+    const auto crop_before = channel_means(*source, 320, 120, 320, 240);
+    const auto crop_after = channel_means(*edited, 0, 0, 320, 240);
+    for (int c = 0; c < 3; ++c) EXPECT_GT(crop_after[c], crop_before[c] + 20) << "channel " << c << " brightened";
+    EXPECT_FALSE(has_gps_directory(f.dest / "web_DSCN0010.jpg"));
+
+    // Unchecked (and the GPS box checked): the whole, unadjusted picture.
+    f.h.click(centre_of(txt::EXPORT_APPLY_EDITS));
+    f.h.frame();
+    f.h.click(centre_of(txt::EXPORT_INCLUDE_GPS));
+    f.h.frame();
+    EXPECT_FALSE(s.export_apply_edits);
+    EXPECT_TRUE(s.export_include_gps);
+    EXPECT_TRUE(f.h.drew(std::string(txt::EXPORT_NOTE)));
+    f.h.click(centre_of(photos_text(txt::ACTION_EXPORT, 1)));
+    ASSERT_TRUE(f.run_job());
+    const auto plain = decoder::decode_photo(f.dest / "web_DSCN0010 (1).jpg", true);
+    ASSERT_TRUE(plain.ok());
+    ASSERT_EQ(plain->width, 640u);
+    ASSERT_EQ(plain->height, 480u);
+    const auto whole_before = channel_means(*source, 0, 0, 640, 480);
+    const auto whole_after = channel_means(*plain, 0, 0, 640, 480);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(whole_after[c], whole_before[c], 1.5) << "channel " << c;
+    EXPECT_TRUE(has_gps_directory(f.dest / "web_DSCN0010 (1).jpg"));
 }
 
 // Closing the window while a move runs: the job is cancelled and waited for, and every photo is

@@ -118,10 +118,10 @@ shot copied
 click_at 1265 21           # the header's "Exporter en JPEG…"
 shot export_window
 pick "$work/export"
-click_at 522 353           # "Photo courante"
-click_at 544 377           # "Dossier cible…"
+click_at 522 304           # "Photo courante"
+click_at 544 327           # "Dossier cible…"
 sleep 1.5                  # the picker answers from its own process, a few frames later
-click_at 590 522           # "Exporter 1 photo(s)", at the default "2048"
+click_at 589 570           # "Exporter 1 photo(s)", at the default "2048"
 wait_for "nothing was exported" test -f "$work/export/client_02.jpg"
 sleep 1
 shot exported

@@ -251,9 +251,10 @@ TEST_F(ExportItem, JobGoesOnAfterAnUndecodableFile) {
     EXPECT_FALSE(fs::exists(dst / ".tessaron.json")) << "no records for exported files";
 }
 
-// An upright JPEG file is exported as its rows come from the decoder (encoded on a second thread,
-// or resampled there); a turned one is decoded whole and turned first. Either way the file is byte
-// for byte what decoding whole, resizing and encoding give.
+// The original pixels (the edits box unchecked): an upright JPEG file is exported as its rows come
+// from the decoder (encoded on a second thread, or resampled there); a turned one is decoded whole
+// and turned first. Either way the file is byte for byte what decoding whole, resizing and
+// encoding give.
 TEST_F(ExportItem, StreamedExportWritesTheWholePictureBytes) {
     struct Case {
         const char* sample;
@@ -270,7 +271,9 @@ TEST_F(ExportItem, StreamedExportWritesTheWholePictureBytes) {
         const std::string what = std::string(c.sample) + " at " + std::to_string(c.long_side);
         const fs::path photo = src / c.sample;
         test::copy_sample(photo, c.sample);
-        auto written = export_item(photo, job(c.long_side, 90));
+        TransferJob j = job(c.long_side, 90);
+        j.apply_edits = false;
+        auto written = export_item(photo, j);
         ASSERT_TRUE(written.ok()) << what << ": " << written.error();
 
         auto whole = decoder::decode_photo(photo, true);
@@ -397,7 +400,10 @@ TEST_F(ExportItem, AppliesCropAndAdjustmentsAndCarriesTheMetadata) {
         bool gps;
         uint32_t width, height;
     };
-    for (const Case& c : {Case{0, false, 384, 336}, Case{200, true, 200, 175}}) {
+    // 360 px is reached from the full-size crop (a reduced decode would not cover it), so the
+    // comparison with the full-size render stays exact up to the encoding; the reduced decode is
+    // compared in ReducedEditedExportMatchesTheFullSizeRender.
+    for (const Case& c : {Case{0, false, 384, 336}, Case{360, true, 360, 315}}) {
         SCOPED_TRACE(c.long_side);
         TransferJob j = job(c.long_side, 95);
         j.include_gps = c.gps;
@@ -437,6 +443,80 @@ TEST_F(ExportItem, AppliesCropAndAdjustmentsAndCarriesTheMetadata) {
         EXPECT_EQ(tag(tags, "IPTC:Country-PrimaryLocationName"), "France");
         EXPECT_EQ(tag(tags, "XMP-xmp:Rating"), "4");
         EXPECT_EQ(tag(tags, "XMP-xmp:Label"), "Red");
+        fs::remove(*written);
+    }
+}
+
+// A reduced export with edits asks the decoder for the smallest DCT halving (1/8, 1/4, 1/2) whose
+// crop still covers the exported size (libjpeg's scaled sides are rounded up), and full size
+// whenever none does, the rows would be declined or nothing is reduced.
+TEST(ExportEdits, ReducedDecodeScale) {
+    struct Case {
+        const char* what;
+        uint32_t width, height;
+        CropRect crop;
+        uint32_t long_side;
+        uint8_t channels;
+        std::optional<decoder::Orientation> orientation;
+        unsigned scale;
+    };
+    const CropRect none{};
+    const Case cases[] = {
+        // 5400 × 3200 cropped, 2048 × 1214 wanted: 2/8 gives 1350 wide, 4/8 gives 2700.
+        {"24 MP cropped to 2048", 6000, 4000, {0.05f, 0.1f, 0.95f, 0.9f}, 2048, 3, decoder::Orientation::Normal, 4},
+        {"24 MP whole to 1500", 6000, 4000, none, 1500, 3, std::nullopt, 2},
+        {"24 MP whole to 750", 6000, 4000, none, 750, 3, std::nullopt, 1},
+        // 1959 × 1713 cropped: 4/8 keeps 979 × 857, enough for 900 × 787 but not for 1024 × 895.
+        {"8 MP cropped to 900", 3264, 2448, {0.1f, 0.2f, 0.7f, 0.9f}, 900, 3, decoder::Orientation::Normal, 4},
+        {"8 MP cropped to 1024", 3264, 2448, {0.1f, 0.2f, 0.7f, 0.9f}, 1024, 3, decoder::Orientation::Normal, 8},
+        {"a tall crop is judged on its height", 6000, 4000, {0.4f, 0.0f, 0.6f, 1.0f}, 1000, 3, std::nullopt, 2},
+        {"the original size", 6000, 4000, none, 0, 3, std::nullopt, 8},
+        {"the crop already fits", 6000, 4000, {0.0f, 0.0f, 0.3f, 0.3f}, 2048, 3, std::nullopt, 8},
+        {"turned upright later", 6000, 4000, none, 2048, 3, decoder::Orientation::Rotate90, 8},
+        {"grey rows", 6000, 4000, none, 2048, 1, std::nullopt, 8},
+    };
+    for (const Case& c : cases) {
+        ExportSink sink(c.long_side, 85);
+        EditingSink editing(sink, AdjustParams{}, c.crop, c.long_side);
+        EXPECT_EQ(editing.row_scale(c.width, c.height, c.channels, c.orientation), c.scale) << c.what;
+    }
+}
+
+// The reduced export with edits, decoded at a smaller DCT scale and adjusted there, against the
+// full-size path: the crop adjusted at full size, then brought to the same size. The same size to
+// the pixel, and the same picture up to the resampling.
+TEST_F(ExportItem, ReducedEditedExportMatchesTheFullSizeRender) {
+    const fs::path photo = src / "IMG_8MP.JPG";
+    test::copy_sample(photo, "jolla_8mp.jpg");  // 3264 × 2448
+    struct Case {
+        CropRect crop;
+        uint32_t long_side;
+        AdjustParams adjustments;
+    };
+    for (const Case& c : {Case{{0.1f, 0.2f, 0.7f, 0.9f}, 900, five_adjustments()},
+                          Case{{0.0f, 0.0f, 1.0f, 1.0f}, 1600, five_adjustments()},
+                          Case{{0.33f, 0.05f, 0.71f, 0.97f}, 700, five_adjustments()},
+                          Case{{0.0f, 0.0f, 1.0f, 1.0f}, 1600, AdjustParams{}}}) {  // nothing to apply
+        SCOPED_TRACE(c.long_side);
+        const TransferItem item{photo, {}, c.adjustments, c.crop};
+        {
+            ExportSink sink(c.long_side, 85);
+            EditingSink editing(sink, item.adjustments, c.crop, c.long_side);
+            ASSERT_LT(editing.row_scale(3264, 2448, 3, decoder::Orientation::Normal), 8u) << "the reduced decode is taken";
+        }
+        auto written = export_item(item, job(c.long_side, 95));
+        ASSERT_TRUE(written.ok()) << written.error();
+        const auto full = rendered(photo, item.adjustments, c.crop);
+        const auto size = export_size(full.width, full.height, c.long_side);
+        const auto back = rgb_of(*written);
+        ASSERT_EQ(back.width, size.width);
+        ASSERT_EQ(back.height, size.height);
+        const auto want = decoder::resize(full, size.width, size.height, decoder::ResampleFilter::Lanczos3);
+        EXPECT_GT(psnr(back, want), 38.0);
+        // Mean brightness within a level: no shift from adjusting the smaller picture.
+        double sum_back = 0, sum_want = 0;
+        for (size_t i = 0; i < back.pixels.size(); ++i) sum_back += back.pixels[i], sum_want += want.pixels[i];
+        EXPECT_NEAR(sum_back / double(back.pixels.size()), sum_want / double(want.pixels.size()), 1.0);
         fs::remove(*written);
     }
 }

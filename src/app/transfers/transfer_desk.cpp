@@ -97,8 +97,21 @@ void TransferDesk::start_export() {
     TransferJob job;
     job.kind = TransferKind::Export;
     job.items = items_of(targets, app_.edits().metas);
+    // Each item carries its photo's develop values and crop as the catalog holds them now (the
+    // loupe's picture), whether or not they have reached the sidecar yet.
+    if (settings_.export_apply_edits) {
+        const CropMap& crops = app_.edits().crops;
+        for (TransferItem& item : job.items) {
+            const std::string path = item.path.string();
+            item.adjustments = app_.adjustments_of(path);
+            if (auto it = crops.find(path); it != crops.end()) item.crop = it->second;
+        }
+    }
     job.destination = *settings_.export_destination;
     job.include_xmp = false;
+    job.apply_edits = settings_.export_apply_edits;
+    job.include_gps = settings_.export_include_gps;
+    job.name_template = settings_.export_name_template;
     job.long_side = settings_.export_long_side;
     job.quality = static_cast<uint8_t>(std::clamp(settings_.export_quality, 50, 100));
     start_transfer_job(std::move(job), /*save_first=*/false);

@@ -31,6 +31,11 @@ struct TransferSettings {
     std::optional<std::string> export_destination;
     uint32_t export_long_side = 2048;  // 0: the size as decoded
     int export_quality = 85;           // 50 to 100
+    // "Appliquer les réglages et le recadrage": each photo's crop and adjustments go into its
+    // pixels; off, the original pixels are written.
+    bool export_apply_edits = true;
+    bool export_include_gps = false;  // "Inclure la position GPS"
+    std::string export_name_template = "{filename}";
     // Batch rename.
     std::string rename_template = "{date}_{seq:4}";
     uint32_t rename_start = 1;

@@ -12,7 +12,7 @@ void draw_copy_move_window(PhotoApp& app);
 void draw_export_window(PhotoApp& app);
 void draw_rename_window(PhotoApp& app);
 void draw_ingest_window(PhotoApp& app);
-// The collapsible "Variables disponibles" block of the template fields (rename and ingest).
+// The collapsible "Variables disponibles" block of the template fields (rename, ingest, export).
 void draw_variables_help();
 
 }  // namespace tessaron::ui

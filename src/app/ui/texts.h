@@ -244,6 +244,10 @@ inline constexpr std::string_view LONG_SIDE_ORIGINAL = "Origine";
 inline constexpr std::string_view LONG_SIDES[] = {"2048", "1024", "512"};
 inline constexpr std::string_view QUALITY = "Qualité :";
 inline constexpr std::string_view EXPORT_NOTE = "Exporte les pixels d'origine (corrections non appliquées).";
+inline constexpr std::string_view EXPORT_APPLY_EDITS = "Appliquer les réglages et le recadrage";
+inline constexpr std::string_view EXPORT_INCLUDE_GPS = "Inclure la position GPS";
+// The export's file name template, with the name the first target photo gets (after RENAME_ARROW).
+inline constexpr std::string_view EXPORT_NAME = "Nom :";
 inline constexpr std::string_view RENAME_TEMPLATE = "Motif :";
 inline constexpr std::string_view SEQ_START = "Début seq :";
 inline constexpr std::string_view EMPTY_NAME = "(nom vide)";
