@@ -5,7 +5,8 @@
 //   z_to_pixels_ms: from the frame that takes Z to the first frame drawing every full-resolution
 //     tile of the view (the region decode of what is on screen);
 //   step_at_1to1_ms: from the frame that takes Right at 1:1 to the first frame drawing every tile
-//     of the next photo's view at the real scale kept.
+//     of the next photo's view at the real scale kept;
+//   sharpness_ms: the burst ranking's score of the first file's loupe preview, on one thread.
 // Beside them, in the same run: djpeg of the whole file (-scale 1/1) and, for the region the
 // loupe decoded, jpegtran -crop then djpeg of the cropped file (the command-line way to the same
 // pixels). Files whose EXIF orientation turns them are measured too, but the reference region is
@@ -31,6 +32,7 @@
 #include "app/photo_app.h"
 #include "app/ui/layout.h"
 #include "bench.h"
+#include "bench_sharpness_part.h"
 #include "develop/real_pixels.h"
 #include "headless_context.h"
 
@@ -211,6 +213,9 @@ int run(const std::vector<std::string>& args) {
     print_series("step at 1:1 to pixels", step_ms);
     print_series("djpeg whole file", whole_ms);
     print_series("jpegtran+djpeg region", region_ms);
+    // The burst ranking's score on the first file's loupe preview (one pool job per preview).
+    const bench::SharpnessTiming sharpness = bench::measure_sharpness(fs::path(args.front()));
+    bench::print_sharpness(sharpness);
     const double z = bench::median(z_ms), step = bench::median(step_ms), whole = bench::median(whole_ms);
     std::printf("targets: Z to pixels <= 150 ms (%s) and <= 0.5 x whole decode = %.1f ms (%s); step at 1:1 <= 200 ms (%s)\n",
                 z <= 150 ? "met" : "MISSED", whole / 2, z <= whole / 2 ? "met" : "MISSED", step <= 200 ? "met" : "MISSED");
@@ -218,8 +223,8 @@ int run(const std::vector<std::string>& args) {
                           {"step_at_1to1_ms", step},
                           {"whole_decode_ms", whole},
                           {"region_decode_ms", bench::median(region_ms)},
-                          // Filled by the sharpness scoring's measure once it joins this command.
-                          {"sharpness_ms", nullptr}};
+                          {"sharpness_ms", sharpness.error.empty() ? nlohmann::json(sharpness.sharpness_ms)
+                                                                   : nlohmann::json(nullptr)}};
     std::printf("%s\n", out.dump().c_str());
     return 0;
 }

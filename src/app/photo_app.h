@@ -76,16 +76,11 @@ public:
     void select(size_t visible_index);
     // Moves the selection (or the burst position, or the compared photo) by `step`, wrapping.
     void step(long step);
-    // The same without wrapping: stops at the first or the last photo (PageUp, PageDown).
-    void step_within(long step);
     void set_view(ViewMode mode);
     void open_loupe();
     void leave_loupe();
     // Opens the loupe on the visible photo at `visible_index`, with its burst when it has one.
     void open_burst(size_t visible_index);
-    // B: the loupe on the current photo's burst, at that photo (the loupe alone without a burst).
-    void open_current_burst();
-    void close_burst();
     void toggle_compare();
     void leave_compare();
     // The photo menu's "⊞ Comparer la rafale": `path` becomes the selection (cleared when hidden),
@@ -138,13 +133,8 @@ public:
     InspectorState inspector;
 
     // ---- Loupe, crop tool and comparison ----
-    // The comparison view's Left and Right: moves the compared photo by `by`, wrapping, and keeps
-    // it inside the slots shown.
-    void compare_step(long by);
-    // A slot clicked: its photo becomes the current one. P: the current photo pinned as the
-    // reference in the first slot, or the pin taken off.
+    // A slot clicked: its photo becomes the current one.
     void compare_pick(size_t list_index);
-    void toggle_compare_pin();
     // A filmstrip item of the open burst clicked: the burst position moves there, and the
     // selection to that photo when it is visible.
     void select_burst_position(size_t pos);
@@ -152,8 +142,6 @@ public:
     // moves to the next burst's first photo. Nothing happens without an open burst, or when the
     // current photo is not one of its photos.
     void keep_current_photo();
-    // S: to the sharpest frame of the current photo's burst, once every frame has its score.
-    void jump_to_sharpest();
     // The comparison's order: sharpest first, or back to the order it was opened in.
     void order_compare_by_sharpness(bool on);
     // The loupe's zoom, pan, overlay toggles and crop tool; the panels write it directly, except
@@ -198,8 +186,15 @@ private:
     // The visible list rebuilt from the filters and the catalog; the bursts found again.
     void refresh_visible();
     void recompute_bursts();
-    // To the first or the last photo (Home, End).
+    // The keys' own transitions (photo_app_navigation.cpp): PageUp/PageDown, Home/End, Left/Right
+    // in the comparison, B (the current photo's burst), P (pin or unpin), S (the sharpest frame).
+    void step_within(long step);
     void step_to_end(bool last);
+    void compare_step(long by);
+    void open_current_burst();
+    void close_burst();
+    void toggle_compare_pin();
+    void jump_to_sharpest();
     // Stores the crop of one photo (none, or the full frame: no crop) and marks its XMP sidecar.
     void set_crop(const std::string& path, std::optional<CropRect> crop);
 
@@ -215,11 +210,9 @@ private:
     void maybe_recompute_bursts();
     void handle_keys(const FrameInput& input);
     void handle_key(const KeyPress& key, size_t grid_columns, size_t grid_page_rows);
-    // After the visible list was rebuilt: `kept` (the photo current before) stays selected while
-    // shown; otherwise the photo that took the selected one's place is selected.
+    // The visible list built anew, then `kept` (the photo current before) reselected while shown,
+    // else the photo that took its place; one photo leaving the list; a folder's start.
     void reselect_after_refresh(const std::optional<std::string>& kept);
-    // The visible list built anew (the old one kept for reselect_after_refresh); one photo
-    // leaving it, the selection moving to the photo that took its place; a folder's start.
     void rebuild_visible_list();
     void drop_from_visible(const std::string& path);
     void reset_navigation();
@@ -231,12 +224,10 @@ private:
     Repaint schedule_repaint() const;
     void draw_panels();
     void draw_windows();
-
     void stop_background_work();
     void reset_folder_state();
-    // The one way a record changes (photo_app_edits.cpp): `change` edits it (created when
-    // missing), the counters follow, the change is marked once. Returns the record as it was,
-    // for refresh_after_edit (one photo) or one refresh_visible (a batch).
+    // The one way a record changes (photo_app_edits.cpp): edited (created when missing), counted,
+    // marked once; returns the record as it was, for refresh_after_edit or refresh_visible.
     ImageMeta edit_record(const std::string& path, const std::function<void(ImageMeta&)>& change);
     void refresh_after_edit(const std::string& path, const ImageMeta& before);
     // Marks one photo's record, develop values or crop as changed for the sidecar writer (one
@@ -290,25 +281,18 @@ private:
     // ---- Transfers (app/transfers/, state/photo_app_transfers.cpp) ----
     // What the transfers hand back; only TransferDesk calls these.
     friend class TransferDesk;
-    // Every decision made so far, held slider edits included, goes to the writer thread now: a
-    // job or a rename is about to take the sidecars on disk.
+    // Every decision so far, held slider edits included, to the writer before a job or a rename.
     void hand_over_changes();
-    // A job's report: the photos a move took out of the open folder leave the catalog, the
-    // counters, the visible list and the writer; the sidecars the job changed are read again by
-    // the writer; the open folder's move journals go once those records are written. What is
-    // not of the open folder is left alone.
+    // A job's report: photos moved out of the open folder leave it, changed sidecars are read
+    // again, the move journals go once those records are written (photo_app_transfers.cpp).
     void take_moved_photos(const std::vector<std::string>& moved, const std::vector<std::string>& sidecars,
                            const std::vector<std::string>& journals);
-    // A batch rename's result: records, caches and the photo list follow each photo to where it
-    // really is (the current photo stays selected under its new name), then the changes held
-    // back during the rename go to the writer.
+    // A rename's result: everything follows each photo to its new name, then the held changes go.
     void take_renames(const RenameResult& result);
     void forget_moved_photos(const std::vector<std::string>& moved, const std::vector<std::string>& sidecars);
     void follow_renames(const RenameResult& result);
     // Made once the sidecar writer is, which outlives its jobs.
     std::unique_ptr<TransferDesk> transfers_;
-
-    // ---- Local AI ----
     std::unique_ptr<LocalAi> ai_ = std::make_unique<LocalAi>(*this);
 };
 

@@ -65,15 +65,20 @@ TEST(DisplaySettings, BothAreKeptAcrossRuns) {
         h.press(keys::TAB);
         h.press(keys::F11);
         ASSERT_TRUE(std::filesystem::exists(file));
-        EXPECT_EQ(text_of(testkit::read_file(file)), "side_panels_hidden=1\nfullscreen=1\n");
+        EXPECT_EQ(text_of(testkit::read_file(file)), "side_panels_hidden=1\nfullscreen=1\nkeep_zoom=1\n");
+        // The display window's option is kept the same way.
+        h.app().loupe.keep_zoom = false;
+        h.frame();
+        EXPECT_EQ(text_of(testkit::read_file(file)), "side_panels_hidden=1\nfullscreen=1\nkeep_zoom=0\n");
     }
     {
         Harness h(with_file, /*inline_jobs=*/true);
         h.frame();
         EXPECT_TRUE(h.app().view.side_panels_hidden);
         EXPECT_TRUE(h.app().view.fullscreen);
+        EXPECT_FALSE(h.app().loupe.keep_zoom);
         h.press(keys::F);
-        EXPECT_EQ(text_of(testkit::read_file(file)), "side_panels_hidden=1\nfullscreen=0\n");
+        EXPECT_EQ(text_of(testkit::read_file(file)), "side_panels_hidden=1\nfullscreen=0\nkeep_zoom=0\n");
     }
 }
 
@@ -85,6 +90,7 @@ TEST(DisplaySettings, FileReading) {
     };
     const std::vector<Case> cases = {
         {"both on", "side_panels_hidden=1\nfullscreen=1\n", {true, true}},
+        {"zoom not kept", "keep_zoom=0\n", {false, false, false}},
         {"written on Windows", "side_panels_hidden=1\r\nfullscreen=0\r\n", {true, false}},
         {"unknown names and damaged lines skipped", "zoom_kept=1\nfullscreen\nside_panels_hidden=yes\nfullscreen=1", {false, true}},
         {"empty", "", {}},

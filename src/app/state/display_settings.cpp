@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view SIDE_PANELS_HIDDEN = "side_panels_hidden";
 constexpr std::string_view FULLSCREEN = "fullscreen";
+constexpr std::string_view KEEP_ZOOM = "keep_zoom";
 // Far more than the file ever holds: anything larger is not ours and is not read.
 constexpr uint64_t MAX_FILE_BYTES = 64 * 1024;
 
@@ -23,6 +24,7 @@ std::string format_display_settings(const DisplaySettings& s) {
     std::string out;
     out += std::string(SIDE_PANELS_HIDDEN) + "=" + (s.side_panels_hidden ? "1" : "0") + "\n";
     out += std::string(FULLSCREEN) + "=" + (s.fullscreen ? "1" : "0") + "\n";
+    out += std::string(KEEP_ZOOM) + "=" + (s.keep_zoom ? "1" : "0") + "\n";
     return out;
 }
 
@@ -39,6 +41,7 @@ DisplaySettings parse_display_settings(std::string_view text) {
         if (value != "0" && value != "1") continue;
         if (name == SIDE_PANELS_HIDDEN) s.side_panels_hidden = value == "1";
         else if (name == FULLSCREEN) s.fullscreen = value == "1";
+        else if (name == KEEP_ZOOM) s.keep_zoom = value == "1";
     }
     return s;
 }
@@ -64,7 +67,15 @@ void DisplaySettingsStore::load(const AppServices& services) {
     });
 }
 
-void DisplaySettingsStore::drain(ViewState& view) {
+namespace {
+
+DisplaySettings settings_of(const ViewState& view, const LoupeView& loupe) {
+    return {view.side_panels_hidden, view.fullscreen, loupe.keep_zoom};
+}
+
+}  // namespace
+
+void DisplaySettingsStore::drain(ViewState& view, LoupeView& loupe) {
     if (!receiver_.valid()) return;
     auto r = receiver_.try_recv();
     if (r.status == RecvStatus::Empty) return;
@@ -72,9 +83,22 @@ void DisplaySettingsStore::drain(ViewState& view) {
     if (r.status != RecvStatus::Value || changed_before_load_) return;
     view.side_panels_hidden = r.value->side_panels_hidden;
     view.fullscreen = r.value->fullscreen;
+    loupe.keep_zoom = r.value->keep_zoom;
+    last_ = *r.value;
 }
 
-void DisplaySettingsStore::save(const AppServices& services, const ViewState& view) {
+void DisplaySettingsStore::follow(const AppServices& services, const ViewState& view, const LoupeView& loupe) {
+    const DisplaySettings now = settings_of(view, loupe);
+    if (!last_) {
+        last_ = now;  // the program's defaults: nothing to write
+        return;
+    }
+    if (now == *last_) return;
+    last_ = now;
+    save(services, now);
+}
+
+void DisplaySettingsStore::save(const AppServices& services, const DisplaySettings& now) {
     if (receiver_.valid()) changed_before_load_ = true;
     if (!services.display_settings_file || !services.run_in_pool) return;
     if (!writes_) writes_ = std::make_shared<Writes>();
@@ -83,7 +107,6 @@ void DisplaySettingsStore::save(const AppServices& services, const ViewState& vi
         std::lock_guard lock(writes_->mutex);
         seq = ++writes_->next;
     }
-    const DisplaySettings now{view.side_panels_hidden, view.fullscreen};
     services.run_in_pool([writes = writes_, seq, file = *services.display_settings_file, now] {
         std::lock_guard lock(writes->mutex);
         if (seq <= writes->written) return;

@@ -1,6 +1,7 @@
 #pragma once
-// The display settings kept across runs: whether the side panels are hidden (Tab) and whether the
-// window fills the screen (F, F11). A small text file of "name=value" lines, read and written on
+// The display settings kept across runs: whether the side panels are hidden (Tab), whether the
+// window fills the screen (F, F11) and whether another photo keeps the loupe's zoom and place (the
+// display window's option). A small text file of "name=value" lines, read and written on
 // the pool so that the GUI thread never waits for it; names it does not know are skipped, so an
 // older program reads a newer file.
 #include <cstdint>
@@ -16,10 +17,12 @@
 namespace tessaron {
 
 struct ViewState;
+struct LoupeView;
 
 struct DisplaySettings {
     bool side_panels_hidden = false;
     bool fullscreen = false;
+    bool keep_zoom = true;
     bool operator==(const DisplaySettings&) const = default;
 };
 
@@ -32,15 +35,19 @@ class DisplaySettingsStore {
 public:
     // Starts reading the file (services.display_settings_file) on the pool.
     void load(const AppServices& services);
-    // Lays the settings read over `view` once they arrive, unless the user changed them first.
-    void drain(ViewState& view);
-    // The view's settings changed: written on the pool, a later write never losing to an earlier.
-    void save(const AppServices& services, const ViewState& view);
+    // Lays the settings read over the view and the loupe once they arrive, unless the user
+    // changed them first.
+    void drain(ViewState& view, LoupeView& loupe);
+    // Once per frame, after the key map and the windows: settings that changed since they were
+    // last read or written are written on the pool, a later write never losing to an earlier.
+    void follow(const AppServices& services, const ViewState& view, const LoupeView& loupe);
 
 private:
+    void save(const AppServices& services, const DisplaySettings& now);
     struct Writes;
     Receiver<DisplaySettings> receiver_;
     bool changed_before_load_ = false;
+    std::optional<DisplaySettings> last_;
     std::shared_ptr<Writes> writes_;
 };
 

@@ -59,7 +59,7 @@ Repaint PhotoApp::update(const FrameInput& input) {
     // What the workers sent since the last frame.
     images_->drain();
     develop_->drain();
-    display_settings_.drain(view);
+    display_settings_.drain(view, loupe);
     drain_exif();
     drain_folder_picker();
     drain_recent_folders();
@@ -78,6 +78,8 @@ Repaint PhotoApp::update(const FrameInput& input) {
     if (develop_->start_frame()) hand_over_held_edits();
     draw_panels();
     draw_windows();
+    // Tab, F and the display window's zoom option are kept across runs.
+    display_settings_.follow(services_, view, loupe);
     // The panels only changed the filter settings; the visible list follows once, in this frame.
     refresh_if_filters_changed();
     // The loupe photo's renders, once the inspector has said whether a slider is held.

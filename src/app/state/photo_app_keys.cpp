@@ -106,12 +106,10 @@ void PhotoApp::handle_key(const KeyPress& k, size_t columns, size_t page_rows) {
         case keys::S: jump_to_sharpest(); break;
         case keys::TAB:
             view.side_panels_hidden = !view.side_panels_hidden;
-            display_settings_.save(services_, view);
             break;
         case keys::F:
         case keys::F11:
             view.fullscreen = !view.fullscreen;
-            display_settings_.save(services_, view);
             break;
         default: {
             const int d = digit_of(k.key);

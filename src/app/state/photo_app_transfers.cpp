@@ -16,6 +16,10 @@ void PhotoApp::hand_over_changes() {
     submit_changes();
 }
 
+// A job's report: the photos a move took out of the open folder leave the catalog, the counters,
+// the visible list and the writer; the sidecars the job changed are read again by the writer; the
+// open folder's move journals go once those records are written. What is not of the open folder
+// is left alone.
 void PhotoApp::take_moved_photos(const std::vector<std::string>& moved, const std::vector<std::string>& sidecars,
                                  const std::vector<std::string>& journals) {
     forget_moved_photos(moved, sidecars);
@@ -72,6 +76,9 @@ void PhotoApp::forget_moved_photos(const std::vector<std::string>& moved, const 
     if (!gone.empty()) refresh_visible();
 }
 
+// A batch rename's result: records, caches and the photo list follow each photo to where it
+// really is (the current photo stays selected under its new name), then the changes held back
+// during the rename go to the writer.
 void PhotoApp::take_renames(const RenameResult& result) {
     if (result.started) follow_renames(result);
     // What was edited meanwhile now goes to the writer, under the new names.
