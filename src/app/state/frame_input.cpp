@@ -124,7 +124,7 @@ std::vector<KeyPress> KeyQueue::take_for_key_map(ImGuiIO& io) {
             note_modifier(e);
         } else {
             note_modifier(e);
-            presses.push_back(KeyPress{e.key, e.mods.shift});
+            presses.push_back(KeyPress{e.key, e.mods.shift, e.mods.ctrl});
             press_for_one_frame(io, e.key);
         }
     }
