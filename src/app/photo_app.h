@@ -98,6 +98,8 @@ public:
     // Replaces one photo's record, as a decision made elsewhere (a batch edit, an analysis):
     // counters follow, both sidecars are marked for saving and the visible list is refreshed.
     void set_record(const std::string& path, ImageMeta record);
+    // Stores the crop of one photo (none, or the full frame: no crop) and marks its XMP sidecar.
+    void set_crop(const std::string& path, std::optional<CropRect> crop);
 
     // ---- Sidecars ----
     // Hands every pending change to the sidecar writer and waits until it is written, at most
@@ -195,8 +197,6 @@ private:
     void close_burst();
     void toggle_compare_pin();
     void jump_to_sharpest();
-    // Stores the crop of one photo (none, or the full frame: no crop) and marks its XMP sidecar.
-    void set_crop(const std::string& path, std::optional<CropRect> crop);
 
     // Frame steps.
     void drain_exif();

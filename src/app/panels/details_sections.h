@@ -65,6 +65,8 @@ void draw_histogram_plot(const Histogram* histogram, float width);
 void draw_histogram_section(PhotoApp& app, const std::optional<std::string>& photo);
 void draw_ai_section(PhotoApp& app);
 void draw_adjustments_section(PhotoApp& app, const std::optional<std::string>& photo);
+// The develop section's last rows: copy and paste of the develop settings (details_settings_clipboard.cpp).
+void draw_settings_clipboard(PhotoApp& app, const std::string& photo);
 void draw_rating_section(PhotoApp& app, const std::optional<std::string>& photo);
 void draw_iptc_section(PhotoApp& app);
 void draw_metadata_section(PhotoApp& app, const std::optional<std::string>& photo);

@@ -203,6 +203,7 @@ void draw_adjustments_section(PhotoApp& app, const std::optional<std::string>& p
         values = AdjustParams{};
     // Compared bit for bit: a value that is not a number does not count as a change every frame.
     if (!same_render_values(values, start)) app.set_adjustments(*photo, values);
+    draw_settings_clipboard(app, *photo);
 }
 
 }  // namespace tessaron::ui

@@ -2,6 +2,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/develop/settings_clipboard.h"
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
 #include "app/panels/panels.h"
@@ -89,6 +90,7 @@ void draw_status_bar(PhotoApp& app, const Rect& r) {
     for (const auto& left : saved.left_behind)
         line(color::LABELS[0], std::string(txt::SAVE_LOST_IN) + left.folder + std::string(txt::SAVE_LOST_SEPARATOR) + left.error);
     if (app.folder().sidecars_loading) line(color::HINT, std::string(txt::LOADING_DECISIONS));
+    if (const std::string note = settings_note(app); !note.empty()) line(color::SECONDARY, note);
     // Sidecars that are symbolic links: one line, whichever found them.
     if (!saved.linked.empty() || !app.folder().linked_sidecars.empty()) line(color::LABELS[1], std::string(txt::SIDECAR_SYMLINK));
     // An interrupted rename or move finished when the folder was opened: the first, and how many more.
@@ -110,7 +112,7 @@ void draw_status_bar(PhotoApp& app, const Rect& r) {
         line(color::LABELS[1], text);
     }
 
-    // Shortcut help, right-aligned: sixteen texts separated by 4 points.
+    // Shortcut help, right-aligned: its texts separated by 4 points.
     float rx = r.max.x - 14;
     for (auto it = std::rbegin(txt::SHORTCUT_HELP); it != std::rend(txt::SHORTCUT_HELP); ++it) {
         draw_text_vcentered(dl, rx, cy, text_size::SMALL, color::HINT, *it, /*right_align=*/true);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/develop/settings_clipboard.h"
 #include "app/ui/textures.h"
 #include "catalog/burst_groups.h"
 #include "catalog/collection_counts.h"
@@ -182,6 +183,8 @@ struct IptcForm {
 struct InspectorState {
     IptcForm iptc_form;
     TargetScope iptc_target = TargetScope::Displayed;
+    // The develop settings copied and pasted (app/develop/settings_clipboard.h).
+    SettingsClipboard settings;
 };
 
 // ---- Loupe and comparison ----
@@ -192,6 +195,9 @@ struct InspectorState {
 struct CropTool {
     bool open = false;
     CropRect edit;  // the rectangle being edited, over the whole picture; committed by commit_crop
+    // The photo the tool was opened on, which `edit` belongs to: a commit stores it there, never on
+    // a photo the loupe moved to since.
+    std::string photo;
     // The aspect ratio (width over height, as displayed); none for "Libre".
     std::optional<float> ratio;
     CropDrag drag = CropDrag::none;  // the grip the pointer holds

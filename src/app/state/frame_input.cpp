@@ -142,7 +142,7 @@ std::vector<KeyPress> KeyQueue::take_for_key_map(ImGuiIO& io) {
         } else {
             note_held(e);
             note_modifier(e);
-            presses.push_back(KeyPress{e.key, e.mods.shift});
+            presses.push_back(KeyPress{e.key, e.mods.shift, e.mods.ctrl});
             press_for_one_frame(io, e.key);
         }
     }

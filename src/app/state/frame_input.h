@@ -18,10 +18,12 @@ struct Repaint {
 };
 
 // One key press for the key map (GLFW key codes: letters and digits are their upper-case ASCII
-// codes), with the Shift state it went down with. An auto-repeat of a held key is a press too.
+// codes), with the Shift and Ctrl states it went down with. An auto-repeat of a held key is a press
+// too.
 struct KeyPress {
     int key = 0;
     bool shift = false;
+    bool ctrl = false;
 };
 
 // The modifier keys held when a keyboard event happened.

@@ -2,6 +2,7 @@
 // action at once, so that "3" then "→" rates the photo the 3 was typed on and then moves.
 #include <algorithm>
 
+#include "app/develop/settings_clipboard.h"
 #include "app/photo_app.h"
 #include "app/ui/layout.h"
 
@@ -39,6 +40,15 @@ void PhotoApp::handle_key(const KeyPress& k, size_t columns, size_t page_rows) {
     const ViewMode mode = nav_.mode;
     const long row = static_cast<long>(columns);
     const long page = static_cast<long>(columns * page_rows);
+    // Ctrl+Shift+C and Ctrl+Shift+V: the develop settings copied from the current photo and pasted
+    // onto it; neither compares nor does anything else.
+    if (k.ctrl && k.shift && (k.key == keys::C || k.key == keys::V)) {
+        if (k.key == keys::C)
+            copy_settings(*this);
+        else if (const std::optional<std::string> photo = current_photo())
+            paste_settings(*this, {*photo});
+        return;
+    }
     bool acted = true;
     switch (k.key) {
         case keys::RIGHT: step(1); break;

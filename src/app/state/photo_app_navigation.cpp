@@ -50,6 +50,39 @@ void follow_compared_photo(Navigation& nav) {
     if (auto at = position_in(*nav.open_burst, nav.compare_list[nav.compare_index])) nav.burst_pos = *at;
 }
 
+// What the crop tool starts from on a photo: its stored crop when that is usable, else the frame.
+CropRect crop_start(const PhotoApp& app, const std::string& photo) {
+    const auto it = app.edits().crops.find(photo);
+    if (it != app.edits().crops.end())
+        if (auto usable = usable_crop(it->second)) return *usable;
+    return CropRect{};
+}
+
+// Closes the crop tool without losing its edit: the edit is committed on the photo it was made on
+// when it changes that photo's crop, and simply left otherwise, so that passing through photos
+// with the tool open writes nothing.
+void keep_crop_edit(PhotoApp& app) {
+    if (!app.loupe.crop.open) return;
+    const CropTool& tool = app.loupe.crop;
+    const CropRect start = crop_start(app, tool.photo);
+    const bool changed = tool.edit.is_full_frame() ? !start.is_full_frame() : !(tool.edit == start);
+    if (changed)
+        app.commit_crop();
+    else
+        app.cancel_crop();
+}
+
+// After a move of the current photo: the crop tool stays open (the user crops photo after photo),
+// but an edit belongs to the photo it was made on. When another photo became current, the edit is
+// kept on its own photo and the tool opens again on the new one, with that photo's own crop.
+void crop_follows_current(PhotoApp& app) {
+    if (!app.loupe.crop.open) return;
+    const std::optional<std::string> now = app.current_photo();
+    if (now && *now == app.loupe.crop.photo) return;
+    keep_crop_edit(app);
+    app.enter_crop();
+}
+
 }  // namespace
 
 std::optional<std::string> PhotoApp::current_photo() const {
@@ -65,6 +98,7 @@ std::optional<std::string> PhotoApp::current_photo() const {
 
 void PhotoApp::select(size_t visible_index) {
     if (visible_index < nav_.visible.size()) nav_.selection = visible_index;
+    crop_follows_current(*this);
 }
 
 void PhotoApp::step(long by) {
@@ -86,6 +120,7 @@ void PhotoApp::step(long by) {
         if (nav_.visible.empty()) return;
         nav_.selection = wrap(nav_.selection.value_or(0), by, nav_.visible.size());
     }
+    crop_follows_current(*this);
 }
 
 void PhotoApp::step_within(long by) {
@@ -101,6 +136,7 @@ void PhotoApp::step_within(long by) {
         if (nav_.visible.empty()) return;
         nav_.selection = clamp_step(nav_.selection.value_or(0), by, nav_.visible.size());
     }
+    crop_follows_current(*this);
 }
 
 void PhotoApp::step_to_end(bool last) {
@@ -122,6 +158,7 @@ void PhotoApp::reselect_after_refresh(const std::optional<std::string>& kept) {
                 if ((nav_.selection = position_in(nav_.visible, frame))) break;
     if (!nav_.selection && before) nav_.selection = successor(nav_.previous_visible, *before, nav_.visible);
     if (!nav_.selection) nav_.selection = 0;
+    crop_follows_current(*this);
 }
 
 void PhotoApp::set_view(ViewMode mode) {
@@ -129,9 +166,12 @@ void PhotoApp::set_view(ViewMode mode) {
         toggle_compare();
         return;
     }
+    // The crop tool lives in the loupe only: leaving it keeps the edit on its photo.
+    if (mode != ViewMode::Loupe) keep_crop_edit(*this);
     if (nav_.mode == ViewMode::Compare) leave_compare();
     close_burst();
     nav_.mode = mode;
+    crop_follows_current(*this);
 }
 
 void PhotoApp::open_loupe() {
@@ -140,7 +180,7 @@ void PhotoApp::open_loupe() {
 
 void PhotoApp::leave_loupe() {
     if (nav_.mode != ViewMode::Loupe) return;
-    loupe.crop.open = false;
+    keep_crop_edit(*this);
     close_burst();
     nav_.mode = ViewMode::Grid;
     // The grid comes back on the photo last shown, wherever the loupe's moves left it.
@@ -157,6 +197,7 @@ void PhotoApp::open_burst(size_t visible_index) {
         nav_.burst_pos = *position_in(*group, path);
     }
     nav_.mode = ViewMode::Loupe;
+    crop_follows_current(*this);
 }
 
 void PhotoApp::close_burst() {
@@ -178,6 +219,7 @@ void PhotoApp::open_current_burst() {
     nav_.burst_pos = position_in(*burst, *photo).value_or(0);
     if (auto i = position_in(nav_.visible, *photo)) nav_.selection = *i;
     nav_.mode = ViewMode::Loupe;
+    crop_follows_current(*this);
 }
 
 void PhotoApp::toggle_compare() {
@@ -215,8 +257,7 @@ void PhotoApp::toggle_compare() {
     if (nav_.compare_by_sharpness) order_compare_by_sharpness(true);
     loupe.zoom = 1.0f;
     loupe.pan = {};
-    loupe.crop.drag = CropDrag::none;
-    loupe.crop.open = false;
+    keep_crop_edit(*this);
     nav_.mode = ViewMode::Compare;
 }
 
@@ -282,11 +323,12 @@ void PhotoApp::move_to_next_burst(const std::vector<std::string>& kept) {
             nav_.compare_first = 0;
             nav_.compare_pinned.reset();
             nav_.compare_list = next;
+            if (nav_.compare_by_sharpness) order_compare_by_sharpness(true);
         }
+        crop_follows_current(*this);
         return;
     }
 }
-
 
 void PhotoApp::jump_to_sharpest() {
     const std::optional<std::string> photo = current_photo();
@@ -352,16 +394,15 @@ void PhotoApp::select_burst_position(size_t pos) {
     }
     nav_.burst_pos = pos;
     if (auto i = position_in(nav_.visible, (*nav_.open_burst)[pos])) nav_.selection = *i;
+    crop_follows_current(*this);
 }
 
 void PhotoApp::enter_crop() {
     if (nav_.mode != ViewMode::Loupe) return;
     const std::optional<std::string> photo = current_photo();
     if (!photo) return;
-    auto it = edits_.crops.find(*photo);
-    loupe.crop.edit = CropRect{};
-    if (it != edits_.crops.end())
-        if (auto usable = usable_crop(it->second)) loupe.crop.edit = *usable;
+    loupe.crop.photo = *photo;
+    loupe.crop.edit = crop_start(*this, *photo);
     loupe.crop.drag = CropDrag::none;
     loupe.zoom = 1.0f;
     loupe.pan = {};
@@ -371,7 +412,11 @@ void PhotoApp::enter_crop() {
 
 void PhotoApp::commit_crop() {
     if (!loupe.crop.open) return;
-    if (const std::optional<std::string> photo = current_photo()) set_crop(*photo, loupe.crop.edit);
+    // The edit goes to the photo the tool was opened on, wherever the loupe is now; a photo that
+    // left the folder since (moved, renamed) takes nothing.
+    const std::string& photo = loupe.crop.photo;
+    if (std::find(folder_.photos.begin(), folder_.photos.end(), photo) != folder_.photos.end())
+        set_crop(photo, loupe.crop.edit);
     loupe.crop.open = false;
     loupe.crop.drag = CropDrag::none;
 }
@@ -412,6 +457,7 @@ void PhotoApp::drop_from_visible(const std::string& path) {
         // The photo that took its place: the next one, or the one before when it was the last.
         nav_.selection = std::min(*at, nav_.visible.size() - 1);
     }
+    crop_follows_current(*this);
 }
 
 void PhotoApp::reset_navigation() { nav_ = {}; }

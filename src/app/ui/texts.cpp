@@ -44,6 +44,10 @@ std::vector<std::string_view> all_texts() {
                        BURST_REJECTED_END, BEFORE_VIEW, SHARPEST_BADGE,
                        ORDER_BY_SHARPNESS});
     t.insert(t.end(), std::begin(LOUPE_TOGGLES), std::end(LOUPE_TOGGLES));
+    // The develop settings' clipboard.
+    t.insert(t.end(), {SETTINGS_COPY, SETTINGS_PASTE, SETTINGS_INCLUDE_CROP, SETTINGS_PASTE_ON, SETTINGS_PASTE_ON_END,
+                       SETTINGS_COPIED, SETTINGS_COPIED_WITH_CROP, SETTINGS_PASTED, SETTINGS_PASTED_ONE,
+                       SETTINGS_PASTED_MANY, SETTINGS_NOTHING_COPIED});
     t.insert(t.end(), std::begin(CROP_RATIOS), std::end(CROP_RATIOS));
     // Transfers.
     t.insert(t.end(), {WINDOW_INGEST, MODE_COPY, MODE_MOVE, PICK_DESTINATION, NO_DESTINATION, INCLUDE_XMP, ACTION_COPY,

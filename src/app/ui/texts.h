@@ -63,13 +63,13 @@ inline constexpr std::string_view JOB_EXPORT = "Export";
 inline constexpr std::string_view JOB_INGEST = "Ingest";
 // The shortcut help, left to right.
 inline constexpr std::string_view SHORTCUT_HELP[] = {
-    "recadrer", "R", "avant", "\\", "comparer", "C", "tag", "T", "rejet", "X",
+    "recadrer", "R", "comparer", "C", "tag", "T", "rejet", "X",
     "couleur", "⇧1-5", "notes", "1-5", "loupe", "Espace", "nav", "← →",
 };
 // The later keys' help, drawn to the left of the first help while the status bar has room.
 inline constexpr std::string_view SHORTCUT_HELP_MORE[] = {
     "1:1", "Z", "garder", "K", "rafale", "B", "épingler", "P", "plus nette", "S",
-    "panneaux", "Tab", "plein écran", "F",
+    "panneaux", "Tab", "plein écran", "F", "avant", "\\", "réglages", "Ctrl+⇧C/V",
 };
 
 // Toolbar
@@ -163,6 +163,19 @@ inline constexpr std::string_view TARGET_CURRENT = "Photo courante";
 inline constexpr std::string_view TARGET_DISPLAYED = "Photos affichées (";
 inline constexpr std::string_view TARGET_TAGGED = "Photos taguées (";
 inline constexpr std::string_view TARGET_COUNT_END = ")";
+// The develop settings' clipboard: its buttons and check box in the develop section ("Coller sur
+// 12 photo(s)"), and its notes in the status bar ("Réglages collés sur 12 photos").
+inline constexpr std::string_view SETTINGS_COPY = "Copier les réglages";
+inline constexpr std::string_view SETTINGS_PASTE = "Coller les réglages";
+inline constexpr std::string_view SETTINGS_INCLUDE_CROP = "Inclure le recadrage";
+inline constexpr std::string_view SETTINGS_PASTE_ON = "Coller sur ";
+inline constexpr std::string_view SETTINGS_PASTE_ON_END = " photo(s)";
+inline constexpr std::string_view SETTINGS_COPIED = "Réglages copiés";
+inline constexpr std::string_view SETTINGS_COPIED_WITH_CROP = "Réglages et recadrage copiés";
+inline constexpr std::string_view SETTINGS_PASTED = "Réglages collés sur ";
+inline constexpr std::string_view SETTINGS_PASTED_ONE = " photo";
+inline constexpr std::string_view SETTINGS_PASTED_MANY = " photos";
+inline constexpr std::string_view SETTINGS_NOTHING_COPIED = "Aucun réglage copié";
 inline constexpr std::string_view META_LABELS[] = {"Appareil", "Objectif", "Ouverture", "Vitesse",    "ISO",
                                                    "Focale",   "Date",     "Dimensions", "Taille", "Format"};
 inline constexpr std::string_view F_NUMBER_PREFIX = "f/";
