@@ -48,7 +48,7 @@ void show_develop_rows(Harness& h) {
     h.app().set_view(ViewMode::Loupe);
     h.frame();
     const ui::Rect r = ui::panel_layout(h.app()).inspector;
-    h.wheel(ImVec2((r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2), -1.0f);
+    h.wheel(ImVec2((r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2), -10.0f);
     h.frame();
 }
 
