@@ -69,7 +69,7 @@ struct TileRect {
 // column and row are narrower); empty outside the picture.
 TileRect tile_rect(uint32_t full_w, uint32_t full_h, TileKey key);
 
-// The part of the full-resolution picture an area shows: the area [area_min, area_max] and the
+// The region of the full-resolution picture an area shows: the area [area_min, area_max] and the
 // image rectangle [image_min, image_max] (points, unclipped) that displays the region
 // [u0, u1] × [v0, v1] (fractions, the crop) of the upright picture `full_w` × `full_h`.
 struct ViewInImage {

@@ -236,7 +236,7 @@ void toggle_real_size(LoupeView& lv, const FitGeometry& g, const Rect& r, float 
     lv.pan = v.pan;
 }
 
-// The full-resolution tiles over the part of the picture on screen, wherever they have arrived;
+// The full-resolution tiles over the picture region on screen, wherever they have arrived;
 // the rest stays the enlarged picture drawn under them.
 void draw_tiles(ImDrawList* dl, PhotoApp& app, const std::string& path, const decoder::FullSize& full,
                 const ShownRegion& region, ImVec2 image_min, ImVec2 image_max, const Rect& r) {
