@@ -118,14 +118,19 @@ inline void around_mid_grey(float* __restrict r, float* __restrict g, float* __r
     }
 }
 
-// The same mapping with a factor that grows toward the mid-tones: 1 + k × (1 − (2L − 1)²). The
-// luma L is held to 0..1: past white the factor stays 1 instead of turning negative, which
-// would throw a brightened white to black.
-inline void mid_tone_contrast(float* __restrict r, float* __restrict g, float* __restrict b, size_t n, float k) {
+// The same mapping with a factor that grows toward the mid-tones: 1 + k × (1 − (2L − 1)²), never
+// below 0. L is the luma of the photo's own pixel (`source_luma`, 0..1), not of the pixel as the
+// earlier steps left it: the factor of a pixel then stays the same while exposure or a tone slider
+// brightens it, so a brighter setting never gives a darker channel. Weighted by the brightened
+// luma, a tinted near-white lost up to 25 levels as it neared white (the factor fell back to 1
+// faster than the channel rose), and past white the factor turned negative and threw it to black.
+// The floor at 0 keeps a strong negative setting from inverting the mid-tones (it flattens them).
+inline void mid_tone_contrast(float* __restrict r, float* __restrict g, float* __restrict b, size_t n, float k,
+                              const float* __restrict source_luma) {
     for (size_t i = 0; i < n; ++i) {
-        const float l = clamp01((0.3f * r[i] + 0.59f * g[i] + 0.11f * b[i]) / 255.0f);
-        const float d = 2.0f * l - 1.0f;
-        const float f = 1.0f + k * (1.0f - d * d);
+        const float d = 2.0f * source_luma[i] - 1.0f;
+        const float raw = 1.0f + k * (1.0f - d * d);
+        const float f = raw < 0.0f ? 0.0f : raw;  // a NaN stays NaN and spoils the pixel, as elsewhere
         r[i] = (r[i] - 128.0f) * f + 128.0f;
         g[i] = (g[i] - 128.0f) * f + 128.0f;
         b[i] = (b[i] - 128.0f) * f + 128.0f;
@@ -148,11 +153,15 @@ inline uint8_t to_byte(float x) { return static_cast<uint8_t>(static_cast<int32_
 
 TESSARON_PIXEL_LOOP_CLONES
 void adjust_span(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t count, const Coefficients& c) {
-    alignas(64) float r[BLOCK], g[BLOCK], b[BLOCK], d[BLOCK];
+    alignas(64) float r[BLOCK], g[BLOCK], b[BLOCK], d[BLOCK], source_luma[BLOCK];
     for (size_t start = 0; start < count; start += BLOCK) {
         const size_t n = std::min(BLOCK, count - start);
         const uint8_t* in = src + 4 * start;
         uint8_t* out = dst + 4 * start;
+
+        if (c.clarity || c.texture)
+            for (size_t i = 0; i < n; ++i)
+                source_luma[i] = (0.3f * in[4 * i] + 0.59f * in[4 * i + 1] + 0.11f * in[4 * i + 2]) / 255.0f;
 
         // Exposure and white balance.
         const float wr = c.warm_r, wg = c.warm_g, wb = c.warm_b, tg = c.tint_g;
@@ -205,8 +214,8 @@ void adjust_span(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t 
         }
 
         if (c.contrast) around_mid_grey(r, g, b, n, c.contrast_f);
-        if (c.clarity) mid_tone_contrast(r, g, b, n, c.clarity_k);
-        if (c.texture) mid_tone_contrast(r, g, b, n, c.texture_k);
+        if (c.clarity) mid_tone_contrast(r, g, b, n, c.clarity_k, source_luma);
+        if (c.texture) mid_tone_contrast(r, g, b, n, c.texture_k, source_luma);
         if (c.dehaze) around_mid_grey(r, g, b, n, c.dehaze_f);
         if (c.saturation) saturate(r, g, b, n, c.saturation_f);
 

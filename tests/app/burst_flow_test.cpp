@@ -228,6 +228,7 @@ TEST(CompareLayout, PinnedSteppingTable) {
         long by;
         size_t index;
         std::vector<size_t> slots;
+        bool to_end = false;  // Home/End: the clamped move
     } cases[] = {
         {"just pinned, right: the photo after it", 5, 4, 2, {2, 2}, 1, 3, {2, 3, 4}},
         {"just pinned, left: the photo before it", 5, 4, 2, {2, 2}, -1, 1, {2, 1, 3, 4}},
@@ -235,9 +236,15 @@ TEST(CompareLayout, PinnedSteppingTable) {
         {"pinned first, left wraps to the last", 4, 4, 0, {0, 0}, -1, 3, {0, 1, 2, 3}},
         {"two photos: the other one, both ways", 2, 2, 0, {1, 0}, 1, 1, {0, 1}},
         {"the pinned photo is never stepped onto", 3, 2, 1, {0, 0}, 1, 2, {1, 2}},
+        {"End, the last photo pinned: the last of the others", 5, 4, 4, {0, 0}, 99, 3, {4, 1, 2, 3}, true},
+        {"Home, the first photo pinned: the first of the others", 5, 4, 0, {4, 1}, -99, 1, {0, 1, 2, 3}, true},
+        {"End, just pinned in the middle: the last photo", 5, 4, 2, {2, 2}, 99, 4, {2, 3, 4}, true},
+        {"Home, just pinned in the middle: the first photo", 5, 4, 2, {2, 2}, -99, 0, {2, 0, 1, 3}, true},
+        {"End at the end stays", 5, 4, 1, {4, 1}, 99, 4, {1, 2, 3, 4}, true},
     };
     for (const Case& c : cases) {
-        const ui::CompareCursor to = ui::compare_cursor_step(c.n, c.count, c.from, c.by, c.pinned);
+        const ui::CompareCursor to = c.to_end ? ui::compare_cursor_step_clamped(c.n, c.count, c.from, c.by, c.pinned)
+                                              : ui::compare_cursor_step(c.n, c.count, c.from, c.by, c.pinned);
         EXPECT_EQ(to.index, c.index) << c.what;
         EXPECT_EQ(ui::compare_slot_photos(c.n, c.count, to, c.pinned), c.slots) << c.what;
     }
@@ -286,6 +293,25 @@ TEST(CompareLayout, RowsAndColumnsFollowTheCountAndTheShape) {
     const ui::CompareGrid g = ui::compare_grid(3, 1.5f, 820, 680);
     const ui::SlotBox last = ui::compare_slot_box(g, 2, 820);
     EXPECT_NEAR(last.x + last.width / 2, 410.0f, 0.01f);
+}
+
+TEST(CompareLayout, ALongBurstOfNarrowFramesTakesTheColumnsAWideAreaFits) {
+    struct Case {
+        const char* what;
+        size_t base, n;
+        float aspect, width, height;
+        size_t count;
+    } cases[] = {
+        {"portrait, the usual area: four, each as wide as the area allows", 4, 8, 2.0f / 3, 1580, 870, 4},
+        // 4 in a row: 447 points wide each (the height decides); 7 still are; 8 would be 418.
+        {"portrait, a very wide area: seven of eight", 4, 8, 2.0f / 3, 3400, 700, 7},
+        {"portrait, a very wide area, a burst of five: all five", 4, 5, 2.0f / 3, 3400, 700, 5},
+        {"landscape, the same wide area: four, more would be smaller", 4, 8, 1.5f, 3400, 700, 4},
+        {"two photos of the list: two", 2, 9, 2.0f / 3, 3400, 700, 2},
+        {"a burst of four: four", 4, 4, 2.0f / 3, 3400, 700, 4},
+        {"no shape known yet: the landscape default", 4, 8, 0.0f, 3400, 700, 4},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::compare_slot_count(c.base, c.n, c.aspect, c.width, c.height), c.count) << c.what;
 }
 
 TEST(BurstFlow, TheComparisonShowsEachFramesDecisionsAndDimsTheRejected) {

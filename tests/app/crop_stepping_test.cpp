@@ -81,6 +81,30 @@ TEST(CropStepping, TheEditIsStoredOnThePhotoItWasMadeOn) {
     }
 }
 
+// A rename of the photo being cropped (a batch rename finishing meanwhile): the tool stays open on
+// the photo under its new name, and Enter stores the edit there.
+TEST(CropStepping, ARenameCarriesTheOpenEditToTheNewName) {
+    DiskFolder f({"a.jpg", "b.jpg"});
+    f.h.app().select(0);
+    f.h.press(keys::ENTER);
+    f.h.press(keys::R);
+    f.h.app().loupe.crop.edit = CUT;
+    const std::string renamed = (f.dir / "z.jpg").string();
+    std::filesystem::rename(f.paths[0], renamed);
+    RenameResult r;
+    r.started = true;
+    r.moved.emplace_back(f.paths[0], renamed);
+    PhotoAppTestAccess::take_renames(f.h.app(), r);
+    f.h.frame();
+    ASSERT_EQ(f.h.app().current_photo(), renamed);
+    EXPECT_TRUE(f.h.app().loupe.crop.open);
+    EXPECT_EQ(f.h.app().loupe.crop.photo, renamed);
+    EXPECT_EQ(f.h.app().loupe.crop.edit, CUT);
+    f.h.press(keys::ENTER);
+    expect_crop_near(f.crop_on_disk(renamed), CUT, "under the new name");
+    EXPECT_FALSE(f.crop_on_disk(f.paths[1]));
+}
+
 // Inside a burst open in the loupe, the frames are the moves: Right and a click on the burst's
 // filmstrip keep the edit on the frame it was made on.
 TEST(CropStepping, InsideAnOpenBurstTheEditStaysOnItsFrame) {

@@ -217,6 +217,23 @@ TEST(Sharpness, ComparisonOrderedBySharpnessAndBack) {
     EXPECT_EQ(nav.compare_list, std::vector<std::string>(f.paths.begin(), f.paths.begin() + 4));
 }
 
+TEST(Sharpness, AnOrderedComparisonOrdersAgainAsTheScoresArrive) {
+    auto held = std::make_shared<std::vector<std::function<void()>>>();
+    BurstFixture f({}, held);
+    f.h.app().select(1);
+    f.h.press(keys::C);
+    f.h.app().order_compare_by_sharpness(true);
+    f.h.frame();
+    const Navigation& nav = f.h.app().nav();
+    // No score yet: the burst's own order.
+    EXPECT_EQ(nav.compare_list, std::vector<std::string>(f.paths.begin(), f.paths.begin() + 4));
+    for (auto& job : *held) job();
+    f.h.frame();
+    f.h.frame();
+    EXPECT_EQ(nav.compare_list, (std::vector<std::string>{f.paths[2], f.paths[1], f.paths[0], f.paths[3]}));
+    EXPECT_EQ(nav.compare_list[nav.compare_index], f.paths[1]);
+}
+
 // Scores are measured once per photo: opening the folder again takes them from the thumbnails'
 // cache files, without decoding a single preview.
 TEST(Sharpness, ReopeningTheFolderDoesNotMeasureAgain) {

@@ -216,6 +216,9 @@ std::array<float, 3> formula(Pixel px, const AdjustParams& p) {
     const float H = p.highlights / 100.0f, S = p.shadows / 100.0f, W = p.whites / 100.0f, K = p.blacks / 100.0f,
                 C = p.contrast / 100.0f, T = p.temperature / 100.0f, N = p.tint / 100.0f, V = p.vibrance / 100.0f,
                 Sa = p.saturation / 100.0f, Tx = p.texture / 100.0f, Cl = p.clarity / 100.0f, Dh = p.dehaze / 100.0f;
+    // Clarity and texture weigh the mid-tones by the photo's own luma, before any step.
+    const float L0 = (0.3f * px[0] + 0.59f * px[1] + 0.11f * px[2]) / 255;
+    const float mid = 1 - (2 * L0 - 1) * (2 * L0 - 1);
     float R = exposed(px[0], p.brightness), G = exposed(px[1], p.brightness), B = exposed(px[2], p.brightness);
     R = R * (1 + 0.3f * T);
     G = G * (1 + 0.05f * T) * (1 + 0.1f * N);
@@ -231,14 +234,8 @@ std::array<float, 3> formula(Pixel px, const AdjustParams& p) {
     };
     const float fc = 1 + 0.9f * C;
     if (std::fabs(fc - 1) > 1.1920929e-7f) around(fc);
-    if (Cl != 0) {
-        const float L = std::clamp((0.3f * R + 0.59f * G + 0.11f * B) / 255, 0.0f, 1.0f);
-        around(1 + 1.5f * Cl * (1 - (2 * L - 1) * (2 * L - 1)));
-    }
-    if (Tx != 0) {
-        const float L = std::clamp((0.3f * R + 0.59f * G + 0.11f * B) / 255, 0.0f, 1.0f);
-        around(1 + 0.5f * Tx * (1 - (2 * L - 1) * (2 * L - 1)));
-    }
+    if (Cl != 0) around(std::max(0.0f, 1 + 1.5f * Cl * mid));
+    if (Tx != 0) around(std::max(0.0f, 1 + 0.5f * Tx * mid));
     if (Dh != 0) around(1 + 0.6f * Dh);
     auto saturate = [&](float f) {
         const float Y = 0.3f * R + 0.59f * G + 0.11f * B;
@@ -331,19 +328,16 @@ TEST(ApplyAdjustments, ExposureDoublesOrHalvesLinearLightWithinRounding) {
 }
 
 // Sliders that brighten, raised step by step under the local-contrast settings that used to throw
-// whites to black. Neutral whites and near-whites never lose a level. On tinted near-whites the
-// mid-tone boost of a strong Clarté fades as the luma reaches white, so the lowest channel may
-// give back some of the levels it was lifted by (up to 13 in this table, with Vibrance), and it
-// never drops further below the value it had before the slider moved (it used to fall to 0).
+// whites to black or make tinted near-whites lose up to 25 levels: every pixel whose channels are
+// all in 160..255 (neutral and tinted), every channel, never below the highest value it had at a
+// lower setting.
 TEST(ApplyAdjustments, BrighteningNeverDarkensWhitesAndNearWhites) {
-    struct Sample {
-        Pixel px;
-        bool neutral;
-    };
-    const std::vector<Sample> pixels = {{{255, 255, 255, 255}, true},  {{250, 250, 250, 255}, true},
-                                        {{240, 240, 240, 255}, true},  {{225, 225, 225, 255}, true},
-                                        {{255, 250, 240, 255}, false}, {{250, 245, 235, 255}, false},
-                                        {{230, 238, 250, 255}, false}, {{255, 255, 200, 255}, false}};
+    std::vector<Pixel> pixels;
+    for (int r = 160; r <= 255; r += 5)
+        for (int g = 160; g <= 255; g += 5)
+            for (int b = 160; b <= 255; b += 5) pixels.push_back({uint8_t(r), uint8_t(g), uint8_t(b), 255});
+    RgbaImage row = filled(static_cast<uint32_t>(pixels.size()), 1, {0, 0, 0, 255});
+    for (size_t i = 0; i < pixels.size(); ++i) developtest::set_pixel(row, static_cast<uint32_t>(i), 0, pixels[i]);
     struct Setting {
         std::string name;
         AdjustParams fixed;
@@ -351,6 +345,7 @@ TEST(ApplyAdjustments, BrighteningNeverDarkensWhitesAndNearWhites) {
     const std::vector<Setting> settings = {
         {"Clarté +50", with([](auto& p) { p.clarity = 50; })},
         {"Clarté +100", with([](auto& p) { p.clarity = 100; })},
+        {"Clarté -100", with([](auto& p) { p.clarity = -100; })},
         {"Texture +30", with([](auto& p) { p.texture = 30; })},
         {"Texture +100", with([](auto& p) { p.texture = 100; })},
         {"Contraste +50, Clarté +50", with([](auto& p) { p.contrast = 50, p.clarity = 50; })},
@@ -367,29 +362,23 @@ TEST(ApplyAdjustments, BrighteningNeverDarkensWhitesAndNearWhites) {
                                              {"H. lumières", &AdjustParams::highlights, 100},
                                              {"Ombres", &AdjustParams::shadows, 100},
                                              {"Blancs", &AdjustParams::whites, 100},
+                                             {"Noirs", &AdjustParams::blacks, 100},
                                              {"Contraste", &AdjustParams::contrast, 100}};
-    constexpr int TINTED_GIVE_BACK = 16;
     for (const auto& setting : settings) {
         for (const auto& slider : brightening) {
-            for (const Sample& sample : pixels) {
-                Pixel before{}, start{};
-                for (int step = 0; step <= 40; ++step) {
-                    AdjustParams p = setting.fixed;
-                    // Contraste is both a setting and a slider here: the sweep starts from the set value.
-                    p.*slider.field = std::max(p.*slider.field, slider.top * step / 40);
-                    const Pixel now = adjusted(sample.px, p);
-                    if (step == 0) start = now;
-                    for (int c = 0; c < 3; ++c) {
-                        const std::string where = setting.name + ", " + slider.name + " at " +
-                                                  std::to_string(p.*slider.field) + ", pixel " +
-                                                  std::to_string(sample.px[0]) + "," + std::to_string(sample.px[1]) +
-                                                  "," + std::to_string(sample.px[2]) + ", channel " + std::to_string(c);
-                        if (sample.neutral && step > 0) {
-                            ASSERT_GE(now[c], before[c]) << where;
-                        }
-                        ASSERT_GE(now[c] + TINTED_GIVE_BACK, start[c]) << where;
-                    }
-                    before = now;
+            std::vector<uint8_t> highest(4 * pixels.size(), 0);
+            for (int step = 0; step <= 40; ++step) {
+                AdjustParams p = setting.fixed;
+                // Contraste is both a setting and a slider here: the sweep starts from the set value.
+                p.*slider.field = std::max(p.*slider.field, slider.top * step / 40);
+                const RgbaImage out = apply_adjustments(row, p);
+                for (size_t i = 0; i < out.pixels.size(); ++i) {
+                    if (i % 4 == 3) continue;
+                    ASSERT_GE(out.pixels[i], highest[i])
+                        << setting.name << ", " << slider.name << " at " << p.*slider.field << ", pixel "
+                        << int(pixels[i / 4][0]) << "," << int(pixels[i / 4][1]) << "," << int(pixels[i / 4][2])
+                        << ", channel " << i % 4;
+                    highest[i] = out.pixels[i];
                 }
             }
         }

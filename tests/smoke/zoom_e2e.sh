@@ -3,7 +3,8 @@
 # Z with the pointer at the middle of the picture shows the file's own pixels at 1:1 (a patch of
 # the screenshot equals the same patch of djpeg's full-size decode), and Right keeps 1:1 on the
 # next photo (its patch equals its own decode's). The enlarged 2400-pixel preview would not pass:
-# the check is run against it too and must fail there.
+# the check is run against it too and must fail there. Then B and K keep one frame of the burst
+# the three files make, and the two others are rejected in their sidecars.
 # Optional: TESSARON_SMOKE_SHOTS=DIR keeps the screenshots there.
 
 shots_prefix=zoom
@@ -72,6 +73,23 @@ awk -v d="$d2" 'BEGIN { exit !(d < 0.01) }' || fail "Right did not keep 1:1 on t
 key z
 sleep 1
 shot back_to_fit
+
+# The three files are frames of one burst: B opens it around IMG_0002, K keeps that frame and
+# rejects the two others, on disk.
+key b
+sleep 1
+shot burst_open
+key k
+sleep 1
+shot kept
 xdotool mousemove --window "$wid" 700 890
 close_program
+for n in 1 2 3; do echo "IMG_000$n.xmp: rating '$(exiftool -s3 -XMP-xmp:Rating "$folder/IMG_000$n.xmp" 2>/dev/null || true)'"; done
+for n in 1 3; do
+  rating=$(exiftool -s3 -XMP-xmp:Rating "$folder/IMG_000$n.xmp" 2>/dev/null || true)
+  [ "$rating" = "-1" ] || fail "K did not reject IMG_000$n (rating '$rating')"
+done
+if [ -e "$folder/IMG_0002.xmp" ]; then
+  [ "$(exiftool -s3 -XMP-xmp:Rating "$folder/IMG_0002.xmp")" != "-1" ] || fail "K rejected the frame it kept"
+fi
 echo "ok"

@@ -92,6 +92,7 @@ void SharpnessScores::drain() {
         if (!sent_.erase(a.path)) continue;  // forgotten meanwhile
         if (a.score) scores_[a.path] = *a.score;
         else failed_.insert(a.path);
+        ++arrivals_;
     }
     if (in_flight_ == 0) submit_batch();
 }

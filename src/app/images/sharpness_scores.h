@@ -6,6 +6,7 @@
 // otherwise from its loupe preview (decoded there, scored, and the score stored with the
 // thumbnail). Part of ImagePipeline, reached as `app.images().sharpness()`.
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -39,6 +40,9 @@ public:
     bool busy() const { return in_flight_ > 0 || !queue_.empty(); }
 
     std::optional<float> score(const std::string& path) const;
+    // How many answers (scores and failures) have arrived: a change means an order by sharpness
+    // may have changed.
+    uint64_t arrivals() const { return arrivals_; }
     // The sharpest frame of `burst`, once every frame has its score (or could not be read).
     std::optional<std::string> sharpest_of(const std::vector<std::string>& burst) const;
     // Whether `path` is the sharpest frame of its burst in `bursts`.
@@ -65,6 +69,7 @@ private:
     std::unordered_set<std::string> queued_;
     std::unordered_set<std::string> sent_;  // in a batch under way
     size_t in_flight_ = 0;                  // batches under way
+    uint64_t arrivals_ = 0;
     // Raised when the folder changes: batches still queued on the pool skip their frames.
     std::shared_ptr<std::atomic<bool>> cancel_;
     Sender<Answer> sender_;

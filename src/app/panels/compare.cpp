@@ -75,12 +75,21 @@ void draw_compare(PhotoApp& app, const Rect& r) {
     }
     begin_panel("##compare", r, color::DARKEST, ImVec2(0, 0));
     LoupeView& lv = app.loupe;
-    const size_t count = std::max<size_t>(1, std::min(app.nav().compare_columns, n));
+    const size_t base = std::max<size_t>(1, std::min(app.nav().compare_columns, n));
     const size_t current = app.nav().compare_index;
     const std::optional<size_t> pinned = app.nav().compare_pinned;
-    const std::vector<size_t> shown =
-        compare_slot_photos(n, count, CompareCursor{current, app.nav().compare_first}, pinned);
-    const CompareGrid grid = compare_grid(shown.size(), mean_aspect(app, list, shown), r.width(), r.height());
+    CompareCursor cursor{current, app.nav().compare_first};
+    std::vector<size_t> shown = compare_slot_photos(n, base, cursor, pinned);
+    float aspect = mean_aspect(app, list, shown);
+    // A long burst of narrow frames takes as many columns as the area fits at no smaller size.
+    const size_t count = compare_slot_count(base, n, aspect, r.width(), r.height());
+    if (count != base) {
+        cursor = compare_cursor_shown(n, count, cursor, pinned);
+        shown = compare_slot_photos(n, count, cursor, pinned);
+        aspect = mean_aspect(app, list, shown);
+    }
+    lv.compare_fits = count;
+    const CompareGrid grid = compare_grid(shown.size(), aspect, r.width(), r.height());
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 mouse = ImGui::GetIO().MousePos;
     std::optional<size_t> pointed;  // the slot under the pointer

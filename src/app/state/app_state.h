@@ -118,6 +118,9 @@ struct Navigation {
     // The comparison shows its photos sharpest first (order_compare_by_sharpness); it stays so
     // from one comparison to the next.
     bool compare_by_sharpness = false;
+    // The count of sharpness scores arrived when the comparison was last ordered: scores that
+    // arrive later order it again.
+    uint64_t compare_ordered_at = 0;
 };
 
 // The folders opened last, most recent first, as the sidebar lists them. Loaded off the GUI
@@ -219,6 +222,9 @@ struct LoupeView {
     // tell from it whether a frame stayed dark).
     enum class Drawn : uint8_t { nothing, thumbnail, preview, render };
     Drawn drawn = Drawn::nothing;
+    // How many frames the comparison showed at once when last drawn: more than the four of a
+    // burst when narrow (portrait) frames fill a wide area at no smaller size; 0 before it drew.
+    size_t compare_fits = 0;
     // The filmstrip's scroll, and the photo it last brought into view.
     float filmstrip_scroll = 0.0f;
     std::string filmstrip_revealed;

@@ -58,6 +58,11 @@ Repaint PhotoApp::update(const FrameInput& input) {
     }
     // What the workers sent since the last frame.
     images_->drain();
+    // A comparison ordered by sharpness orders again as its frames' scores arrive (the current
+    // photo stays current).
+    if (nav_.mode == ViewMode::Compare && nav_.compare_by_sharpness &&
+        images_->sharpness().arrivals() != nav_.compare_ordered_at)
+        order_compare_by_sharpness(true);
     develop_->drain();
     display_settings_.drain(view, loupe);
     drain_exif();

@@ -13,6 +13,11 @@ namespace tessaron {
 
 namespace {
 
+// The frames the comparison shows at once: its columns, or more when its panel found they fit.
+size_t compare_slots_shown(const Navigation& nav, const LoupeView& loupe) {
+    return std::max<size_t>(1, std::min(std::max(nav.compare_columns, loupe.compare_fits), nav.compare_list.size()));
+}
+
 size_t wrap(size_t index, long step, size_t len) {
     const long l = static_cast<long>(len);
     return static_cast<size_t>(((static_cast<long>(index) + step) % l + l) % l);
@@ -104,7 +109,7 @@ void PhotoApp::select(size_t visible_index) {
 void PhotoApp::step(long by) {
     if (nav_.mode == ViewMode::Compare) {
         if (nav_.compare_list.empty()) return;
-        const size_t shown = std::max<size_t>(1, std::min(nav_.compare_columns, nav_.compare_list.size()));
+        const size_t shown = compare_slots_shown(nav_, loupe);
         const ui::CompareCursor to = ui::compare_cursor_step(nav_.compare_list.size(), shown,
                                                              {nav_.compare_index, nav_.compare_first}, by,
                                                              nav_.compare_pinned);
@@ -126,8 +131,12 @@ void PhotoApp::step(long by) {
 void PhotoApp::step_within(long by) {
     if (nav_.mode == ViewMode::Compare) {
         if (nav_.compare_list.empty()) return;
-        step(static_cast<long>(clamp_step(nav_.compare_index, by, nav_.compare_list.size())) -
-             static_cast<long>(nav_.compare_index));
+        const ui::CompareCursor to =
+            ui::compare_cursor_step_clamped(nav_.compare_list.size(), compare_slots_shown(nav_, loupe),
+                                            {nav_.compare_index, nav_.compare_first}, by, nav_.compare_pinned);
+        nav_.compare_index = to.index;
+        nav_.compare_first = to.first;
+        follow_compared_photo(nav_);
     } else if (nav_.open_burst) {
         if (nav_.open_burst->empty()) return;
         const size_t pos = std::min(nav_.burst_pos, nav_.open_burst->size() - 1);
@@ -242,6 +251,7 @@ void PhotoApp::toggle_compare() {
     }
     if (list.size() < 2) return;
     nav_.compare_columns = columns;
+    loupe.compare_fits = 0;
     nav_.compare_index = std::min(list.size() - 1, index);
     nav_.compare_first = std::min(list.size() - columns, nav_.compare_index);
     // The burst compared is open too, so that its keep action is at hand (the filmstrip's button,
@@ -282,7 +292,7 @@ void PhotoApp::compare_step(long by) {
 void PhotoApp::compare_pick(size_t list_index) {
     if (nav_.mode != ViewMode::Compare || list_index >= nav_.compare_list.size()) return;
     nav_.compare_index = list_index;
-    const size_t shown = std::max<size_t>(1, std::min(nav_.compare_columns, nav_.compare_list.size()));
+    const size_t shown = compare_slots_shown(nav_, loupe);
     nav_.compare_first = ui::compare_cursor_shown(nav_.compare_list.size(), shown,
                                                   {nav_.compare_index, nav_.compare_first}, nav_.compare_pinned)
                              .first;
@@ -295,7 +305,7 @@ void PhotoApp::toggle_compare_pin() {
         nav_.compare_pinned.reset();
     else
         nav_.compare_pinned = nav_.compare_index;
-    const size_t shown = std::max<size_t>(1, std::min(nav_.compare_columns, nav_.compare_list.size()));
+    const size_t shown = compare_slots_shown(nav_, loupe);
     nav_.compare_first = ui::compare_cursor_shown(nav_.compare_list.size(), shown,
                                                   {nav_.compare_index, nav_.compare_first}, nav_.compare_pinned)
                              .first;
@@ -319,6 +329,7 @@ void PhotoApp::move_to_next_burst(const std::vector<std::string>& kept) {
         nav_.selection = position_in(nav_.visible, next.front()).value_or(i);
         if (nav_.mode == ViewMode::Compare) {
             nav_.compare_columns = std::min<size_t>(next.size(), 4);
+            loupe.compare_fits = 0;
             nav_.compare_index = 0;
             nav_.compare_first = 0;
             nav_.compare_pinned.reset();
@@ -349,6 +360,7 @@ void PhotoApp::jump_to_sharpest() {
 
 void PhotoApp::order_compare_by_sharpness(bool on) {
     nav_.compare_by_sharpness = on;
+    nav_.compare_ordered_at = images_->sharpness().arrivals();
     auto& list = nav_.compare_list;
     if (list.empty()) return;
     const std::string current = list[std::min(nav_.compare_index, list.size() - 1)];
@@ -378,7 +390,7 @@ void PhotoApp::order_compare_by_sharpness(bool on) {
     // The same photo stays current, and in view; the open burst's position follows it.
     nav_.compare_index = position_in(list, current).value_or(0);
     if (pinned) nav_.compare_pinned = position_in(list, *pinned);
-    const size_t shown = std::max<size_t>(1, std::min(nav_.compare_columns, list.size()));
+    const size_t shown = compare_slots_shown(nav_, loupe);
     nav_.compare_first =
         ui::compare_cursor_shown(list.size(), shown, {nav_.compare_index, nav_.compare_first}, nav_.compare_pinned)
             .first;

@@ -100,6 +100,12 @@ void PhotoApp::follow_renames(const RenameResult& result) {
     }
     for (auto& p : folder_.photos)
         if (auto it = renamed.find(p); it != renamed.end()) p = it->second;
+    // The loupe's photo, its carried view and an open crop edit go with their photo's new name,
+    // so that the edit is neither lost nor stored under a name no photo has.
+    for (std::string* name : {&loupe.crop.photo, &loupe.fit_photo})
+        if (auto it = renamed.find(*name); it != renamed.end()) *name = it->second;
+    if (loupe.photo)
+        if (auto it = renamed.find(*loupe.photo); it != renamed.end()) loupe.photo = it->second;
     ai_->follow_renames(renamed);
     std::sort(folder_.photos.begin(), folder_.photos.end());
     if (folder_.path && !folder_.in_memory) {

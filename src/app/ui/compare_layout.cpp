@@ -60,6 +60,23 @@ CompareGrid compare_grid(size_t count, float aspect, float width, float height) 
     return best;
 }
 
+size_t compare_slot_count(size_t base, size_t n, float aspect, float width, float height) {
+    if (base < 4 || n <= base) return std::min(base, n);
+    if (!(aspect > 0.0f)) aspect = 1.5f;
+    // The fitted picture's width in one row of `k` slots (the same shape everywhere, so the width
+    // compares sizes).
+    const auto row_picture = [&](size_t k) {
+        const float c = static_cast<float>(k);
+        const float slot_w = std::max(0.0f, (width - COMPARE_SLOT_GAP * (c - 1)) / c);
+        const float image_h = std::max(0.0f, height - COMPARE_CAPTION);
+        return std::min(slot_w, image_h * aspect);
+    };
+    const float least = row_picture(base) - 0.5f;
+    size_t count = base;
+    while (count < n && row_picture(count + 1) >= least) ++count;
+    return count;
+}
+
 SlotBox compare_slot_box(const CompareGrid& g, size_t i, float area_width) {
     const size_t row = i / g.columns, col = i % g.columns;
     const size_t in_row = row + 1 == g.rows ? g.count - row * g.columns : g.columns;
@@ -91,6 +108,22 @@ CompareCursor compare_cursor_step(size_t n, size_t count, CompareCursor at, long
     } else {
         rank = wrap(rank_of(std::min(at.index, n - 1), pin), by, w.photos);
     }
+    return CompareCursor{index_of(rank, pin), keep_shown(rank, at.first, w.slots)};
+}
+
+CompareCursor compare_cursor_step_clamped(size_t n, size_t count, CompareCursor at, long by,
+                                          std::optional<size_t> pinned) {
+    if (n == 0) return at;
+    const size_t pin = pin_of(pinned, n);
+    const Window w = window_of(n, count, pin);
+    const long last = static_cast<long>(w.photos) - 1;
+    long from;
+    if (pin != NO_PIN && at.index == pin)
+        // Just pinned: between the others before it and those after it, as for one step.
+        from = by > 0 ? static_cast<long>(pin) - 1 : static_cast<long>(pin);
+    else
+        from = static_cast<long>(rank_of(std::min(at.index, n - 1), pin));
+    const size_t rank = static_cast<size_t>(std::clamp(from + by, 0L, last));
     return CompareCursor{index_of(rank, pin), keep_shown(rank, at.first, w.slots)};
 }
 

@@ -27,6 +27,11 @@ struct CompareGrid {
 // so no slot is ever smaller than in a row of all of them.
 CompareGrid compare_grid(size_t count, float aspect, float width, float height);
 
+// How many of a burst's `n` frames are shown at once: `base`, or more when one row of more still
+// shows each picture at least as large as one row of `base` does (narrow portrait frames in a
+// wide area). A `base` under 4 (two photos compared, or a short burst) never grows.
+size_t compare_slot_count(size_t base, size_t n, float aspect, float width, float height);
+
 // Slot `i`'s picture part, from the area's top-left corner.
 struct SlotBox {
     float x = 0, y = 0, width = 0, height = 0;
@@ -47,6 +52,11 @@ std::vector<size_t> compare_slot_photos(size_t n, size_t count, const CompareCur
 // moves as little as keeps it shown. With a pinned photo the current one moves over the others
 // only, starting next to the pinned one.
 CompareCursor compare_cursor_step(size_t n, size_t count, CompareCursor at, long by, std::optional<size_t> pinned);
+
+// Home, End, PageUp and PageDown: the same move stopping at the first or last photo instead of
+// wrapping; with a pinned photo, the first or last of the others.
+CompareCursor compare_cursor_step_clamped(size_t n, size_t count, CompareCursor at, long by,
+                                          std::optional<size_t> pinned);
 
 // The window brought onto the current photo after the pin changed.
 CompareCursor compare_cursor_shown(size_t n, size_t count, CompareCursor at, std::optional<size_t> pinned);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/photo_app.h"
+#include "transfer/rename.h"
 
 namespace tessaron {
 
@@ -39,6 +40,8 @@ public:
     // The visible list and the bursts rebuilt at once, as the frame does when something changed
     // (after show_photos, or to time them).
     static void refresh_visible(PhotoApp& app) { app.refresh_visible(); }
+    // A rename job's result, as the transfer desk hands it over.
+    static void take_renames(PhotoApp& app, const RenameResult& result) { app.take_renames(result); }
     static void recompute_bursts(PhotoApp& app) { app.recompute_bursts(); }
     // A crop stored as the crop tool's "Appliquer" would.
     static void set_crop(PhotoApp& app, const std::string& path, std::optional<CropRect> crop) {
