@@ -26,19 +26,6 @@ sidecar="$folder/DSCN0010.xmp"
 # 1315; "Exposition" is centred on y 468,
 # "Température" on y 661.
 TRACK_MIDDLE=1238
-drag() {  # drag Y TO_X: from the knob at 0 to TO_X, then let go
-  xdotool mousemove --window "$wid" "$TRACK_MIDDLE" "$1"
-  sleep 0.3
-  xdotool mousedown 1
-  sleep 0.2
-  for x in $(seq "$TRACK_MIDDLE" 8 "$2") "$2"; do
-    xdotool mousemove --window "$wid" "$x" "$1"
-    sleep 0.03
-  done
-  sleep 0.2
-  xdotool mouseup 1
-  sleep 0.3
-}
 # Out of the way of every hover: the status bar.
 park_pointer() {
   xdotool mousemove --window "$wid" 700 890
@@ -50,8 +37,8 @@ start_program "$photo"
 sleep 1.5
 park_pointer
 shot start
-drag 468 1277   # Exposition: about +0.50
-drag 661 1284   # Température: about +60
+drag_across "$TRACK_MIDDLE" 468 1277   # Exposition: about +0.50
+drag_across "$TRACK_MIDDLE" 661 1284   # Température: about +60
 park_pointer
 # The save pass follows on its own once the slider is let go; the full render and the grid's
 # adjusted thumbnail come without input too.

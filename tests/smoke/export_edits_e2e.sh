@@ -47,19 +47,6 @@ EXPOSURE_TO_X=1312
 PICK=(544 327)     # "Dossier cible…"
 EXPORT=(589 570)   # "Exporter 1 photo(s)"
 
-drag() {  # drag FROM_X Y TO_X: presses at FROM_X, moves to TO_X in steps, lets go
-  xdotool mousemove --window "$wid" "$1" "$2"
-  sleep 0.3
-  xdotool mousedown 1
-  sleep 0.2
-  for x in $(seq "$1" 8 "$3") "$3"; do
-    xdotool mousemove --window "$wid" "$x" "$2"
-    sleep 0.03
-  done
-  sleep 0.2
-  xdotool mouseup 1
-  sleep 0.3
-}
 
 start_program "$photo"
 sleep 1.5
@@ -73,7 +60,7 @@ click_at "${CROP_SQUARE[@]}"   # "1:1"
 key Return                # applied
 park_pointer
 shot cropped
-drag "$TRACK_MIDDLE" "$EXPOSURE_Y" "$EXPOSURE_TO_X"   # "Exposition": about +0.95
+drag_across "$TRACK_MIDDLE" "$EXPOSURE_Y" "$EXPOSURE_TO_X"   # "Exposition": about +0.95
 park_pointer
 sleep 1.5                 # the full render
 shot brightened

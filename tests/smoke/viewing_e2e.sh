@@ -15,9 +15,8 @@ command -v exiftool >/dev/null || fail "exiftool is needed to read the sidecars 
 
 start_xvfb
 folder="$work/photos/Rafale"
-mkdir -p "$folder" "$work/cache" "$work/state" "$work/corpus"
-python3 "$SHARED/corpus/make_corpus.py" "$work/corpus" --jpeg 5 --raw 0 >/dev/null 2>&1 || fail "the corpus generator failed"
-cp "$work/corpus"/IMG_000?.JPG "$folder/"
+mkdir -p "$work/cache" "$work/state"
+corpus_folder "$folder" 5
 chmod u+w "$folder"/*
 export XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state"
 

@@ -177,3 +177,24 @@ click_at() {  # click_at X Y [BUTTON]: moves there, then clicks once the window 
   xdotool click "${3:-1}"
   sleep 0.6
 }
+
+drag_across() {  # drag_across FROM_X Y TO_X: presses at FROM_X, moves to TO_X in steps, lets go
+  xdotool mousemove --window "$wid" "$1" "$2"
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.2
+  for x in $(seq "$1" 8 "$3") "$3"; do
+    xdotool mousemove --window "$wid" "$x" "$2"
+    sleep 0.03
+  done
+  sleep 0.2
+  xdotool mouseup 1
+  sleep 0.3
+}
+
+corpus_folder() {  # corpus_folder DIR COUNT: COUNT corpus JPEGs, frames of one burst up to five, in DIR
+  mkdir -p "$1" "$work/corpus"
+  python3 "$SHARED/corpus/make_corpus.py" "$work/corpus" --jpeg "$2" --raw 0 >/dev/null 2>&1 ||
+    fail "the corpus generator failed"
+  cp "$work/corpus"/IMG_000?.JPG "$1/"
+}

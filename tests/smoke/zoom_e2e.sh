@@ -15,9 +15,8 @@ command -v djpeg >/dev/null || fail "djpeg (libjpeg-turbo-progs) is needed for t
 
 start_xvfb
 folder="$work/photos/Zoom"
-mkdir -p "$folder" "$work/cache" "$work/state" "$work/corpus"
-python3 "$SHARED/corpus/make_corpus.py" "$work/corpus" --jpeg 3 --raw 0 >/dev/null 2>&1 || fail "the corpus generator failed"
-cp "$work/corpus"/IMG_000?.JPG "$folder/"
+mkdir -p "$work/cache" "$work/state"
+corpus_folder "$folder" 3
 export XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state"
 
 # The window is 1400 x 900: the central area runs from x 260 to 1080 and from y 84 to 748, its
