@@ -10,6 +10,7 @@
 
 #include "app/state/key_table.h"
 #include "app/ui/draw.h"
+#include "app/ui/key_caps.h"
 #include "app/ui/texts.h"
 #include "disk_folder.h"
 #include "harness.h"
@@ -152,10 +153,13 @@ TEST(ShortcutSheet, ListsEveryRowOfTheKeyTableUnderItsGroup) {
         EXPECT_GT(at->y, titles[g].y) << b.description;
         EXPECT_GE(at->x, titles[g].x) << b.description;
         for (size_t other = 0; other < titles.size(); ++other)
-            if (other != g && titles[other].y > titles[g].y && std::abs(titles[other].x - titles[g].x) < 1)
+            if (other != g && titles[other].y > titles[g].y && std::abs(titles[other].x - titles[g].x) < 1) {
                 EXPECT_LT(at->y, titles[other].y) << b.description;
+            }
         for (const KeyChord& c : b.chords)
-            if (c.key != 0 && c.on_sheet) EXPECT_TRUE(sheet.find(chord_text(c))) << chord_text(c);
+            if (c.key != 0 && c.on_sheet) {
+                EXPECT_TRUE(sheet.find(chord_text(c))) << chord_text(c);
+            }
     }
     // The row of a key that acts in some views only says which.
     EXPECT_TRUE(sheet.find("(loupe, comparaison)"));
@@ -367,4 +371,27 @@ TEST(AutoAdvance, IsADisplayOptionOffByDefault) {
     h.app().dialogs.show_display_options = true;
     h.frame();
     EXPECT_TRUE(h.drew(std::string(txt::ADVANCE_OPTION)));
+}
+
+TEST(StatusBar, HintsDrawTheirKeysAsKeyCaps) {
+    Harness h;
+    h.set_photos(names(2));
+    h.frame();
+    // Each key of the hint line stands in its own box, clear of the word before it: the word
+    // ends before the box begins, and the box's padding keeps the key's text off its edge.
+    // The status bar is the window's last 28 points (the inspector has hints "T" and "X" too).
+    const ui::TextLog& log = ui::text_log();
+    const float bar_top = ImGui::GetIO().DisplaySize.y - 28;
+    auto in_bar = [&](std::string_view text) -> const ui::TextLog::Placement* {
+        for (size_t i = 0; i < log.texts.size() && i < log.placements.size(); ++i)
+            if (log.texts[i] == text && log.placements[i].min.y >= bar_top) return &log.placements[i];
+        return nullptr;
+    };
+    for (size_t pair = 0; pair < std::size(txt::SHORTCUT_HELP) / 2; ++pair) {
+        const auto* name = in_bar(txt::SHORTCUT_HELP[2 * pair]);
+        const auto* key = in_bar(txt::SHORTCUT_HELP[2 * pair + 1]);
+        ASSERT_TRUE(name && key) << txt::SHORTCUT_HELP[2 * pair];
+        EXPECT_LE(name->max.x + ui::KEY_CAP_PADDING, key->min.x - 0.5f) << txt::SHORTCUT_HELP[2 * pair];
+    }
+    EXPECT_GT(h.vertices_of_colour("##status", ui::KEY_CAP_OUTLINE), 0u);
 }

@@ -7,11 +7,9 @@ namespace tessaron::ui {
 
 namespace {
 
-constexpr float PAD_X = 4.0f;   // between the text and the box's sides
+constexpr float PAD_X = KEY_CAP_PADDING;
 constexpr float PAD_Y = 2.0f;   // above and below the text
 constexpr float ROUNDING = 3.0f;
-// Lighter than the widgets' outline: the box must show on the status bar's darkest fill.
-constexpr ImU32 CAP_OUTLINE = color::rgb(66, 71, 80);
 
 }  // namespace
 
@@ -24,7 +22,7 @@ float draw_key_cap(ImDrawList* dl, float x, float y, float size, ImU32 text_colo
     const float x0 = right_align ? x - w : x;
     const float half = text.y / 2 + PAD_Y;
     dl->AddRectFilled(ImVec2(x0, y - half), ImVec2(x0 + w, y + half), color::WIDGET, ROUNDING);
-    dl->AddRect(ImVec2(x0, y - half), ImVec2(x0 + w, y + half), CAP_OUTLINE, ROUNDING, 0, 1.0f);
+    dl->AddRect(ImVec2(x0, y - half), ImVec2(x0 + w, y + half), KEY_CAP_OUTLINE, ROUNDING, 0, 1.0f);
     draw_text_vcentered(dl, x0 + PAD_X, y, size, text_colour, key);
     return w;
 }
