@@ -44,7 +44,12 @@ int demands(const KeyChord& c) { return (c.shift != Mod::any) + (c.ctrl != Mod::
 
 std::vector<std::string> names(int count) {
     std::vector<std::string> n;
-    for (int i = 0; i < count; ++i) n.push_back("P" + std::to_string(i) + ".jpg");
+    // snprintf: GCC 12 warns falsely on chained string concatenation.
+    for (int i = 0; i < count; ++i) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "P%d.jpg", i);
+        n.emplace_back(buf);
+    }
     return n;
 }
 
@@ -316,13 +321,16 @@ TEST(AutoAdvance, UnderEachFilterTheNextPhotoOrTheOneThatTookItsPlace) {
         // followed it, and without the option the photo stays current where it went.
         {"sorted by stars, a rating moves it", none, [](FilterSettings& f) { f.sort_by_rating = true; }, 2,
          KeyPress{keys::DIGIT_0 + 5}, "P3.jpg", "P2.jpg"},
-        {"searched, a tag", none, [](FilterSettings& f) { f.search = "p"; }, 2, KeyPress{keys::T}, "P3.jpg", "P2.jpg"},
+        {"searched, a tag", none, [](FilterSettings& f) { f.search.push_back('p'); }, 2, KeyPress{keys::T}, "P3.jpg", "P2.jpg"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        Harness h;
         for (const bool option : {true, false})
             for (const bool in_loupe : {false, true}) {
-                Harness h;
+                // A fresh folder, records and filters for each run.
+                h.app().filters = {};
                 const std::vector<std::string> paths = h.set_photos(names(6));
+                ASSERT_EQ(h.app().nav().mode, ViewMode::Grid);
                 for (const std::string& p : paths) h.edit_record(p, c.records);
                 c.filter(h.app().filters);
                 h.frame();
@@ -334,7 +342,9 @@ TEST(AutoAdvance, UnderEachFilterTheNextPhotoOrTheOneThatTookItsPlace) {
                 EXPECT_EQ(name_of(h.app().current_photo()), option ? c.on : c.off)
                     << c.what << (option ? ", option on" : ", option off") << (in_loupe ? ", loupe" : ", grid");
                 EXPECT_EQ(h.app().nav().mode, in_loupe ? ViewMode::Loupe : ViewMode::Grid) << c.what;
+                if (in_loupe) h.press(keys::ESCAPE);
             }
+    }
 }
 
 TEST(AutoAdvance, InTheOpenBurstAndTheComparisonTheNextFrame) {
@@ -370,7 +380,17 @@ TEST(AutoAdvance, IsADisplayOptionOffByDefault) {
     EXPECT_FALSE(h.app().view.advance_after_decision);
     h.app().dialogs.show_display_options = true;
     h.frame();
-    EXPECT_TRUE(h.drew(std::string(txt::ADVANCE_OPTION)));
+    h.frame();
+    // Its check box is the window's last row.
+    const ImGuiWindow* w = ImGui::FindWindowByName(std::string(txt::WINDOW_DISPLAY).c_str());
+    ASSERT_NE(w, nullptr);
+    const float box = ImGui::GetFrameHeight();
+    const ImVec2 at(w->DC.CursorStartPos.x + box / 2, w->Pos.y + w->Size.y - ImGui::GetStyle().WindowPadding.y - box / 2);
+    h.click(at);
+    EXPECT_TRUE(h.app().view.advance_after_decision);
+    EXPECT_TRUE(h.app().loupe.keep_zoom) << "the row above stays as it was";
+    h.click(at);
+    EXPECT_FALSE(h.app().view.advance_after_decision);
 }
 
 TEST(StatusBar, HintsDrawTheirKeysAsKeyCaps) {

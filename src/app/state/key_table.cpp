@@ -127,12 +127,13 @@ std::string key_name(int key) {
         case keys::BACKSLASH: return "\\";
         default: break;
     }
-    if (key >= keys::F1 && key <= keys::F1 + 24) return "F" + std::to_string(key - keys::F1 + 1);
+    // Appended rather than "F" + number: GCC 12 warns falsely on a literal joined to a string.
+    if (key >= keys::F1 && key <= keys::F1 + 24) return std::string("F").append(std::to_string(key - keys::F1 + 1));
     if (key >= keys::KEYPAD_0 && key <= keys::KEYPAD_9)
         return std::string(txt::KEY_KEYPAD) + static_cast<char>('0' + key - keys::KEYPAD_0);
     // Letters and digits: their GLFW codes are their upper-case ASCII codes.
     if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return std::string(1, static_cast<char>(key));
-    return "#" + std::to_string(key);
+    return std::string("#").append(std::to_string(key));
 }
 
 std::string chord_text(const KeyChord& c) {
