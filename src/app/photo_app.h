@@ -54,6 +54,8 @@ public:
         std::vector<std::string> photos;
     };
     std::vector<Unsaved> on_exit();
+    // Ctrl+Q: the window closes the way its close button closes it, on_exit and all.
+    bool quit_requested() const { return quit_requested_; }
 
     // ---- Folder ----
     void open_folder(const std::string& folder);
@@ -210,6 +212,15 @@ private:
     void maybe_recompute_bursts();
     void handle_keys(const FrameInput& input);
     void handle_key(const KeyPress& key, size_t grid_columns, size_t grid_page_rows);
+    // "Avancer après une décision" (photo_app_navigation.cpp): where a decision is made, taken
+    // before it, and the move to the photo that followed it once it is made.
+    struct DecisionPlace {
+        std::optional<std::string> photo;
+        std::optional<std::string> next;
+    };
+    DecisionPlace decision_place() const;
+    void advance_after_decision(const DecisionPlace& place);
+    bool quit_requested_ = false;
     // The visible list built anew, then `kept` (the photo current before) reselected while shown,
     // else the photo that took its place; one photo leaving the list; a folder's start.
     void reselect_after_refresh(const std::optional<std::string>& kept);

@@ -277,9 +277,9 @@ int main(int argc, char** argv) {
             follow_fullscreen_request(window, app.view.fullscreen, windowed);
             // Events still waiting get the next frame at once.
             if (!g_keys.empty() || !g_mouse.empty()) repaint = tessaron::Repaint{tessaron::Repaint::Kind::Now, {}};
-            // A close asked meanwhile is acted on once every key that came before it has been
-            // handled: nothing more is drawn.
-            if ((glfwWindowShouldClose(window) || g_quit_requested) && g_keys.empty()) break;
+            // A close asked meanwhile (Ctrl+Q included) is acted on once every key that came
+            // before it has been handled: nothing more is drawn.
+            if ((glfwWindowShouldClose(window) || g_quit_requested || app.quit_requested()) && g_keys.empty()) break;
             ImGui::Render();
             int w = 0, h = 0;
             glfwGetFramebufferSize(window, &w, &h);

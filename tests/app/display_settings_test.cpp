@@ -54,7 +54,7 @@ TEST(DisplaySettings, FAndF11RequestFullScreenAndBack) {
     EXPECT_TRUE(h.app().edits().metas.empty());
 }
 
-TEST(DisplaySettings, BothAreKeptAcrossRuns) {
+TEST(DisplaySettings, AllAreKeptAcrossRuns) {
     testkit::TempDir tmp;
     const auto file = tmp.path() / "state" / "display-settings";
     auto with_file = [&file](AppServices& s) { s.display_settings_file = file; };
@@ -65,11 +65,15 @@ TEST(DisplaySettings, BothAreKeptAcrossRuns) {
         h.press(keys::TAB);
         h.press(keys::F11);
         ASSERT_TRUE(std::filesystem::exists(file));
-        EXPECT_EQ(text_of(testkit::read_file(file)), "side_panels_hidden=1\nfullscreen=1\nkeep_zoom=1\n");
+        EXPECT_EQ(text_of(testkit::read_file(file)), "side_panels_hidden=1\nfullscreen=1\nkeep_zoom=1\nadvance_after_decision=0\n");
         // The display window's option is kept the same way.
         h.app().loupe.keep_zoom = false;
         h.frame();
-        EXPECT_EQ(text_of(testkit::read_file(file)), "side_panels_hidden=1\nfullscreen=1\nkeep_zoom=0\n");
+        EXPECT_EQ(text_of(testkit::read_file(file)), "side_panels_hidden=1\nfullscreen=1\nkeep_zoom=0\nadvance_after_decision=0\n");
+        // And so is the option that moves on after a decision.
+        h.app().view.advance_after_decision = true;
+        h.frame();
+        EXPECT_EQ(text_of(testkit::read_file(file)), "side_panels_hidden=1\nfullscreen=1\nkeep_zoom=0\nadvance_after_decision=1\n");
     }
     {
         Harness h(with_file, /*inline_jobs=*/true);
@@ -77,8 +81,9 @@ TEST(DisplaySettings, BothAreKeptAcrossRuns) {
         EXPECT_TRUE(h.app().view.side_panels_hidden);
         EXPECT_TRUE(h.app().view.fullscreen);
         EXPECT_FALSE(h.app().loupe.keep_zoom);
+        EXPECT_TRUE(h.app().view.advance_after_decision);
         h.press(keys::F);
-        EXPECT_EQ(text_of(testkit::read_file(file)), "side_panels_hidden=1\nfullscreen=0\nkeep_zoom=0\n");
+        EXPECT_EQ(text_of(testkit::read_file(file)), "side_panels_hidden=1\nfullscreen=0\nkeep_zoom=0\nadvance_after_decision=1\n");
     }
 }
 
@@ -91,6 +96,7 @@ TEST(DisplaySettings, FileReading) {
     const std::vector<Case> cases = {
         {"both on", "side_panels_hidden=1\nfullscreen=1\n", {true, true}},
         {"zoom not kept", "keep_zoom=0\n", {false, false, false}},
+        {"moving on after a decision", "advance_after_decision=1\n", {false, false, true, true}},
         {"written on Windows", "side_panels_hidden=1\r\nfullscreen=0\r\n", {true, false}},
         {"unknown names and damaged lines skipped", "zoom_kept=1\nfullscreen\nside_panels_hidden=yes\nfullscreen=1", {false, true}},
         {"empty", "", {}},

@@ -1,9 +1,10 @@
-// The status bar: position, file name, progress pills and the shortcut help.
+// The status bar: position, file name, progress pills and the shortcut help (its keys in key caps).
 #include <iterator>
 #include <string>
 
 #include "app/develop/settings_clipboard.h"
 #include "app/ui/draw.h"
+#include "app/ui/key_caps.h"
 #include "app/ui/palette.h"
 #include "app/panels/panels.h"
 #include "app/photo_app.h"
@@ -112,25 +113,27 @@ void draw_status_bar(PhotoApp& app, const Rect& r) {
         line(color::LABELS[1], text);
     }
 
-    // Shortcut help, right-aligned: its texts separated by 4 points.
+    // Shortcut help, right-aligned: pairs of a name and its key, the key in a key cap.
+    constexpr float GAP = 4.0f, PAIR_GAP = 10.0f;
+    constexpr ImU32 KEY_COLOUR = color::SECONDARY;
     float rx = r.max.x - 14;
-    for (auto it = std::rbegin(txt::SHORTCUT_HELP); it != std::rend(txt::SHORTCUT_HELP); ++it) {
-        draw_text_vcentered(dl, rx, cy, text_size::SMALL, color::HINT, *it, /*right_align=*/true);
-        rx -= measure_text(text_size::SMALL, *it).x + 4;
+    constexpr size_t first = std::size(txt::SHORTCUT_HELP);
+    for (size_t pair = first / 2; pair-- > 0;) {
+        const std::string_view name = txt::SHORTCUT_HELP[2 * pair], key = txt::SHORTCUT_HELP[2 * pair + 1];
+        rx -= draw_key_cap(dl, rx, cy, text_size::SMALL, KEY_COLOUR, key, /*right_align=*/true) + GAP;
+        draw_text_vcentered(dl, rx, cy, text_size::SMALL, color::HINT, name, /*right_align=*/true);
+        rx -= measure_text(text_size::SMALL, name).x + PAIR_GAP;
     }
     // The later keys to its left, a name and its key at a time, as long as they clear what the
     // left part drew: a narrow window shows the help of the keys nearest the first ones.
     constexpr size_t more = std::size(txt::SHORTCUT_HELP_MORE);
     for (size_t pair = more / 2; pair-- > 0;) {
         const std::string_view name = txt::SHORTCUT_HELP_MORE[2 * pair], key = txt::SHORTCUT_HELP_MORE[2 * pair + 1];
-        const float key_w = measure_text(text_size::SMALL, key).x, name_w = measure_text(text_size::SMALL, name).x;
-        const float after = rx - 8 - key_w - 4 - name_w;
-        if (after < x + 12) break;
-        rx -= 8;  // a little more room between two keys' help than inside one
-        draw_text_vcentered(dl, rx, cy, text_size::SMALL, color::HINT, key, /*right_align=*/true);
-        rx -= key_w + 4;
+        const float key_w = key_cap_width(text_size::SMALL, key), name_w = measure_text(text_size::SMALL, name).x;
+        if (rx - key_w - GAP - name_w < x + 12) break;
+        rx -= draw_key_cap(dl, rx, cy, text_size::SMALL, KEY_COLOUR, key, /*right_align=*/true) + GAP;
         draw_text_vcentered(dl, rx, cy, text_size::SMALL, color::HINT, name, /*right_align=*/true);
-        rx -= name_w + 4;
+        rx -= name_w + PAIR_GAP;
     }
     end_panel();
 }

@@ -153,11 +153,16 @@ struct ViewState {
     // window fills its screen (a request; the window does the switch). Both kept across runs.
     bool side_panels_hidden = false;
     bool fullscreen = false;
+    // "Avancer après une décision": a rating, label, reject or tag typed moves on to the next
+    // photo. Kept across runs with the two above.
+    bool advance_after_decision = false;
 };
 
 // Floating windows and their fields.
 struct Dialogs {
     bool show_display_options = false;
+    // The shortcut sheet (? and F1; closed by the same keys or Escape).
+    bool show_shortcuts = false;
     std::string caption_template = "{filename}";
 };
 

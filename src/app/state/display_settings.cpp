@@ -15,6 +15,7 @@ namespace {
 constexpr std::string_view SIDE_PANELS_HIDDEN = "side_panels_hidden";
 constexpr std::string_view FULLSCREEN = "fullscreen";
 constexpr std::string_view KEEP_ZOOM = "keep_zoom";
+constexpr std::string_view ADVANCE = "advance_after_decision";
 // Far more than the file ever holds: anything larger is not ours and is not read.
 constexpr uint64_t MAX_FILE_BYTES = 64 * 1024;
 
@@ -25,6 +26,7 @@ std::string format_display_settings(const DisplaySettings& s) {
     out += std::string(SIDE_PANELS_HIDDEN) + "=" + (s.side_panels_hidden ? "1" : "0") + "\n";
     out += std::string(FULLSCREEN) + "=" + (s.fullscreen ? "1" : "0") + "\n";
     out += std::string(KEEP_ZOOM) + "=" + (s.keep_zoom ? "1" : "0") + "\n";
+    out += std::string(ADVANCE) + "=" + (s.advance_after_decision ? "1" : "0") + "\n";
     return out;
 }
 
@@ -42,6 +44,7 @@ DisplaySettings parse_display_settings(std::string_view text) {
         if (name == SIDE_PANELS_HIDDEN) s.side_panels_hidden = value == "1";
         else if (name == FULLSCREEN) s.fullscreen = value == "1";
         else if (name == KEEP_ZOOM) s.keep_zoom = value == "1";
+        else if (name == ADVANCE) s.advance_after_decision = value == "1";
     }
     return s;
 }
@@ -70,7 +73,7 @@ void DisplaySettingsStore::load(const AppServices& services) {
 namespace {
 
 DisplaySettings settings_of(const ViewState& view, const LoupeView& loupe) {
-    return {view.side_panels_hidden, view.fullscreen, loupe.keep_zoom};
+    return {view.side_panels_hidden, view.fullscreen, loupe.keep_zoom, view.advance_after_decision};
 }
 
 }  // namespace
@@ -84,6 +87,7 @@ void DisplaySettingsStore::drain(ViewState& view, LoupeView& loupe) {
     view.side_panels_hidden = r.value->side_panels_hidden;
     view.fullscreen = r.value->fullscreen;
     loupe.keep_zoom = r.value->keep_zoom;
+    view.advance_after_decision = r.value->advance_after_decision;
     last_ = *r.value;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The display settings kept across runs: whether the side panels are hidden (Tab), whether the
-// window fills the screen (F, F11) and whether another photo keeps the loupe's zoom and place (the
-// display window's option). A small text file of "name=value" lines, read and written on
+// window fills the screen (F, F11), whether another photo keeps the loupe's zoom and place and
+// whether a decision typed moves on to the next photo (the display window's options). A small text file of "name=value" lines, read and written on
 // the pool so that the GUI thread never waits for it; names it does not know are skipped, so an
 // older program reads a newer file.
 #include <cstdint>
@@ -23,6 +23,7 @@ struct DisplaySettings {
     bool side_panels_hidden = false;
     bool fullscreen = false;
     bool keep_zoom = true;
+    bool advance_after_decision = false;
     bool operator==(const DisplaySettings&) const = default;
 };
 

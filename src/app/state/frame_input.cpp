@@ -136,6 +136,8 @@ std::vector<KeyPress> KeyQueue::take_for_key_map(ImGuiIO& io) {
         events_.pop_front();
         if (e.kind == KeyEvent::Kind::Char) {
             io.AddInputCharacter(e.codepoint);
+            // "?" is a key of the key map wherever the layout puts it (Shift+/ here, Shift+, there).
+            if (e.codepoint == '?') presses.push_back(KeyPress{keys::QUESTION_MARK, held_.shift, held_.ctrl});
         } else if (e.kind == KeyEvent::Kind::Release || is_modifier(e.key)) {
             note_held(e);
             note_modifier(e);

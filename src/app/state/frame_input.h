@@ -165,9 +165,16 @@ inline constexpr int RIGHT = 262, LEFT = 263, DOWN = 264, UP = 265;
 inline constexpr int PAGE_UP = 266, PAGE_DOWN = 267, HOME = 268, END = 269;
 inline constexpr int F2 = 291;
 inline constexpr int F = 70, S = 83, F11 = 300;
-inline constexpr int KEYPAD_0 = 320, KEYPAD_9 = 329, KEYPAD_ENTER = 335;
+inline constexpr int G = 71, L = 76, Q = 81, F1 = 290;
+inline constexpr int MINUS = 45, SLASH = 47, EQUAL = 61;
+inline constexpr int KEYPAD_0 = 320, KEYPAD_9 = 329, KEYPAD_SUBTRACT = 333, KEYPAD_ADD = 334, KEYPAD_ENTER = 335;
 inline constexpr int LEFT_SHIFT = 340, LEFT_CONTROL = 341, LEFT_ALT = 342, LEFT_SUPER = 343;
 inline constexpr int RIGHT_SHIFT = 344, RIGHT_CONTROL = 345, RIGHT_ALT = 346, RIGHT_SUPER = 347;
+// Not GLFW codes, beyond all of them. "?" sits on a different key in each keyboard layout, so the
+// key map knows it by the character typed (KeyQueue makes the character a press); the mouse
+// wheel stands in the key table for Ctrl+wheel.
+inline constexpr int QUESTION_MARK = 0x10000 + '?';
+inline constexpr int MOUSE_WHEEL = 0x10001;
 }  // namespace keys
 
 }  // namespace tessaron

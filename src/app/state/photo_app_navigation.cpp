@@ -438,6 +438,49 @@ void PhotoApp::cancel_crop() {
     loupe.crop.drag = CropDrag::none;
 }
 
+// ---- Moving on after a decision ----
+
+PhotoApp::DecisionPlace PhotoApp::decision_place() const {
+    DecisionPlace place;
+    place.photo = current_photo();
+    if (!place.photo) return place;
+    // The list the keys step through where the decision is made: the comparison's, the open
+    // burst's, or the visible list.
+    const std::vector<std::string>* list = &nav_.visible;
+    size_t at = nav_.selection.value_or(0);
+    if (nav_.mode == ViewMode::Compare) {
+        list = &nav_.compare_list;
+        at = nav_.compare_index;
+    } else if (nav_.open_burst) {
+        list = &*nav_.open_burst;
+        at = std::min(nav_.burst_pos, list->size() - 1);
+    }
+    if (at + 1 < list->size()) place.next = (*list)[at + 1];
+    return place;
+}
+
+void PhotoApp::advance_after_decision(const DecisionPlace& place) {
+    // The last photo stays: moving on past the end would wrap round to the first.
+    if (!place.photo || !place.next) return;
+    if (nav_.mode == ViewMode::Compare || nav_.open_burst) {
+        // Neither the comparison's list nor the open burst changes with a decision.
+        step_within(1);
+        return;
+    }
+    // A photo that left the visible list because of the decision was replaced by the one that
+    // followed it already (reselect_after_refresh, drop_from_visible): that is the move.
+    std::optional<size_t> decided = nav_.selection;
+    if (!decided || *decided >= nav_.visible.size() || nav_.visible[*decided] != *place.photo)
+        decided = position_in(nav_.visible, *place.photo);
+    if (!decided) return;
+    // Usually the next photo still follows it; with the order by stars the decided photo may have
+    // moved, and the move is still to the photo that followed it where the decision was made.
+    if (*decided + 1 < nav_.visible.size() && nav_.visible[*decided + 1] == *place.next)
+        select(*decided + 1);
+    else if (const std::optional<size_t> next = position_in(nav_.visible, *place.next))
+        select(*next);
+}
+
 // ---- The visible list and the folder's start, for the catalog and the folder files ----
 
 void PhotoApp::rebuild_visible_list() {

@@ -70,6 +70,19 @@ std::vector<std::string_view> all_texts() {
                                CONSOLE_FOLDER_LEFT})
         t.push_back(a);
     t.insert(t.end(), std::begin(AI_RESOLUTIONS), std::end(AI_RESOLUTIONS));
+    // Keys: the shortcut sheet, the keys' names and what each does.
+    t.insert(t.end(), std::begin(KEY_GROUP_TITLES), std::end(KEY_GROUP_TITLES));
+    t.insert(t.end(), std::begin(KEY_VIEW_NAMES), std::end(KEY_VIEW_NAMES));
+    t.insert(t.end(),
+             {ADVANCE_OPTION, WINDOW_SHORTCUTS, KEY_VIEWS_OPEN, KEY_VIEWS_SEPARATOR, KEY_VIEWS_CLOSE, KEY_CTRL,
+              KEY_SHIFT, KEY_RUN, KEY_RIGHT, KEY_LEFT, KEY_DOWN, KEY_UP, KEY_PAGE_DOWN, KEY_PAGE_UP, KEY_HOME,
+              KEY_END, KEY_ENTER, KEY_SPACE, KEY_ESCAPE, KEY_TAB, KEY_KEYPAD, KEY_PLUS, KEY_MINUS, KEY_WHEEL,
+              KEY_QUESTION, KEY_DO_NEXT, KEY_DO_PREVIOUS, KEY_DO_ROW_DOWN, KEY_DO_ROW_UP, KEY_DO_PAGE_DOWN,
+              KEY_DO_PAGE_UP, KEY_DO_FIRST, KEY_DO_LAST, KEY_DO_SHARPEST, KEY_DO_GRID, KEY_DO_LOUPE,
+              KEY_DO_TOGGLE_VIEW, KEY_DO_LEAVE, KEY_DO_COMPARE, KEY_DO_BURST, KEY_DO_PIN, KEY_DO_REAL_SIZE,
+              KEY_DO_BEFORE, KEY_DO_SIDE_PANELS, KEY_DO_FULLSCREEN, KEY_DO_THUMB_SIZE, KEY_DO_STARS,
+              KEY_DO_LABEL, KEY_DO_REJECT, KEY_DO_TAG, KEY_DO_KEEP, KEY_DO_UNDO, KEY_DO_REDO, KEY_DO_CROP,
+              KEY_DO_RENAME, KEY_DO_COPY_SETTINGS, KEY_DO_PASTE_SETTINGS, KEY_DO_SHORTCUTS, KEY_DO_QUIT});
     return t;
 }
 

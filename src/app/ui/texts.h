@@ -96,6 +96,7 @@ inline constexpr std::string_view NO_MATCHING_PHOTO = "Aucune photo ne correspon
 inline constexpr std::string_view WINDOW_DISPLAY = "Affichage";
 inline constexpr std::string_view CAPTION_LABEL = "Libellé des vignettes :";
 inline constexpr std::string_view KEEP_ZOOM_OPTION = "Garder le zoom et la position en changeant de photo";
+inline constexpr std::string_view ADVANCE_OPTION = "Avancer après une décision";
 inline constexpr std::string_view AVAILABLE_VARIABLES = VARIABLES_HELP_TITLE;
 // The template variables' help list comes with the template engine (vars/variable_help.h).
 
@@ -337,6 +338,70 @@ inline constexpr std::string_view CONSOLE_FOLDER_LEFT = "dossier fermé";
 
 // A sidecar (.tessaron.json or XMP) that is a symbolic link: never written through.
 inline constexpr std::string_view SIDECAR_SYMLINK = "Fichier annexe ignoré : lien symbolique";
+
+// ---- Keys: the shortcut sheet (? and F1), the keys' names and what each does ----
+inline constexpr std::string_view WINDOW_SHORTCUTS = "Raccourcis clavier";
+inline constexpr std::string_view KEY_GROUP_TITLES[] = {"Navigation", "Vues", "Décisions", "Outils"};
+// The views a key acts in, when not all of them: "(loupe, comparaison)".
+inline constexpr std::string_view KEY_VIEW_NAMES[] = {"grille", "loupe", "comparaison"};
+inline constexpr std::string_view KEY_VIEWS_OPEN = "(";
+inline constexpr std::string_view KEY_VIEWS_SEPARATOR = ", ";
+inline constexpr std::string_view KEY_VIEWS_CLOSE = ")";
+inline constexpr std::string_view KEY_CTRL = "Ctrl+";
+inline constexpr std::string_view KEY_SHIFT = "⇧";
+inline constexpr std::string_view KEY_RUN = "-";
+inline constexpr std::string_view KEY_RIGHT = "→";
+inline constexpr std::string_view KEY_LEFT = "←";
+inline constexpr std::string_view KEY_DOWN = "↓";
+inline constexpr std::string_view KEY_UP = "↑";
+inline constexpr std::string_view KEY_PAGE_DOWN = "Pg suiv.";
+inline constexpr std::string_view KEY_PAGE_UP = "Pg préc.";
+inline constexpr std::string_view KEY_HOME = "Début";
+inline constexpr std::string_view KEY_END = "Fin";
+inline constexpr std::string_view KEY_ENTER = "Entrée";
+inline constexpr std::string_view KEY_SPACE = "Espace";
+inline constexpr std::string_view KEY_ESCAPE = "Échap";
+inline constexpr std::string_view KEY_TAB = "Tab";
+inline constexpr std::string_view KEY_KEYPAD = "pavé ";
+inline constexpr std::string_view KEY_PLUS = "+";
+inline constexpr std::string_view KEY_MINUS = "-";
+inline constexpr std::string_view KEY_WHEEL = "molette";
+inline constexpr std::string_view KEY_QUESTION = "?";
+inline constexpr std::string_view KEY_DO_NEXT = "Photo suivante";
+inline constexpr std::string_view KEY_DO_PREVIOUS = "Photo précédente";
+inline constexpr std::string_view KEY_DO_ROW_DOWN = "Rangée suivante";
+inline constexpr std::string_view KEY_DO_ROW_UP = "Rangée précédente";
+inline constexpr std::string_view KEY_DO_PAGE_DOWN = "Page suivante";
+inline constexpr std::string_view KEY_DO_PAGE_UP = "Page précédente";
+inline constexpr std::string_view KEY_DO_FIRST = "Première photo";
+inline constexpr std::string_view KEY_DO_LAST = "Dernière photo";
+inline constexpr std::string_view KEY_DO_SHARPEST = "Photo la plus nette de la rafale";
+inline constexpr std::string_view KEY_DO_GRID = "Grille";
+inline constexpr std::string_view KEY_DO_LOUPE = "Loupe";
+inline constexpr std::string_view KEY_DO_TOGGLE_VIEW = "Ouvrir ou fermer la loupe, valider le recadrage";
+inline constexpr std::string_view KEY_DO_LEAVE = "Fermer cette fenêtre, annuler le recadrage, revenir à la grille";
+inline constexpr std::string_view KEY_DO_COMPARE = "Comparer";
+inline constexpr std::string_view KEY_DO_BURST = "Ouvrir la rafale de la photo";
+inline constexpr std::string_view KEY_DO_PIN = "Épingler la photo de référence";
+inline constexpr std::string_view KEY_DO_REAL_SIZE = "Taille réelle 1:1 ou ajustée";
+inline constexpr std::string_view KEY_DO_BEFORE = "Avant les réglages (maintenir)";
+inline constexpr std::string_view KEY_DO_SIDE_PANELS = "Masquer ou montrer les panneaux";
+inline constexpr std::string_view KEY_DO_FULLSCREEN = "Plein écran";
+inline constexpr std::string_view KEY_DO_THUMB_SIZE = "Taille des vignettes";
+inline constexpr std::string_view KEY_DO_STARS = "Note (étoiles)";
+inline constexpr std::string_view KEY_DO_LABEL = "Étiquette de couleur";
+inline constexpr std::string_view KEY_DO_REJECT = "Rejeter";
+inline constexpr std::string_view KEY_DO_TAG = "Taguer";
+inline constexpr std::string_view KEY_DO_KEEP = "Garder cette photo, rejeter le reste de la rafale";
+inline constexpr std::string_view KEY_DO_UNDO = "Annuler";
+inline constexpr std::string_view KEY_DO_REDO = "Rétablir";
+inline constexpr std::string_view KEY_DO_CROP = "Recadrer";
+inline constexpr std::string_view KEY_DO_RENAME = "Renommer par lot";
+inline constexpr std::string_view KEY_DO_COPY_SETTINGS = "Copier les réglages";
+inline constexpr std::string_view KEY_DO_PASTE_SETTINGS = "Coller les réglages";
+inline constexpr std::string_view KEY_DO_SHORTCUTS = "Raccourcis clavier";
+inline constexpr std::string_view KEY_DO_QUIT = "Quitter";
+// ---- end of keys ----
 
 // Every text above, for the font atlas and for the test that each character has a glyph.
 std::vector<std::string_view> all_texts();

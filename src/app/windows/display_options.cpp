@@ -1,5 +1,6 @@
 // The display options window "Affichage": the caption template of the grid's cards, the list
-// of the variables a template may use, and whether the loupe keeps its zoom from photo to photo.
+// of the variables a template may use, whether the loupe keeps its zoom from photo to photo, and
+// whether a decision typed moves on to the next photo.
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
@@ -34,6 +35,7 @@ void draw_display_options_window(PhotoApp& app) {
             }
         }
         ImGui::Checkbox(std::string(txt::KEEP_ZOOM_OPTION).c_str(), &app.loupe.keep_zoom);
+        ImGui::Checkbox(std::string(txt::ADVANCE_OPTION).c_str(), &app.view.advance_after_decision);
     }
     ImGui::End();
 }

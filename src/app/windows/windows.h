@@ -15,6 +15,9 @@ namespace tessaron::ui {
 
 // "Affichage": the caption template of the grid's cards.
 void draw_display_options_window(PhotoApp& app);
+// "Raccourcis clavier" (shortcut_sheet.cpp): every key of the key table, grouped; ? and F1 open
+// and close it, and so do Escape and its close button.
+void draw_shortcut_sheet(PhotoApp& app);
 
 // The transfer windows are declared in app/transfers/transfer_windows.h.
 // ---- Local AI (ai_console.cpp) ----

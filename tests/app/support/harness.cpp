@@ -86,10 +86,13 @@ Repaint Harness::frame(std::vector<KeyPress> keys) {
     for (const KeyPress& k : keys) {
         Modifiers m;
         m.shift = k.shift;
-        if (k.shift) events.push_back(KeyEvent::press(keys::LEFT_SHIFT));
+        m.ctrl = k.ctrl;
+        if (k.ctrl) events.push_back(KeyEvent::press(keys::LEFT_CONTROL));
+        if (k.shift) events.push_back(KeyEvent::press(keys::LEFT_SHIFT, Modifiers{false, k.ctrl}));
         events.push_back(KeyEvent::press(k.key, m));
         events.push_back(KeyEvent::release(k.key, m));
         if (k.shift) events.push_back(KeyEvent::release(keys::LEFT_SHIFT, m));
+        if (k.ctrl) events.push_back(KeyEvent::release(keys::LEFT_CONTROL, Modifiers{false, true}));
     }
     for (const KeyEvent& e : events) keys_.push(e);
     Repaint r = run_frame();

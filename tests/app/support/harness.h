@@ -51,7 +51,7 @@ public:
     FakeClock clock;
 
     // These key presses arrive together between two frames, as the window would report them
-    // (each press followed by its release); runs frames until the key queue has handed all of them
+    // (each press followed by its release, inside the presses and releases of its modifiers); runs frames until the key queue has handed all of them
     // out, one frame when nothing waits. Returns the last frame's repaint request.
     Repaint frame(std::vector<KeyPress> keys = {});
     // The same with any keyboard events (characters, modifiers, releases). Returns how many
