@@ -118,6 +118,10 @@ struct Navigation {
     // The comparison shows its photos sharpest first (order_compare_by_sharpness); it stays so
     // from one comparison to the next.
     bool compare_by_sharpness = false;
+    // A photo an undo or redo brought back although the filters hide it: kept in the list until
+    // the filters change.
+    std::optional<std::string> shown_anyway;
+    FilterSettings shown_anyway_filters;
 };
 
 // The folders opened last, most recent first, as the sidebar lists them. Loaded off the GUI

@@ -49,6 +49,14 @@ void PhotoApp::handle_key(const KeyPress& k, size_t columns, size_t page_rows) {
             paste_settings(*this, {*photo});
         return;
     }
+    // Ctrl+Z undoes the last decision; Ctrl+Shift+Z and Ctrl+Y redo it.
+    if (k.ctrl && (k.key == keys::Z || k.key == keys::Y)) {
+        if (k.key == keys::Z && !k.shift)
+            undo();
+        else
+            redo();
+        return;
+    }
     bool acted = true;
     switch (k.key) {
         case keys::RIGHT: step(1); break;

@@ -45,6 +45,7 @@ void PhotoApp::forget_moved_photos(const std::vector<std::string>& moved, const 
         if (listed.count(p)) sidecars.push_back(p);
     if (gone.empty() && sidecars.empty()) return;
     if (!gone.empty()) {
+        for (const std::string& p : gone) history_.forget(p);
         std::erase_if(folder_.photos, [&](const std::string& p) { return gone.count(p) > 0; });
         for (const auto& p : gone) {
             edits_.metas.erase(p);
@@ -94,6 +95,7 @@ void PhotoApp::follow_renames(const RenameResult& result) {
         rekey(edits_.metas, from, to);
         rekey(edits_.adjustments, from, to);
         rekey(edits_.crops, from, to);
+        history_.renamed(from, to);
         rekey(exif_.summaries, from, to);
         images_->follow_rename(from, to);
         rekey_set(edits_.unsubmitted, from, to);
