@@ -321,7 +321,8 @@ private:
     void take_moved_photos(const std::vector<std::string>& moved, const std::vector<std::string>& sidecars,
                            const std::vector<std::string>& journals);
     // A rename's result: everything follows each photo to its new name, then the held changes go.
-    void take_renames(const RenameResult& result);
+    // `back`: the rename was an undo or redo, which the history waits for.
+    void take_renames(const RenameResult& result, bool back = false);
     void forget_moved_photos(const std::vector<std::string>& moved, const std::vector<std::string>& sidecars);
     void follow_renames(const RenameResult& result);
     // Made once the sidecar writer is, which outlives its jobs.

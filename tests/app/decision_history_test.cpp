@@ -41,9 +41,34 @@ struct Catalog final : HistoryTarget {
     }
     void restore_adjust(const std::string& p, const AdjustParams& v) override { set_adjust(p, v); }
     void restore_crop(const std::string& p, const std::optional<CropRect>& c) override { set_crop(p, c); }
+    // Renames are asked for; the test says when (and whether) they were done.
+    std::vector<std::vector<std::pair<std::string, std::string>>> renames_asked;
+    bool renames_start = true;
+    bool restore_names(const std::vector<std::pair<std::string, std::string>>& moves) override {
+        renames_asked.push_back(moves);
+        return renames_start;
+    }
 
-    bool operator==(const Catalog& o) const { return records == o.records && adjust == o.adjust && crops == o.crops; }
+    // Equal values, a photo with default values counting as one without any.
+    bool operator==(const Catalog& o) const {
+        return set(records) == set(o.records) && set(adjust) == set(o.adjust) && set(crops) == set(o.crops);
+    }
+    template <class Map>
+    static Map set(const Map& m) {
+        Map out;
+        for (const auto& [k, v] : m)
+            if (!(v == typename Map::mapped_type{})) out.emplace(k, v);
+        return out;
+    }
 };
+
+// "p12": built by appending (GCC 12 warns falsely on a literal plus a temporary string).
+std::string photo_name(const char* prefix, size_t i, const char* suffix = "") {
+    std::string s = prefix;
+    s += std::to_string(i);
+    s += suffix;
+    return s;
+}
 
 AdjustParams bright(float v) {
     AdjustParams a;
@@ -180,7 +205,7 @@ TEST(DecisionHistory, StepsFollowARenamedPhotoAndSkipOneThatLeft) {
     c.history.end_step();
     // a is renamed to b's old name after b left: the record follows a.
     c.history.forget("b");
-    c.history.renamed("a", "b");
+    c.history.renamed({{"a", "b"}});
     c.records = {{"b", c.records["a"]}};
     const auto undone = c.history.undo(c);
     ASSERT_TRUE(undone);
@@ -192,23 +217,80 @@ TEST(DecisionHistory, StepsFollowARenamedPhotoAndSkipOneThatLeft) {
 TEST(DecisionHistory, KeepsTheLastThousandSteps) {
     Catalog c;
     const size_t made = DecisionHistory::MAX_STEPS + 5;
-    for (size_t i = 0; i < made; ++i) c.edit("p" + std::to_string(i), [](ImageMeta& m) { m.tagged = true; });
+    for (size_t i = 0; i < made; ++i) c.edit(photo_name("p", i), [](ImageMeta& m) { m.tagged = true; });
     EXPECT_EQ(c.history.size(), DecisionHistory::MAX_STEPS);
     size_t undone = 0;
     while (c.history.undo(c)) ++undone;
     EXPECT_EQ(undone, DecisionHistory::MAX_STEPS);
     // The five oldest can no longer be undone; every later one was.
-    for (size_t i = 0; i < made; ++i) EXPECT_EQ(c.records["p" + std::to_string(i)].tagged, i < 5) << i;
+    for (size_t i = 0; i < made; ++i) EXPECT_EQ(c.records[photo_name("p", i)].tagged, i < 5) << i;
 }
 
 TEST(DecisionHistory, AThousandBatchesOfAThousandPhotosStayWithinSixteenMegabytes) {
     Catalog c;
     std::vector<std::string> names;
-    for (int i = 0; i < 1000; ++i) names.push_back("/photos/2026-06-01/IMG_" + std::to_string(10000 + i) + ".JPG");
+    for (size_t i = 0; i < 1000; ++i) names.push_back(photo_name("/photos/2026-06-01/IMG_", 10000 + i, ".JPG"));
     for (size_t s = 0; s < DecisionHistory::MAX_STEPS; ++s) {
         c.history.begin_step("lot");
         for (const auto& n : names) c.edit(n, [s](ImageMeta& m) { m.stars = static_cast<uint8_t>(s % 6); });
         c.history.end_step();
     }
     EXPECT_LE(c.history.memory_bytes(), 16u << 20);
+}
+
+TEST(DecisionHistory, ARenameIsUndoneOnceItsFilesAreBackAndStaysWhenRefused) {
+    using Moves = std::vector<std::pair<std::string, std::string>>;
+    Catalog c;
+    c.edit("/f/a.jpg", [](ImageMeta& m) { m.stars = 2; });
+    // A rotation: a -> b, b -> c, the names followed at once, then the step.
+    const Moves moved = {{"/f/a.jpg", "/f/b.jpg"}, {"/f/b.jpg", "/f/c.jpg"}};
+    c.history.renamed(moved);
+    c.history.note_renames("Renommage", moved);
+    ASSERT_EQ(c.history.size(), 2u);
+
+    struct Case {
+        const char* what;
+        bool starts;
+        std::optional<bool> done;  // none: no answer yet
+        bool undone;               // the step counts as undone afterwards
+    };
+    const Case cases[] = {
+        {"refused on disk (a name taken meanwhile)", true, false, false},
+        {"could not start (a transfer runs)", false, std::nullopt, false},
+        {"waiting for the files", true, std::nullopt, false},
+        {"done", true, true, true},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        Catalog k = c;
+        k.renames_asked.clear();
+        k.renames_start = t.starts;
+        const auto s = k.history.undo(k);
+        ASSERT_EQ(s.has_value(), t.starts);
+        ASSERT_EQ(k.renames_asked.size(), 1u);
+        // From where each photo is now back to its name before; the record's step untouched.
+        EXPECT_EQ(k.renames_asked[0], (Moves{{"/f/b.jpg", "/f/a.jpg"}, {"/f/c.jpg", "/f/b.jpg"}}));
+        EXPECT_EQ(k.history.busy(), t.starts);
+        EXPECT_FALSE(k.history.undo(k)) << "nothing else while the files move";
+        if (t.done) k.history.finish_renames(*t.done);
+        EXPECT_EQ(k.history.can_redo(), t.undone);
+        EXPECT_EQ(k.history.can_undo(), true);
+    }
+
+    // Undone, the photos back under their names: the step before it applies to a.jpg again, and a
+    // redo renames them forward from there.
+    c.history.undo(c);
+    c.history.renamed({{"/f/b.jpg", "/f/a.jpg"}, {"/f/c.jpg", "/f/b.jpg"}});
+    c.history.finish_renames(true);
+    c.records = {{"/f/a.jpg", c.records["/f/a.jpg"]}};
+    c.renames_asked.clear();
+    ASSERT_TRUE(c.history.redo(c));
+    EXPECT_EQ(c.renames_asked.at(0), moved);
+    c.history.renamed(moved);
+    c.history.finish_renames(true);
+    c.history.undo(c);  // the rename again, left waiting
+    c.history.finish_renames(true);
+    c.history.renamed({{"/f/b.jpg", "/f/a.jpg"}, {"/f/c.jpg", "/f/b.jpg"}});
+    ASSERT_TRUE(c.history.undo(c));
+    EXPECT_EQ(c.records["/f/a.jpg"].stars, 0);
 }

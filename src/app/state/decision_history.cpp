@@ -169,8 +169,10 @@ void DecisionHistory::push(Step step) {
             case Kind::record: count(step.records[ri++].photo); break;
             case Kind::adjust: count(step.adjusts[ai++].photo); break;
             case Kind::crop: count(step.crops[ci++].photo); break;
+            case Kind::rename: break;
         }
     }
+    for (const RenameChange& r : step.renames) count(r.photo);
     step.photos = static_cast<uint32_t>(seen.size());
     // A batch's lists grew by doubling; a thousand of them stay in memory.
     step.order.shrink_to_fit();
@@ -180,7 +182,9 @@ void DecisionHistory::push(Step step) {
     step.adjusts.shrink_to_fit();
     step.adjust_values.shrink_to_fit();
     step.crops.shrink_to_fit();
-    // A new decision ends what could be redone.
+    // A new decision ends what could be redone, and the wait for a rename step's files (which
+    // then no longer moves the history).
+    awaiting_.reset();
     steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(done_), steps_.end());
     steps_.push_back(std::move(step));
     if (steps_.size() > MAX_STEPS) steps_.pop_front();
@@ -222,14 +226,16 @@ void DecisionHistory::apply(const Step& step, bool forward, HistoryTarget& targe
                 target.restore_crop(path, forward ? c.after : c.before);
                 return;
             }
+            case Kind::rename: return;  // applied as a whole by start()
         }
     };
     // Each list's position for every entry of `order`, so that undo can walk them backwards.
     if (forward) {
-        size_t idx[4] = {0, 0, 0, 0};
+        size_t idx[5] = {0, 0, 0, 0, 0};
         for (Kind k : step.order) one(k, idx[static_cast<size_t>(k)]++);
     } else {
-        size_t idx[4] = {step.marks.size(), step.records.size(), step.adjusts.size(), step.crops.size()};
+        size_t idx[5] = {step.marks.size(), step.records.size(), step.adjusts.size(), step.crops.size(),
+                          step.renames.size()};
         for (auto it = step.order.rbegin(); it != step.order.rend(); ++it) one(*it, --idx[static_cast<size_t>(*it)]);
     }
     applying_ = false;
@@ -240,28 +246,72 @@ StepSummary DecisionHistory::summary(const Step& step) const {
 }
 
 std::optional<StepSummary> DecisionHistory::undo(HistoryTarget& target) {
-    if (building_ || done_ == 0) return std::nullopt;
-    const Step& step = steps_[--done_];
-    apply(step, /*forward=*/false, target);
-    return summary(step);
+    if (building_ || awaiting_ || done_ == 0) return std::nullopt;
+    return start(/*forward=*/false, target);
 }
 
 std::optional<StepSummary> DecisionHistory::redo(HistoryTarget& target) {
-    if (building_ || done_ == steps_.size()) return std::nullopt;
-    const Step& step = steps_[done_++];
-    apply(step, /*forward=*/true, target);
-    return summary(step);
+    if (building_ || awaiting_ || done_ == steps_.size()) return std::nullopt;
+    return start(/*forward=*/true, target);
 }
 
-void DecisionHistory::renamed(const std::string& from, const std::string& to) {
-    const auto it = ids_.find(from);
-    if (it == ids_.end()) return;
-    const uint32_t id = it->second;
-    ids_.erase(it);
-    // A photo already known under the new name (gone since) is no longer that name.
-    if (auto old = ids_.find(to); old != ids_.end()) names_[old->second].clear();
-    ids_[to] = id;
-    names_[id] = to;
+std::optional<StepSummary> DecisionHistory::start(bool forward, HistoryTarget& target) {
+    const size_t index = forward ? done_ : done_ - 1;
+    const Step& step = steps_[index];
+    StepSummary s = summary(step);
+    if (step.renames.empty()) {
+        done_ = forward ? done_ + 1 : done_ - 1;
+        apply(step, forward, target);
+        return s;
+    }
+    // The photos are renamed where they are now, to the names they had before (after) the step.
+    std::vector<std::pair<std::string, std::string>> moves;
+    for (const RenameChange& r : step.renames) {
+        const std::string& now = names_[r.photo];
+        if (!now.empty()) moves.emplace_back(now, forward ? r.after : r.before);
+    }
+    gesture_open_ = false;
+    if (moves.empty() || !target.restore_names(moves)) return std::nullopt;
+    awaiting_ = Awaiting{index, forward};
+    s.waiting = true;
+    return s;
+}
+
+void DecisionHistory::note_renames(std::string what, const std::vector<std::pair<std::string, std::string>>& moved) {
+    if (moved.empty() || depth_ > 0) return;
+    gesture_open_ = false;
+    Step step;
+    step.what = std::move(what);
+    for (const auto& [before, after] : moved) {
+        step.renames.push_back({photo_id(after), before, after});
+        step.order.push_back(Kind::rename);
+    }
+    push(std::move(step));
+}
+
+void DecisionHistory::finish_renames(bool done) {
+    if (!awaiting_) return;
+    const Awaiting a = *awaiting_;
+    awaiting_.reset();
+    if (!done) return;
+    done_ = a.forward ? a.index + 1 : a.index;
+}
+
+void DecisionHistory::renamed(const std::vector<std::pair<std::string, std::string>>& moved) {
+    // Every old name is let go before any new one is taken, so that a swap keeps both photos.
+    std::vector<std::pair<uint32_t, const std::string*>> taken;
+    for (const auto& [from, to] : moved) {
+        const auto it = ids_.find(from);
+        if (it == ids_.end()) continue;
+        taken.emplace_back(it->second, &to);
+        ids_.erase(it);
+    }
+    for (const auto& [id, to] : taken) {
+        // A photo still known under the new name (gone since) is no longer that name.
+        if (auto old = ids_.find(*to); old != ids_.end()) names_[old->second].clear();
+        ids_[*to] = id;
+        names_[id] = *to;
+    }
 }
 
 void DecisionHistory::forget(const std::string& path) {
@@ -279,7 +329,7 @@ size_t DecisionHistory::memory_bytes() const {
         total += s.order.capacity() * sizeof(Kind) + s.marks.capacity() * sizeof(MarksChange) +
                  s.records.capacity() * sizeof(IndexChange) + s.record_values.capacity() * sizeof(ImageMeta) +
                  s.adjusts.capacity() * sizeof(IndexChange) + s.adjust_values.capacity() * sizeof(AdjustParams) +
-                 s.crops.capacity() * sizeof(CropChange);
+                 s.crops.capacity() * sizeof(CropChange) + s.renames.capacity() * sizeof(RenameChange);
     }
     for (const std::string& n : names_) total += sizeof(std::string) + heap(n);
     total += ids_.size() * (sizeof(std::string) + sizeof(uint32_t) + 2 * sizeof(void*)) + ids_.bucket_count() * sizeof(void*);

@@ -30,6 +30,9 @@ public:
     virtual void restore_record(const std::string& path, const std::function<void(ImageMeta&)>& set) = 0;
     virtual void restore_adjust(const std::string& path, const AdjustParams& values) = 0;
     virtual void restore_crop(const std::string& path, const std::optional<CropRect>& crop) = 0;
+    // A rename step: each photo (where it is now) to take the other name. The files are renamed
+    // off the GUI thread: true when that started, and the history waits for finish_renames.
+    virtual bool restore_names(const std::vector<std::pair<std::string, std::string>>& moves) = 0;
 };
 
 // What a step undone or redone was: its name, the first photo it changed (the one to select) and
@@ -38,6 +41,9 @@ struct StepSummary {
     std::string what;
     std::string first_photo;
     size_t photos = 0;
+    // A rename step whose files are being renamed: the step counts as undone (redone) once
+    // finish_renames says they were.
+    bool waiting = false;
 };
 
 class DecisionHistory {
@@ -74,8 +80,17 @@ public:
     bool can_redo() const { return done_ < steps_.size(); }
     size_t size() const { return steps_.size(); }
 
-    // The photo now has another name: every step follows it.
-    void renamed(const std::string& from, const std::string& to);
+    // A batch rename that was carried out (each photo's name before and after, the photos already
+    // renamed through `renamed`): a step of its own.
+    void note_renames(std::string what, const std::vector<std::pair<std::string, std::string>>& moved);
+    // The files of the rename step undone or redone were renamed (`done`), or it was refused.
+    void finish_renames(bool done);
+    // A rename step's files are being renamed: no other step is undone or redone meanwhile.
+    bool busy() const { return awaiting_.has_value(); }
+
+    // The photos now have other names (a batch rename: names may be swapped or rotated among
+    // them): every step follows them.
+    void renamed(const std::vector<std::pair<std::string, std::string>>& moved);
     // The photo left the folder: steps skip it from now on.
     void forget(const std::string& path);
 
@@ -97,8 +112,12 @@ private:
         uint32_t photo;
         std::optional<CropRect> before, after;
     };
+    struct RenameChange {
+        uint32_t photo;
+        std::string before, after;
+    };
     // One entry per change in the order made, saying which list holds it.
-    enum class Kind : uint8_t { marks, record, adjust, crop };
+    enum class Kind : uint8_t { marks, record, adjust, crop, rename };
     struct Step {
         std::string what;
         std::vector<Kind> order;
@@ -108,6 +127,7 @@ private:
         std::vector<IndexChange> adjusts;
         std::vector<AdjustParams> adjust_values;
         std::vector<CropChange> crops;
+        std::vector<RenameChange> renames;  // a rename step holds nothing else
         bool gesture = false;  // a slider drag's step, still open to the next frame of the drag
         uint32_t first_photo = 0;
         uint32_t photos = 0;  // distinct photos changed
@@ -132,6 +152,13 @@ private:
     std::string next_name_;
     bool gesture_open_ = false;
     bool applying_ = false;
+    // The rename step whose files are being renamed: its index, and whether it is being redone.
+    struct Awaiting {
+        size_t index;
+        bool forward;
+    };
+    std::optional<Awaiting> awaiting_;
+    std::optional<StepSummary> start(bool forward, HistoryTarget& target);
     std::vector<std::string> names_;  // photo numbers to paths ("" once gone)
     std::unordered_map<std::string, uint32_t> ids_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/photo_app.h"
+#include "app/ui/texts.h"
 #include "app/state/rekey.h"
 #include "catalog/collection_counts.h"
 #include "transfer/transfer_journal.h"
@@ -80,8 +81,20 @@ void PhotoApp::forget_moved_photos(const std::vector<std::string>& moved, const 
 // A batch rename's result: records, caches and the photo list follow each photo to where it
 // really is (the current photo stays selected under its new name), then the changes held back
 // during the rename go to the writer.
-void PhotoApp::take_renames(const RenameResult& result) {
+void PhotoApp::take_renames(const RenameResult& result, bool back) {
     if (result.started) follow_renames(result);
+    if (back) {
+        // An undo or redo of a rename: the history moves once the files did.
+        history_.finish_renames(result.started);
+        if (!result.refused.empty()) {
+            history_note_.text = std::string(txt::RENAME_BACK_REFUSED) + result.refused[0];
+            history_note_.at = services_.now();
+        }
+    } else if (result.started) {
+        std::vector<std::pair<std::string, std::string>> moved;
+        for (const auto& [from, to] : result.moved) moved.emplace_back(from.string(), to.string());
+        history_.note_renames(std::string(txt::STEP_RENAME), moved);
+    }
     // What was edited meanwhile now goes to the writer, under the new names.
     submit_changes();
 }
@@ -95,7 +108,6 @@ void PhotoApp::follow_renames(const RenameResult& result) {
         rekey(edits_.metas, from, to);
         rekey(edits_.adjustments, from, to);
         rekey(edits_.crops, from, to);
-        history_.renamed(from, to);
         rekey(exif_.summaries, from, to);
         images_->follow_rename(from, to);
         rekey_set(edits_.unsubmitted, from, to);
@@ -103,6 +115,7 @@ void PhotoApp::follow_renames(const RenameResult& result) {
     for (auto& p : folder_.photos)
         if (auto it = renamed.find(p); it != renamed.end()) p = it->second;
     ai_->follow_renames(renamed);
+    history_.renamed({renamed.begin(), renamed.end()});
     std::sort(folder_.photos.begin(), folder_.photos.end());
     if (folder_.path && !folder_.in_memory) {
         SidecarChanges c;

@@ -196,6 +196,8 @@ inline constexpr std::string_view STEP_CROP = "Recadrage";
 inline constexpr std::string_view STEP_KEEP = "Garder une photo";
 inline constexpr std::string_view STEP_AI = "Analyse IA";
 inline constexpr std::string_view STEP_PASTE = "Réglages collés";
+inline constexpr std::string_view STEP_RENAME = "Renommage";
+inline constexpr std::string_view RENAME_BACK_REFUSED = "Renommage non annulé, nom déjà pris : ";
 inline constexpr std::string_view META_LABELS[] = {"Appareil", "Objectif", "Ouverture", "Vitesse",    "ISO",
                                                    "Focale",   "Date",     "Dimensions", "Taille", "Format"};
 inline constexpr std::string_view F_NUMBER_PREFIX = "f/";
