@@ -23,6 +23,24 @@ namespace {
 
 const KeyPress CTRL_Z{keys::Z, false, true};
 const KeyPress CTRL_SHIFT_Z{keys::Z, true, true};
+
+// Keys as the window reports them, Ctrl and Shift held around each.
+void keys_down(Harness& h, const std::vector<KeyPress>& presses) {
+    std::vector<KeyEvent> events;
+    for (const KeyPress& k : presses) {
+        Modifiers m;
+        m.shift = k.shift;
+        m.ctrl = k.ctrl;
+        if (k.ctrl) events.push_back(KeyEvent::press(keys::LEFT_CONTROL));
+        if (k.shift) events.push_back(KeyEvent::press(keys::LEFT_SHIFT));
+        events.push_back(KeyEvent::press(k.key, m));
+        events.push_back(KeyEvent::release(k.key, m));
+        if (k.shift) events.push_back(KeyEvent::release(keys::LEFT_SHIFT, m));
+        if (k.ctrl) events.push_back(KeyEvent::release(keys::LEFT_CONTROL));
+    }
+    h.send(events);
+    h.frame();
+}
 const KeyPress CTRL_Y{keys::Y, false, true};
 
 // Everything the disk says about the folder's photos: the folder sidecar's records (records with
@@ -120,19 +138,19 @@ TEST(Undo, EveryKindOfDecisionIsUndoneAndRedoneOnDisk) {
         const InMemory memory_after = in_memory(f.h.app());
         ASSERT_FALSE(disk_after == disk_before) << "the decision reached the disk";
 
-        f.h.frame({CTRL_Z});
+        keys_down(f.h, {CTRL_Z});
         EXPECT_EQ(f.h.app().history_note(), c.note);
         EXPECT_TRUE(in_memory(f.h.app()) == memory_before);
         EXPECT_TRUE(on_disk(f) == disk_before);
 
-        f.h.frame({CTRL_SHIFT_Z});
+        keys_down(f.h, {CTRL_SHIFT_Z});
         EXPECT_EQ(f.h.app().history_note().rfind(std::string(txt::REDONE), 0), 0u) << f.h.app().history_note();
         EXPECT_TRUE(in_memory(f.h.app()) == memory_after);
         EXPECT_TRUE(on_disk(f) == disk_after);
 
         // Ctrl+Y redoes too: undone once more, then redone with it.
-        f.h.frame({CTRL_Z});
-        f.h.frame({CTRL_Y});
+        keys_down(f.h, {CTRL_Z});
+        keys_down(f.h, {CTRL_Y});
         EXPECT_TRUE(on_disk(f) == disk_after);
     }
 }
@@ -141,18 +159,18 @@ TEST(Undo, ANewDecisionEndsRedoAndUndoGoesBackStepByStep) {
     DiskFolder f({"a.jpg", "b.jpg"});
     f.h.press(keys::DIGIT_0 + 3);
     f.h.press(keys::X);
-    f.h.frame({CTRL_Z, CTRL_Z});
+    keys_down(f.h, {CTRL_Z, CTRL_Z});
     EXPECT_EQ(f.h.app().edits().metas.at(f.paths[0]).stars, 0);
-    f.h.frame({CTRL_SHIFT_Z});  // the rating is back, the reject still undone
+    keys_down(f.h, {CTRL_SHIFT_Z});  // the rating is back, the reject still undone
     f.h.press(keys::T);         // a new decision: the reject can no longer be redone
-    f.h.frame({CTRL_SHIFT_Z});
+    keys_down(f.h, {CTRL_SHIFT_Z});
     EXPECT_EQ(f.h.app().history_note(), std::string(txt::NOTHING_TO_REDO));
     const auto disk = f.sidecar_of(f.paths[0]);
     ASSERT_TRUE(disk);
     EXPECT_EQ(disk->rating, 3);
     EXPECT_TRUE(disk->tagged);
     EXPECT_FALSE(f.h.app().edits().metas.at(f.paths[0]).reject);
-    f.h.frame({CTRL_Z, CTRL_Z, CTRL_Z});
+    keys_down(f.h, {CTRL_Z, CTRL_Z, CTRL_Z});
     EXPECT_TRUE(in_memory(f.h.app()).records.empty());
     EXPECT_EQ(f.h.app().history_note(), std::string(txt::NOTHING_TO_UNDO));
 }
@@ -204,7 +222,7 @@ TEST(Undo, AnUndonePhotoIsSelectedAndShownWhateverTheFiltersSay) {
         h.frame();
         ASSERT_NE(h.app().current_photo(), p[1]);
 
-        h.frame(c.keys);
+        keys_down(h, c.keys);
         EXPECT_EQ(h.app().current_photo(), p[1]);
         EXPECT_EQ(h.app().nav().visible, (std::vector<std::string>{p[0], p[1], p[3]}));
         // It stays while the user looks at it; a change of the filters lets it go.
@@ -249,11 +267,11 @@ TEST(Undo, ASliderDragIsOneStep) {
     h.frame();
     ASSERT_NE(h.app().adjustments_of(photo).brightness, dragged.brightness);
 
-    h.frame({CTRL_Z});
+    keys_down(h, {CTRL_Z});
     EXPECT_EQ(h.app().adjustments_of(photo), dragged);
-    h.frame({CTRL_Z});
+    keys_down(h, {CTRL_Z});
     EXPECT_TRUE(h.app().adjustments_of(photo).is_zero());
-    h.frame({CTRL_Z});
+    keys_down(h, {CTRL_Z});
     EXPECT_EQ(h.app().history_note(), std::string(txt::NOTHING_TO_UNDO));
 }
 
@@ -273,7 +291,7 @@ TEST(Undo, KeepingOneFrameOfABurstIsOneStep) {
     h.press(keys::K);
     ASSERT_TRUE(h.app().edits().metas.at(paths[0]).reject);
     ASSERT_TRUE(h.app().edits().metas.at(paths[2]).reject);
-    h.frame({CTRL_Z});
+    keys_down(h, {CTRL_Z});
     EXPECT_TRUE(in_memory(h.app()).records.empty());
     EXPECT_EQ(h.app().history_note(), "Annulé : Garder une photo sur 2 photos");
 }
