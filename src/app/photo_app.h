@@ -18,6 +18,7 @@
 #include "app/local_ai/local_ai.h"
 #include "app/state/app_services.h"
 #include "app/state/app_state.h"
+#include "app/state/decision_history.h"
 #include "app/state/display_settings.h"
 #include "app/state/frame_input.h"
 #include "app/state/image_limits.h"
@@ -102,6 +103,27 @@ public:
     void set_record(const std::string& path, ImageMeta record);
     // Stores the crop of one photo (none, or the full frame: no crop) and marks its XMP sidecar.
     void set_crop(const std::string& path, std::optional<CropRect> crop);
+
+    // ---- Undo and redo (state/photo_app_history.cpp) ----
+    // The last decision undone (the last undone one redone): its photos go back to exactly what
+    // they were, through the sidecar writer like any decision; the first of them is selected and
+    // shown even when the filters hide it, and the status bar says what was undone.
+    void undo();
+    void redo();
+    // The status bar's note on the last undo or redo; empty once it has been shown long enough.
+    std::string history_note() const;
+    // The decisions made while one lives are one step of the history, named `what` (a paste onto
+    // many photos, an "Auto", an analysis's results).
+    class OneStep {
+    public:
+        OneStep(PhotoApp& app, std::string_view what) : app_(app) { app_.history_.begin_step(std::string(what)); }
+        ~OneStep() { app_.history_.end_step(); }
+        OneStep(const OneStep&) = delete;
+        OneStep& operator=(const OneStep&) = delete;
+
+    private:
+        PhotoApp& app_;
+    };
 
     // ---- Sidecars ----
     // Hands every pending change to the sidecar writer and waits until it is written, at most
@@ -247,6 +269,17 @@ private:
     void mark_changed(const std::string& path, Changed what, const ImageMeta* before = nullptr);
     // The same without counting it in the generation (a change counted when it was made).
     void note_for_writer(const std::string& path, Changed what, const ImageMeta* before = nullptr);
+    // Undo and redo: the open folder's steps, what they put back goes through HistoryRestore
+    // (photo_app_history.cpp), and the note the status bar shows.
+    class HistoryRestore;
+    void apply_history_step(bool redo_step);
+    // Selects `path`, shown despite the filters when they hide it (photo_app_navigation.cpp).
+    void reveal_photo(const std::string& path);
+    DecisionHistory history_;
+    struct HistoryNote {
+        std::string text;
+        Clock::time_point at{};
+    } history_note_;
     // A channel per folder for the EXIF reads (state/photo_app_exif.cpp).
     void renew_exif_channel();
 
@@ -299,7 +332,8 @@ private:
     void take_moved_photos(const std::vector<std::string>& moved, const std::vector<std::string>& sidecars,
                            const std::vector<std::string>& journals);
     // A rename's result: everything follows each photo to its new name, then the held changes go.
-    void take_renames(const RenameResult& result);
+    // `back`: the rename was an undo or redo, which the history waits for.
+    void take_renames(const RenameResult& result, bool back = false);
     void forget_moved_photos(const std::vector<std::string>& moved, const std::vector<std::string>& sidecars);
     void follow_renames(const RenameResult& result);
     // Made once the sidecar writer is, which outlives its jobs.

@@ -210,11 +210,12 @@ const RenamePlan& RenamePlanner::plan(const std::vector<RenameTarget>& targets, 
     return plan_;
 }
 
-RenameResult run_rename(const std::vector<RenameTarget>& targets, std::string_view templ, uint32_t start,
-                        const platform::FileOps& ops, bool leave_journal) {
+namespace {
+
+// Carries out a plan without conflicts (run_rename, run_rename_back).
+RenameResult run_plan(const RenamePlan& plan, const std::vector<RenameTarget>& targets, const platform::FileOps& ops,
+                      bool leave_journal) {
     RenameResult result;
-    const RenamePlan plan = plan_rename(targets, templ, start);
-    if (plan.conflicts > 0) return result;
 
     struct Parked {
         size_t index;
@@ -349,6 +350,53 @@ RenameResult run_rename(const std::vector<RenameTarget>& targets, std::string_vi
     else
         for (const fs::path& journal : journal_paths) ops.remove(journal);
     return result;
+}
+
+}  // namespace
+
+RenameResult run_rename(const std::vector<RenameTarget>& targets, std::string_view templ, uint32_t start,
+                        const platform::FileOps& ops, bool leave_journal) {
+    const RenamePlan plan = plan_rename(targets, templ, start);
+    if (plan.conflicts > 0) return {};
+    return run_plan(plan, targets, ops, leave_journal);
+}
+
+RenameResult run_rename_back(const std::vector<std::pair<fs::path, fs::path>>& pairs, const platform::FileOps& ops,
+                             bool leave_journal) {
+    RenameResult result;
+    std::vector<RenameTarget> targets;
+    RenamePlan plan;
+    std::unordered_set<fs::path::string_type> from_paths;
+    for (const auto& [from, to] : pairs) {
+        targets.push_back({from, std::nullopt, 0});
+        plan.entries.push_back({from, to, to.stem().string()});
+        from_paths.insert(from.native());
+    }
+    const FolderNames on_disk(targets);
+    LazyIdentities photo_ids(targets, false);
+    LazyIdentities sidecar_ids(targets, true);
+    std::unordered_set<std::string> names_seen;
+    for (const RenameEntry& e : plan.entries) {
+        const fs::path& from = e.old_path;
+        const fs::path& to = e.new_path;
+        // Only within a folder, each photo still where it was put, each name wanted once.
+        bool refused = from.parent_path() != to.parent_path() || !on_disk.exists(from) ||
+                       !names_seen.insert(ascii_lower(to.filename().string())).second;
+        // The name to go back to holds a file that is not one of these photos (a case-only change
+        // finds the photo itself there): never replaced.
+        if (!refused && on_disk.exists(to) && !from_paths.count(to.native())) {
+            const auto id = platform::file_identity(to);
+            refused = !id || !photo_ids.contains(*id);
+        }
+        const fs::path to_sidecar = sidecar_of(to);
+        if (!refused && on_disk.exists(to_sidecar) && on_disk.exists(sidecar_of(from)) && to_sidecar != sidecar_of(from)) {
+            const auto id = platform::file_identity(to_sidecar);
+            refused = !id || !sidecar_ids.contains(*id);
+        }
+        if (refused) result.refused.push_back(display_name(to));
+    }
+    if (!result.refused.empty()) return result;
+    return run_plan(plan, targets, ops, leave_journal);
 }
 
 }  // namespace tessaron

@@ -68,6 +68,9 @@ struct RenameResult {
     // records are written under the new names (until then, opening the folder after a crash moves
     // them).
     std::vector<fs::path> journals;
+    // run_rename_back only: the names it could not give back (taken meanwhile, or the photo is no
+    // longer where the rename put it); then nothing was touched.
+    std::vector<std::string> refused;
 };
 
 // Re-plans; with a conflict does nothing. Otherwise writes the rename journal of each folder
@@ -76,6 +79,12 @@ struct RenameResult {
 // them to the caller with `leave_journal`.
 RenameResult run_rename(const std::vector<RenameTarget>& targets, std::string_view templ, uint32_t start,
                         const platform::FileOps& ops = platform::system_file_ops(), bool leave_journal = false);
+
+// Puts photos back under other names in their folders (each pair: where the photo is now, the
+// name it is to take), as run_rename does, journal and all. Refused as a whole, nothing touched,
+// when a photo is not where the pair says, or a name to take is held by another file.
+RenameResult run_rename_back(const std::vector<std::pair<fs::path, fs::path>>& pairs,
+                             const platform::FileOps& ops = platform::system_file_ops(), bool leave_journal = false);
 
 // The temporary name of phase 1 for entry `index`, attempt `attempt`, keeping the photo's
 // extension (0: ".ts_ren_{index}.{extension}.tmp").

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/develop/adjusted_histogram.h"
+#include "app/ui/texts.h"
 #include "app/photo_app.h"
 #include "app/ui/texture_cache.h"
 #include "develop/adjustments.h"
@@ -219,6 +220,7 @@ void DevelopRenders::press_auto(const std::string& path) {
     const AdjustParams current = app_.adjustments_of(path);
     if (const std::optional<AdjustParams> before = toggle.values_before(path, current)) {
         toggle.forget(path);
+        const PhotoApp::OneStep step(app_, txt::STEP_AUTO);
         app_.set_adjustments(path, *before);
         return;
     }
@@ -275,6 +277,7 @@ void DevelopRenders::drain() {
         if (!same_render_values(now, *at_press)) continue;
         const AdjustParams proposed = clamped_to_ranges(msg.values.value());
         state_.auto_toggle.applied(msg.path, now, proposed);
+        const PhotoApp::OneStep step(app_, txt::STEP_AUTO);
         app_.set_adjustments(msg.path, proposed);
     }
     while (histogram_receiver_.valid()) {

@@ -44,6 +44,7 @@ size_t paste_settings(PhotoApp& app, const std::vector<std::string>& paths) {
     }
     // A copy: the crop tool's edit below may be this very photo's crop.
     const CopiedSettings copied = *app.inspector.settings.copied;
+    const PhotoApp::OneStep step(app, txt::STEP_PASTE);
     for (const std::string& path : paths) {
         // Only what changes is a decision: a photo that already carries the settings gets no
         // sidecar written for nothing.

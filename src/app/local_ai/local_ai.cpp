@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "ai/analysis.h"
+#include "app/ui/texts.h"
 #include "app/photo_app.h"
 #include "platform/platform.h"
 
@@ -131,6 +132,8 @@ ai::AiApplied LocalAi::apply_result(const ai::AiResult& result) {
     }
     ai::AiCatalog catalog{photos, metas, adjusts};
     ai::AiApplied applied = ai::apply_ai_result(result, catalog);
+    // One result is one step, records and develop values together.
+    const PhotoApp::OneStep step(app_, txt::STEP_AI);
     for (const auto& p : photos) {
         const auto changed = metas.find(p);
         if (changed == metas.end()) continue;

@@ -92,6 +92,7 @@ void draw_status_bar(PhotoApp& app, const Rect& r) {
         line(color::LABELS[0], std::string(txt::SAVE_LOST_IN) + left.folder + std::string(txt::SAVE_LOST_SEPARATOR) + left.error);
     if (app.folder().sidecars_loading) line(color::HINT, std::string(txt::LOADING_DECISIONS));
     if (const std::string note = settings_note(app); !note.empty()) line(color::SECONDARY, note);
+    if (const std::string note = app.history_note(); !note.empty()) line(color::SECONDARY, note);
     // Sidecars that are symbolic links: one line, whichever found them.
     if (!saved.linked.empty() || !app.folder().linked_sidecars.empty()) line(color::LABELS[1], std::string(txt::SIDECAR_SYMLINK));
     // An interrupted rename or move finished when the folder was opened: the first, and how many more.

@@ -121,6 +121,10 @@ struct Navigation {
     // The count of sharpness scores arrived when the comparison was last ordered: scores that
     // arrive later order it again.
     uint64_t compare_ordered_at = 0;
+    // A photo an undo or redo brought back although the filters hide it: kept in the list until
+    // the filters change.
+    std::optional<std::string> shown_anyway;
+    FilterSettings shown_anyway_filters;
 };
 
 // The folders opened last, most recent first, as the sidebar lists them. Loaded off the GUI

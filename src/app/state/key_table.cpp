@@ -60,8 +60,8 @@ constexpr KeyBinding TABLE[] = {
     {A::tag, G::decisions, IN_ALL, D::press, {key(keys::T)}, txt::KEY_DO_TAG},
     {A::keep, G::decisions, IN_LOUPE | IN_COMPARE, D::press, {key(keys::K)}, txt::KEY_DO_KEEP},
     // The edit history carries these out.
-    {A::undo, G::decisions, IN_ALL, D::elsewhere, {ctrl(keys::Z)}, txt::KEY_DO_UNDO},
-    {A::redo, G::decisions, IN_ALL, D::elsewhere, {ctrl(keys::Z, Mod::held), ctrl(keys::Y, Mod::any)}, txt::KEY_DO_REDO},
+    {A::undo, G::decisions, IN_ALL, D::press, {ctrl(keys::Z)}, txt::KEY_DO_UNDO},
+    {A::redo, G::decisions, IN_ALL, D::press, {ctrl(keys::Z, Mod::held), ctrl(keys::Y, Mod::any)}, txt::KEY_DO_REDO},
     // Tools
     {A::crop, G::tools, IN_LOUPE, D::press, {key(keys::R)}, txt::KEY_DO_CROP},
     {A::rename, G::tools, IN_ALL, D::press, {key(keys::F2)}, txt::KEY_DO_RENAME},

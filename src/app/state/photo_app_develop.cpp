@@ -2,6 +2,7 @@
 // edits are marked for the sidecar writer here; the renders they lead to are DevelopRenders'.
 #include "app/develop/develop_renders.h"
 #include "app/photo_app.h"
+#include "app/ui/texts.h"
 
 namespace tessaron {
 
@@ -14,6 +15,10 @@ void PhotoApp::set_adjustments(const std::string& path, const AdjustParams& valu
     // Counted once, as the decision is made; the hand-over to the writer (once the slider is let
     // go) marks the photo without counting it again.
     ++edits_.generation;
+    // A drag is one step however many frames it lasts: the panel says a slider is held before it
+    // hands over the frame's values.
+    history_.name_next(std::string(txt::STEP_ADJUST));
+    history_.note_adjust(path, adjustments_of(path), values, develop_->state().slider_active);
     develop_->note_edit(path, values.is_zero(), services_.now());
     if (values.is_zero())
         edits_.adjustments.erase(path);

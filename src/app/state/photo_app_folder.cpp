@@ -29,6 +29,8 @@ void PhotoApp::reset_folder_state() {
     bursts_ = {};
     reset_navigation();
     counts_ = {};
+    history_ = {};
+    history_note_ = {};
     // The overlay toggles stay; the view of the folder's photo and its crop tool do not.
     loupe.photo.reset();
     loupe.crop = {};

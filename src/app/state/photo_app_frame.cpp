@@ -80,6 +80,8 @@ Repaint PhotoApp::update(const FrameInput& input) {
     maybe_recompute_bursts();
     handle_keys(input);
     images_->prefetch_loupe();
+    // No slider was held last frame: the next develop change is a step of its own.
+    if (!develop_->state().slider_active) history_.end_gesture();
     if (develop_->start_frame()) hand_over_held_edits();
     draw_panels();
     draw_windows();

@@ -1,5 +1,6 @@
 // PhotoApp: the inspector's batch IPTC edit.
 #include "app/photo_app.h"
+#include "app/ui/texts.h"
 
 namespace tessaron {
 
@@ -8,6 +9,7 @@ void PhotoApp::apply_iptc(const std::vector<std::string>& paths, const IptcData&
     auto put = [](std::string& field, const std::string& value) {
         if (!value.empty()) field = value;
     };
+    const OneStep step(*this, txt::STEP_IPTC);
     for (const std::string& path : paths) {
         edit_record(path, [&](ImageMeta& m) {
             if (!m.iptc) m.iptc = IptcData{};

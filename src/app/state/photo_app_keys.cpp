@@ -129,9 +129,9 @@ void PhotoApp::handle_key(const KeyPress& k, size_t columns, size_t page_rows) {
         case KeyAction::before:
         case KeyAction::thumbs_larger:
         case KeyAction::thumbs_smaller:
-        case KeyAction::thumbs_wheel:
-        case KeyAction::undo:
-        case KeyAction::redo: acted = false; break;
+        case KeyAction::thumbs_wheel: acted = false; break;
+        case KeyAction::undo: undo(); break;
+        case KeyAction::redo: redo(); break;
     }
     // The photo a key acted on is brought into view, even when the user had scrolled it away.
     if (acted) view.reveal_selection = true;

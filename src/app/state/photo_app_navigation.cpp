@@ -488,6 +488,47 @@ void PhotoApp::rebuild_visible_list() {
     // photo that leaves is replaced by the one that took its place.
     nav_.previous_visible.swap(nav_.visible);
     build_visible_list(folder_.photos, edits_.metas, exif_.summaries, bursts_.groups, filters, nav_.visible);
+    if (!nav_.shown_anyway) return;
+    // A photo an undo brought back stays in the list, at its place in the order, until the user
+    // changes the filters (or it left the folder).
+    const std::string& shown = *nav_.shown_anyway;
+    if (filters != nav_.shown_anyway_filters ||
+        std::find(folder_.photos.begin(), folder_.photos.end(), shown) == folder_.photos.end()) {
+        nav_.shown_anyway.reset();
+        return;
+    }
+    if (position_in(nav_.visible, shown)) return;
+    const auto stars = [this](const std::string& p) {
+        const auto it = edits_.metas.find(p);
+        return it == edits_.metas.end() ? 0 : it->second.stars;
+    };
+    const int shown_stars = stars(shown);
+    const auto comes_after = [&](const std::string& other) {
+        if (filters.sort_by_rating && stars(other) != shown_stars) return stars(other) < shown_stars;
+        return path_less(shown, other);
+    };
+    nav_.visible.insert(std::find_if(nav_.visible.begin(), nav_.visible.end(), comes_after), shown);
+}
+
+void PhotoApp::reveal_photo(const std::string& path) {
+    if (!position_in(nav_.visible, path)) {
+        nav_.shown_anyway = path;
+        nav_.shown_anyway_filters = filters;
+        rebuild_visible_list();
+    }
+    if (const std::optional<size_t> at = position_in(nav_.visible, path)) {
+        // In the loupe with a burst open, the burst follows the photo when it is one of its frames.
+        if (nav_.open_burst) {
+            if (const std::optional<size_t> pos = position_in(*nav_.open_burst, path)) {
+                nav_.selection = *at;
+                nav_.burst_pos = *pos;
+                crop_follows_current(*this);
+                return;
+            }
+            close_burst();
+        }
+        select(*at);
+    }
 }
 
 void PhotoApp::drop_from_visible(const std::string& path) {

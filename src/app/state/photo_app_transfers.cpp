@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/photo_app.h"
+#include "app/ui/texts.h"
 #include "app/state/rekey.h"
 #include "catalog/collection_counts.h"
 #include "transfer/transfer_journal.h"
@@ -45,6 +46,7 @@ void PhotoApp::forget_moved_photos(const std::vector<std::string>& moved, const 
         if (listed.count(p)) sidecars.push_back(p);
     if (gone.empty() && sidecars.empty()) return;
     if (!gone.empty()) {
+        for (const std::string& p : gone) history_.forget(p);
         std::erase_if(folder_.photos, [&](const std::string& p) { return gone.count(p) > 0; });
         for (const auto& p : gone) {
             edits_.metas.erase(p);
@@ -79,8 +81,20 @@ void PhotoApp::forget_moved_photos(const std::vector<std::string>& moved, const 
 // A batch rename's result: records, caches and the photo list follow each photo to where it
 // really is (the current photo stays selected under its new name), then the changes held back
 // during the rename go to the writer.
-void PhotoApp::take_renames(const RenameResult& result) {
+void PhotoApp::take_renames(const RenameResult& result, bool back) {
     if (result.started) follow_renames(result);
+    if (back) {
+        // An undo or redo of a rename: the history moves once the files did.
+        history_.finish_renames(result.started);
+        if (!result.refused.empty()) {
+            history_note_.text = std::string(txt::RENAME_BACK_REFUSED) + result.refused[0];
+            history_note_.at = services_.now();
+        }
+    } else if (result.started) {
+        std::vector<std::pair<std::string, std::string>> moved;
+        for (const auto& [from, to] : result.moved) moved.emplace_back(from.string(), to.string());
+        history_.note_renames(std::string(txt::STEP_RENAME), moved);
+    }
     // What was edited meanwhile now goes to the writer, under the new names.
     submit_changes();
 }
@@ -107,6 +121,7 @@ void PhotoApp::follow_renames(const RenameResult& result) {
     if (loupe.photo)
         if (auto it = renamed.find(*loupe.photo); it != renamed.end()) loupe.photo = it->second;
     ai_->follow_renames(renamed);
+    history_.renamed({renamed.begin(), renamed.end()});
     std::sort(folder_.photos.begin(), folder_.photos.end());
     if (folder_.path && !folder_.in_memory) {
         SidecarChanges c;

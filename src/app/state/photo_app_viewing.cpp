@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "app/photo_app.h"
+#include "app/ui/texts.h"
 
 namespace tessaron {
 
@@ -13,6 +14,7 @@ void PhotoApp::keep_current_photo() {
     // none: nothing is decided then.
     if (std::find(burst.begin(), burst.end(), *kept) == burst.end()) return;
     bool changed = false;
+    const OneStep step(*this, txt::STEP_KEEP);
     for (const std::string& path : burst) {
         if (path == *kept) continue;
         if (const auto it = edits_.metas.find(path); it != edits_.metas.end() && it->second.reject) continue;

@@ -70,6 +70,11 @@ public:
     // when it ends (a later frame), records, caches and the photo list follow each photo to where
     // it really is. Nothing while a transfer or a rename runs.
     void run_batch_rename();
+    // Undo or redo of a batch rename: each photo (where it is now) back to the other name, on the
+    // rename's thread, by the same no-replace rules; refused as a whole when a name was taken
+    // meanwhile. False when it cannot start (a transfer or a rename runs, the decisions are still
+    // being read).
+    bool run_rename_back(const std::vector<std::pair<std::string, std::string>>& moves);
 
     // Opens the folder picker for one of the windows' folders; its answer goes there.
     void pick_folder(TransferFolder which);
@@ -112,6 +117,7 @@ private:
     TransferStatus status_;
     TransferHandle job_;
     std::thread rename_thread_;
+    bool renaming_back_ = false;  // the rename running is an undo or redo
     Receiver<RenameResult> rename_result_;
     Receiver<std::vector<CardEntry>> card_receiver_;
     CardTracker card_tracker_;

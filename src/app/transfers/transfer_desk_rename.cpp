@@ -4,6 +4,7 @@
 // decision is put on disk first (on the rename's thread, never the frame loop's), and nothing new
 // is handed over until the rename is done (PhotoApp's hand-over holds back while status().renaming).
 #include <algorithm>
+#include <utility>
 
 #include "app/photo_app.h"
 #include "app/transfers/transfer_desk.h"
@@ -77,6 +78,25 @@ void TransferDesk::run_batch_rename() {
     });
 }
 
+bool TransferDesk::run_rename_back(const std::vector<std::pair<std::string, std::string>>& moves) {
+    const FolderState& folder = app_.folder();
+    if (status_.running || status_.renaming || folder.sidecars_loading || moves.empty()) return false;
+    app_.hand_over_changes();
+    status_.renaming = true;
+    renaming_back_ = true;
+    auto [tx, rx] = make_channel<RenameResult>();
+    rename_result_ = std::move(rx);
+    std::vector<std::pair<fs::path, fs::path>> pairs(moves.begin(), moves.end());
+    const bool saves = folder.path && !folder.in_memory;
+    rename_thread_ = std::thread([saver = &writer_, wake = app_.services().wake, pairs = std::move(pairs),
+                                  tx = std::move(tx), saves] {
+        saver->flush_and_wait();
+        tx.send(tessaron::run_rename_back(pairs, platform::system_file_ops(), /*leave_journal=*/saves));
+        if (wake) wake();
+    });
+    return true;
+}
+
 void TransferDesk::drain_batch_rename(bool wait) {
     if (!status_.renaming) return;
     std::optional<RenameResult> result;
@@ -91,11 +111,15 @@ void TransferDesk::drain_batch_rename(bool wait) {
     }
     // Cleared before the hand-over, which holds changes back while a rename runs.
     status_.renaming = false;
+    const bool back = std::exchange(renaming_back_, false);
     settle_frames_ = 2;
     rename_plan_inputs_.reset();  // the files have new names
-    if (!result) return;
+    if (!result) {
+        if (back) app_.take_renames(RenameResult{}, back);
+        return;
+    }
     status_.rename_errors = result->errors;
-    app_.take_renames(*result);
+    app_.take_renames(*result, back);
 }
 
 }  // namespace tessaron

@@ -177,6 +177,28 @@ inline constexpr std::string_view SETTINGS_PASTED = "Réglages collés sur ";
 inline constexpr std::string_view SETTINGS_PASTED_ONE = " photo";
 inline constexpr std::string_view SETTINGS_PASTED_MANY = " photos";
 inline constexpr std::string_view SETTINGS_NOTHING_COPIED = "Aucun réglage copié";
+// Undo and redo in the status bar: "Annulé : 3★ sur IMG_0042.JPG", "Rétabli : Rejet sur 5 photos".
+inline constexpr std::string_view UNDONE = "Annulé : ";
+inline constexpr std::string_view REDONE = "Rétabli : ";
+inline constexpr std::string_view STEP_ON = " sur ";
+inline constexpr std::string_view STEP_PHOTOS = " photos";
+inline constexpr std::string_view NOTHING_TO_UNDO = "Rien à annuler";
+inline constexpr std::string_view NOTHING_TO_REDO = "Rien à rétablir";
+// The names of the steps: "3★", "Étiquette Rouge", and the rest.
+inline constexpr std::string_view STEP_STARS = "★";
+inline constexpr std::string_view STEP_LABEL = "Étiquette ";
+inline constexpr std::string_view STEP_REJECT = "Rejet";
+inline constexpr std::string_view STEP_TAG = "Tag";
+inline constexpr std::string_view STEP_RECORD = "Décision";
+inline constexpr std::string_view STEP_IPTC = "IPTC";
+inline constexpr std::string_view STEP_ADJUST = "Réglages";
+inline constexpr std::string_view STEP_AUTO = "Auto";
+inline constexpr std::string_view STEP_CROP = "Recadrage";
+inline constexpr std::string_view STEP_KEEP = "Garder une photo";
+inline constexpr std::string_view STEP_AI = "Analyse IA";
+inline constexpr std::string_view STEP_PASTE = "Réglages collés";
+inline constexpr std::string_view STEP_RENAME = "Renommage";
+inline constexpr std::string_view RENAME_BACK_REFUSED = "Renommage non annulé, nom déjà pris : ";
 inline constexpr std::string_view META_LABELS[] = {"Appareil", "Objectif", "Ouverture", "Vitesse",    "ISO",
                                                    "Focale",   "Date",     "Dimensions", "Taille", "Format"};
 inline constexpr std::string_view F_NUMBER_PREFIX = "f/";

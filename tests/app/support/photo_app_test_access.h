@@ -48,6 +48,8 @@ public:
         app.set_crop(path, crop);
     }
     static bool folder_picker_open(const PhotoApp& app) { return static_cast<bool>(app.picker_); }
+    // What the undo history holds, in bytes (the benchmark's memory figure).
+    static size_t history_bytes(const PhotoApp& app) { return app.history_.memory_bytes(); }
 };
 
 }  // namespace tessaron
