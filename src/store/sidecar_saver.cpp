@@ -159,7 +159,7 @@ SaverStatus save_pass(SidecarFolderState& f, std::set<std::string>& unsaved_json
         const auto keep_list = twin_records_to_keep(f.photos, f.metas, f.adjusts, f.crops);
         const std::unordered_set<std::string> keep(keep_list.begin(), keep_list.end());
         std::optional<ContentStamp> written;
-        const Status done = write_sidecar(f.folder, SidecarContent{&f.metas, &f.extras, &keep}, &written);
+        const Status done = write_sidecar(f.folder, SidecarContent{&f.metas, &f.extras, &keep, &f.json_texts}, &written);
         if (done.ok()) {
             unsaved_json.clear();
             f.json_base.clear();
