@@ -26,6 +26,7 @@
 #include "platform/atomic_file.h"
 #include "store/folder_loader.h"
 #include "store/sidecar_saver.h"
+#include "store/twin_records.h"
 #include "xmp/xmp_document.h"
 #include "catalog/photo_list.h"
 #include "xmp/xmp_import.h"
@@ -110,7 +111,8 @@ double median_ms(int runs, F&& step) {
 }
 
 // Each step of a save pass alone, on the folder as the writer thread holds it, in the pass's
-// order: the look at .tessaron.json's stamp, the twins' records to keep, the text (every record
+// order: the look at .tessaron.json's stamp, the twins' records to keep (all groups, then only
+// those that changed), the text (every record
 // formatted, as the first save of a folder does, then with the records' texts kept from the save
 // before and one record changed), the synced atomic replace, the XMP pass with one photo changed.
 void report_phases(const fs::path& dir, const Shoot& shoot) {
@@ -124,13 +126,20 @@ void report_phases(const fs::path& dir, const Shoot& shoot) {
         const auto list = tessaron::twin_records_to_keep(f.photos, f.metas, f.adjusts, f.crops);
         keep = std::unordered_set<std::string>(list.begin(), list.end());
     });
+    tessaron::TwinRecordsToKeep twins;
+    (void)twins.update(f.photos, f.metas, f.adjusts, f.crops);
+    std::mt19937 rng(5);
+    const double kept_twins = median_ms(RUNS, [&] {
+        tessaron::ImageMeta& m = f.metas[shoot.photos[rng() % shoot.photos.size()]];
+        m.stars = static_cast<uint8_t>((m.stars + 1) % 6);
+        (void)twins.update(f.photos, f.metas, f.adjusts, f.crops);
+    });
     std::string text;
     const double whole = median_ms(RUNS, [&] {
         text = tessaron::sidecar_json(tessaron::SidecarContent{&f.metas, &f.extras, &keep, nullptr});
     });
     tessaron::SidecarRecordTexts texts;
     (void)tessaron::sidecar_json(tessaron::SidecarContent{&f.metas, &f.extras, &keep, &texts});
-    std::mt19937 rng(5);
     const double one = median_ms(RUNS, [&] {
         tessaron::ImageMeta& m = f.metas[shoot.photos[rng() % shoot.photos.size()]];
         m.stars = static_cast<uint8_t>((m.stars + 1) % 6);
@@ -144,10 +153,10 @@ void report_phases(const fs::path& dir, const Shoot& shoot) {
         m.stars = static_cast<uint8_t>((m.stars + 1) % 6);
         (void)f.xmp.merge_and_write_all(f.photos, f.metas, f.adjusts, f.crops);
     });
-    std::printf("  a pass, step by step (median of %d, ms): stamp %.3f, twins to keep %.1f, text with every record "
+    std::printf("  a pass, step by step (median of %d, ms): stamp %.3f, twins to keep %.1f (kept groups, one photo changed: %.1f), text with every record "
                 "formatted %.1f, text with kept records and one changed %.1f, synced replace of %.1f MB %.1f, XMP "
                 "pass with one photo changed %.1f\n",
-                RUNS, stamp, keep_ms, whole, one, text.size() / 1e6, write, xmp);
+                RUNS, stamp, keep_ms, kept_twins, whole, one, text.size() / 1e6, write, xmp);
 }
 
 int run_size(size_t count) {

@@ -249,7 +249,8 @@ std::string sidecar_json(const SidecarContent& content) {
     std::vector<Row> rows;
     rows.reserve(metas.size());
     auto wanted = [&](const std::string& path, const ImageMeta& meta) {
-        return !meta.is_empty() || extras.members.count(path) || (content.keep && content.keep->count(path));
+        return !meta.is_empty() || (!extras.members.empty() && extras.members.count(path)) ||
+               (content.keep && !content.keep->empty() && content.keep->count(path));
     };
     for (const auto& [path, meta] : metas) {
         if (!wanted(path, meta)) continue;
@@ -316,8 +317,9 @@ std::string sidecar_json(const SidecarContent& content) {
         for (const Row& row : rows) {
             while (f != foreign.end() && f->first < row.name) put_foreign();
             separate();
-            const auto more = extras.members.find(*row.path);
-            const std::string* unknown = more == extras.members.end() ? nullptr : &more->second;
+            const std::string* unknown = nullptr;
+            if (!extras.members.empty())
+                if (const auto more = extras.members.find(*row.path); more != extras.members.end()) unknown = &more->second;
             if (content.texts)
                 out.append(content.texts->text(*row.path, row.name, *row.meta, unknown));
             else
