@@ -409,6 +409,11 @@ void SidecarSaver::run() {
                 }
                 unsaved_json.clear();
                 twins = {};
+                // The first decision in a large folder would otherwise pay for formatting every
+                // record and grouping every twin; the thread is idle now, so that is done at once.
+                (void)sidecar_json(SidecarContent{&folder->metas, &folder->extras,
+                                                  &twins.update(folder->photos, folder->metas, folder->adjusts, folder->crops),
+                                                  &folder->json_texts});
                 told.clear();
                 outside_unsent.clear();
                 // The folder left keeps the journals its records still need.
