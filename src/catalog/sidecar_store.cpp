@@ -8,6 +8,7 @@
 
 #include "catalog/edited_fields.h"
 #include "catalog/photo_list.h"
+#include "catalog/sidecar_text.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "platform/regular_file.h"
@@ -20,7 +21,7 @@ namespace {
 using ordered_json = nlohmann::ordered_json;
 using json = nlohmann::json;
 
-// The members this version reads and writes, in the order it writes them.
+// The members this version reads (sidecar_text.cpp writes them in this order).
 constexpr const char* KNOWN_MEMBERS[] = {"stars",         "color",
                                          "reject",        "tagged",
                                          "iptc",          "ai_description",
@@ -137,31 +138,6 @@ bool is_plain_file_name(const std::string& key) {
            key.find('\0') == std::string::npos;
 }
 
-ordered_json meta_to_json(const ImageMeta& m) {
-    ordered_json e = ordered_json::object();
-    e["stars"] = m.stars;
-    e["color"] = m.color ? ordered_json(label_number(*m.color)) : ordered_json(nullptr);
-    e["reject"] = m.reject;
-    e["tagged"] = m.tagged;
-    if (m.iptc) {
-        ordered_json i = ordered_json::object();
-        i["creator"] = m.iptc->creator;
-        i["copyright"] = m.iptc->copyright;
-        i["headline"] = m.iptc->headline;
-        i["caption"] = m.iptc->caption;
-        i["keywords"] = m.iptc->keywords;
-        i["city"] = m.iptc->city;
-        i["country"] = m.iptc->country;
-        e["iptc"] = std::move(i);
-    }
-    if (m.ai_description) e["ai_description"] = *m.ai_description;
-    if (m.ai_rating_artistic) e["ai_rating_artistic"] = *m.ai_rating_artistic;
-    if (m.ai_rating_technical) e["ai_rating_technical"] = *m.ai_rating_technical;
-    if (m.ai_rating_overall) e["ai_rating_overall"] = *m.ai_rating_overall;
-    if (m.ai_rating_comment) e["ai_rating_comment"] = *m.ai_rating_comment;
-    return e;
-}
-
 std::string join_path(const std::filesystem::path& folder, const std::string& name) {
     std::string p = folder.string();
     if (p.empty() || p.back() != '/') p.push_back('/');
@@ -266,75 +242,103 @@ std::string sidecar_json(const SidecarContent& content) {
 
     struct Row {
         std::string_view name;
-        std::string_view path;
+        const std::string* path;
         const ImageMeta* meta;
     };
     static const ImageMeta EMPTY;
     std::vector<Row> rows;
     rows.reserve(metas.size());
     auto wanted = [&](const std::string& path, const ImageMeta& meta) {
-        return !meta.is_empty() || extras.members.count(path) || (content.keep && content.keep->count(path));
+        return !meta.is_empty() || (!extras.members.empty() && extras.members.count(path)) ||
+               (content.keep && !content.keep->empty() && content.keep->count(path));
     };
     for (const auto& [path, meta] : metas) {
         if (!wanted(path, meta)) continue;
         const std::string_view name = file_name_of(path);
         if (!is_valid_utf8(name)) continue;
-        rows.push_back({name, path, &meta});
+        rows.push_back({name, &path, &meta});
     }
     if (content.keep) {
         // A photo that must keep a record it never had writes the empty record.
         for (const std::string& path : *content.keep) {
             if (metas.count(path)) continue;
             const std::string_view name = file_name_of(path);
-            if (is_valid_utf8(name)) rows.push_back({name, path, &EMPTY});
+            if (is_valid_utf8(name)) rows.push_back({name, &path, &EMPTY});
         }
     }
     // Colliding names: the first path in byte order wins, whatever the map's order.
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return a.name != b.name ? a.name < b.name : a.path < b.path;
+        return a.name != b.name ? a.name < b.name : *a.path < *b.path;
     });
     rows.erase(std::unique(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name == b.name; }),
                rows.end());
 
-    std::vector<std::pair<std::string, ordered_json>> records;
-    records.reserve(rows.size() + extras.records.size());
-    for (const Row& row : rows) {
-        ordered_json e = meta_to_json(*row.meta);
-        if (const auto it = extras.members.find(std::string(row.path)); it != extras.members.end()) {
-            if (const auto more = parse_extra(it->second); more && more->is_object())
-                for (auto m = more->begin(); m != more->end(); ++m)
-                    if (!e.contains(m.key())) e[m.key()] = m.value();
-        }
-        records.emplace_back(std::string(row.name), std::move(e));
-    }
+    // The records this version does not read, under names none of ours takes (a record of ours
+    // under the same name comes first); of two under one name, the first.
+    std::vector<std::pair<std::string_view, ordered_json>> foreign;
     for (const auto& [key, value] : extras.records) {
         auto v = parse_extra(value);
         if (!v) continue;
-        // A record of ours under the same name comes first.
-        const bool taken = std::binary_search(rows.begin(), rows.end(), Row{key, {}, nullptr},
+        const bool taken = std::binary_search(rows.begin(), rows.end(), Row{key, nullptr, nullptr},
                                               [](const Row& a, const Row& b) { return a.name < b.name; });
-        if (!taken) records.emplace_back(key, std::move(*v));
+        if (!taken) foreign.emplace_back(key, std::move(*v));
     }
-    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    records.erase(std::unique(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                  records.end());
+    std::stable_sort(foreign.begin(), foreign.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    foreign.erase(std::unique(foreign.begin(), foreign.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  foreign.end());
 
-    ordered_json entries = ordered_json::object();
-    // Names are unique now, so entries are appended without the look-up that operator[] makes
-    // on an ordered object, which would make building the text quadratic.
-    auto& members = entries.get_ref<ordered_json::object_t&>();
-    members.reserve(records.size());
-    for (auto& [name, value] : records) members.emplace_back(std::move(name), std::move(value));
     std::optional<ordered_json> top;
     if (!extras.top_level.empty()) top = parse_extra(extras.top_level);
-    if (entries.empty() && (!top || top->empty())) return {};
-    ordered_json doc = ordered_json::object();
-    doc["entries"] = std::move(entries);
+    if (rows.empty() && foreign.empty() && (!top || top->empty())) return {};
+
+    // One pass, in name order, ours and the foreign records merged; a record unchanged since the
+    // last save is copied from the texts kept then.
+    std::string out;
+    out.reserve(rows.size() * 160 + 64);
+    out.append("{\n  \"entries\": ");
+    if (rows.empty() && foreign.empty()) {
+        out.append("{}");
+    } else {
+        out.append("{\n");
+        bool first = true;
+        auto separate = [&] {
+            if (!first) out.append(",\n");
+            first = false;
+        };
+        auto f = foreign.begin();
+        auto put_foreign = [&] {
+            separate();
+            out.append("    ");
+            append_json_string(out, f->first);
+            out.append(": ");
+            append_foreign_value(out, f->second, 2);
+            ++f;
+        };
+        for (const Row& row : rows) {
+            while (f != foreign.end() && f->first < row.name) put_foreign();
+            separate();
+            const std::string* unknown = nullptr;
+            if (!extras.members.empty())
+                if (const auto more = extras.members.find(*row.path); more != extras.members.end()) unknown = &more->second;
+            if (content.texts)
+                out.append(content.texts->text(*row.path, row.name, *row.meta, unknown));
+            else
+                append_sidecar_record(out, row.name, *row.meta, unknown);
+        }
+        while (f != foreign.end()) put_foreign();
+        out.append("\n  }");
+    }
+    if (content.texts) content.texts->end_save();
     if (top && top->is_object())
-        for (auto m = top->begin(); m != top->end(); ++m)
-            if (m.key() != "entries") doc[m.key()] = m.value();
-    // Texts from other programs or the AI may hold invalid UTF-8: write U+FFFD rather than fail.
-    return doc.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace);
+        for (auto m = top->begin(); m != top->end(); ++m) {
+            if (m.key() == "entries") continue;
+            out.append(",\n  ");
+            append_json_string(out, m.key());
+            out.append(": ");
+            append_foreign_value(out, m.value(), 1);
+        }
+    out.append("\n}");
+    return out;
 }
 
 std::string sidecar_json(const MetaMap& metas) { return sidecar_json(SidecarContent{&metas, nullptr, nullptr}); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalog/image_meta.h"
+#include "catalog/sidecar_text.h"
 #include "platform/regular_file.h"
 #include "common/result.h"
 
@@ -70,6 +71,9 @@ struct SidecarContent {
     const MetaMap* metas = nullptr;
     const SidecarExtras* extras = nullptr;                   // may be null
     const std::unordered_set<std::string>* keep = nullptr;  // paths written even with an empty record
+    // The records' texts of the folder's last saves (may be null): a writer that saves the same
+    // folder again and again keeps one, so a save formats only the records that changed.
+    SidecarRecordTexts* texts = nullptr;
 };
 
 // The JSON text of .tessaron.json (pretty, two-space indent, no final line end), empty when there

@@ -27,6 +27,9 @@ struct SidecarFolderState {
     // The records as they were before this writer changed them, since .tessaron.json was last
     // read or written: what the merge with another writer's file takes as the base.
     RecordBases json_base;
+    // The records' texts of the last write of .tessaron.json: the next write formats only the
+    // records that changed since.
+    SidecarRecordTexts json_texts;
     XmpSidecarWriter xmp;      // knows which XMP sidecars already say the right thing
 };
 

@@ -10,6 +10,7 @@
 #include "catalog/edited_fields.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
+#include "store/twin_records.h"
 #include "xmp/xmp_import.h"
 
 namespace tessaron {
@@ -132,8 +133,9 @@ bool folder_sidecar_changed(const SidecarFolderState& f) {
 // photos whose records took values from disk, with what they held before. `watching`: a pass
 // for another writer's change alone, which writes .tessaron.json only when this writer has
 // something to add (two windows must not answer each other's writes for ever).
-SaverStatus save_pass(SidecarFolderState& f, std::set<std::string>& unsaved_json, const std::function<bool()>& keep_going,
-                      bool& interrupted, std::map<std::string, Told>& outside, bool watching) {
+SaverStatus save_pass(SidecarFolderState& f, TwinRecordsToKeep& twins, std::set<std::string>& unsaved_json,
+                      const std::function<bool()>& keep_going, bool& interrupted, std::map<std::string, Told>& outside,
+                      bool watching) {
     SaverStatus status;
     status.folder = f.folder;
     std::set<std::string> unsaved;
@@ -156,10 +158,9 @@ SaverStatus save_pass(SidecarFolderState& f, std::set<std::string>& unsaved_json
         }
     }
     const auto write_json = [&] {
-        const auto keep_list = twin_records_to_keep(f.photos, f.metas, f.adjusts, f.crops);
-        const std::unordered_set<std::string> keep(keep_list.begin(), keep_list.end());
+        const std::unordered_set<std::string>& keep = twins.update(f.photos, f.metas, f.adjusts, f.crops);
         std::optional<ContentStamp> written;
-        const Status done = write_sidecar(f.folder, SidecarContent{&f.metas, &f.extras, &keep}, &written);
+        const Status done = write_sidecar(f.folder, SidecarContent{&f.metas, &f.extras, &keep, &f.json_texts}, &written);
         if (done.ok()) {
             unsaved_json.clear();
             f.json_base.clear();
@@ -270,6 +271,7 @@ SaverStatus SidecarSaver::last_status() const {
 void SidecarSaver::run() {
     std::unique_ptr<SidecarFolderState> folder;
     std::set<std::string> unsaved_json;  // changed since .tessaron.json was last written
+    TwinRecordsToKeep twins;             // the open folder's twins whose empty records stay written
     ToldMap told;                        // values taken from disk the GUI has not seen yet
     std::set<std::string> outside_unsent;  // photos whose taken values no status carried yet
     uint64_t outside_seq = 0;
@@ -327,7 +329,7 @@ void SidecarSaver::run() {
         };
         bool interrupted = false;
         std::map<std::string, Told> outside;
-        SaverStatus status = save_pass(*folder, unsaved_json, keep_going, interrupted, outside, watching);
+        SaverStatus status = save_pass(*folder, twins, unsaved_json, keep_going, interrupted, outside, watching);
         last_pass = Clock::now();
         failing = status.state == SaverStatus::State::failed;
         if (failing) last_failure = status;
@@ -406,6 +408,12 @@ void SidecarSaver::run() {
                     publish(std::move(now_open), covered_before + 1);
                 }
                 unsaved_json.clear();
+                twins = {};
+                // The first decision in a large folder would otherwise pay for formatting every
+                // record and grouping every twin; the thread is idle now, so that is done at once.
+                (void)sidecar_json(SidecarContent{&folder->metas, &folder->extras,
+                                                  &twins.update(folder->photos, folder->metas, folder->adjusts, folder->crops),
+                                                  &folder->json_texts});
                 told.clear();
                 outside_unsent.clear();
                 // The folder left keeps the journals its records still need.
