@@ -2,7 +2,9 @@
 // times, at 10,000 and 50,000 photos by default. Reported, for each size:
 // - the loader: reading .tessaron.json and importing every XMP sidecar (median of 3);
 // - the writer: from handing over one rating change to .tessaron.json replaced on disk (its stamp
-//   changed: the write is synced before the rename), and to the status saying everything is on
+//   changed: the write is synced before the rename), to both its files on disk (.tessaron.json
+//   and the changed photo's XMP sidecar, whose pass writes changed sidecars first), and to the
+//   status saying everything is on
 //   disk (the XMP pass over the folder too), median and p95 of 20 changes made half a second
 //   apart (so each starts a fresh pass, not a wait for the interval);
 // - the same after another writer rewrote .tessaron.json (read again and merged), median of 5;
@@ -11,6 +13,7 @@
 //   of 5).
 // The folder is a shoot half-way through culling: 60% of the photos have decisions (a fifth of
 // those with IPTC fields), a third have develop settings, and every tenth frame is also a RAW.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +30,7 @@
 #include "store/folder_loader.h"
 #include "store/sidecar_saver.h"
 #include "store/twin_records.h"
+#include "xmp/xmp_catalog.h"
 #include "xmp/xmp_document.h"
 #include "catalog/photo_list.h"
 #include "xmp/xmp_import.h"
@@ -182,7 +186,7 @@ int run_size(size_t count) {
     tessaron::SidecarSaver saver(tx);
     saver.open_folder(std::move(loaded.for_saver));
     std::mt19937 rng(99);
-    std::vector<double> pass_ms, json_ms, submit_us;
+    std::vector<double> pass_ms, json_ms, both_ms, submit_us;
     const fs::path json_file = dir / tessaron::FOLDER_SIDECAR_NAME;
     size_t failures = 0;
     uint64_t handed = 1;  // open_folder
@@ -195,13 +199,16 @@ int run_size(size_t count) {
         loaded.metas[photo] = meta;
         change.metas.emplace_back(photo, meta);
         const auto stamp_before = tessaron::content_stamp(json_file);
+        const fs::path xmp_file = tessaron::xmp_sidecar_path(photo);
+        const auto xmp_before = tessaron::content_stamp(xmp_file);
         const auto start = Clock::now();
         saver.submit(std::move(change));
         submit_us.push_back(ms_since(start) * 1000.0);
         ++handed;
-        std::optional<double> on_disk;
+        std::optional<double> on_disk, xmp_on_disk;
         for (;;) {
             if (!on_disk && tessaron::content_stamp(json_file) != stamp_before) on_disk = ms_since(start);
+            if (!xmp_on_disk && tessaron::content_stamp(xmp_file) != xmp_before) xmp_on_disk = ms_since(start);
             auto r = rx.try_recv();
             if (r.status == tessaron::RecvStatus::Value && r.value->covers >= handed) {
                 if (r.value->state != tessaron::SaverStatus::State::saved) ++failures;
@@ -212,6 +219,7 @@ int run_size(size_t count) {
         pass_ms.push_back(ms_since(start));
         // The status comes after the write: a replace the polling missed (it never is) counts then.
         json_ms.push_back(on_disk.value_or(pass_ms.back()));
+        both_ms.push_back(std::max(json_ms.back(), xmp_on_disk.value_or(pass_ms.back())));
     }
 
     // The same change when another writer (a second window, a sync tool) rewrote .tessaron.json
@@ -252,6 +260,12 @@ int run_size(size_t count) {
                 failures ? " (SOME FAILED)" : "");
     std::printf("    runs (ms):");
     for (double v : json_ms) std::printf(" %.0f", v);
+    std::printf("\n");
+    std::printf("  writer, one rating change until both its files are on disk (.tessaron.json and the photo's XMP "
+                "sidecar): median %.1f ms, p95 %.1f ms, max %.1f ms\n",
+                bench::median(both_ms), bench::percentile(both_ms, 95), bench::percentile(both_ms, 100));
+    std::printf("    runs (ms):");
+    for (double v : both_ms) std::printf(" %.0f", v);
     std::printf("\n");
     std::printf("  writer, one rating change until the status says saved (folder sidecar + XMP pass): median %.1f ms, "
                 "p95 %.1f ms, max %.1f ms\n",

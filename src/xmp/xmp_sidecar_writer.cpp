@@ -268,7 +268,25 @@ XmpSidecarWriter::PassReport XmpSidecarWriter::pass(const std::vector<std::strin
         if (!s) return std::nullopt;
         return content_of(*s);
     };
-    for (const Group& g : groups_for(photos)) {
+    // Sidecars whose values changed since this writer last wrote or read them come first: a
+    // decision reaches the disk before the pass looks over the folder's unchanged sidecars (a
+    // look at each file's stamp, for a replacement or a deletion by another program), which takes
+    // about a second at 50,000 photos.
+    std::vector<const Group*> order;
+    {
+        const std::vector<Group>& groups = groups_for(photos);
+        order.reserve(groups.size());
+        std::vector<const Group*> unchanged;
+        for (const Group& g : groups) {
+            const auto known = remembered_.find(g.sidecar);
+            const bool same = known != remembered_.end() && !known->second.photos_gone &&
+                              same_inputs(known->second.inputs, decide(g.members, photos, metas, adjusts, crops));
+            (same ? unchanged : order).push_back(&g);
+        }
+        order.insert(order.end(), unchanged.begin(), unchanged.end());
+    }
+    for (const Group* group : order) {
+        const Group& g = *group;
         Source s = decide(g.members, photos, metas, adjusts, crops);
         const auto known = remembered_.find(g.sidecar);
         if (known != remembered_.end() && (known->second.on_disk || known->second.photos_gone) &&

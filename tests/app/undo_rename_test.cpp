@@ -13,6 +13,7 @@
 #include "app/ui/texts.h"
 #include "catalog/sidecar_store.h"
 #include "harness.h"
+#include "photo_app_test_access.h"
 #include "testkit.h"
 
 using namespace harness;
@@ -125,4 +126,27 @@ TEST(UndoRename, ARenameGoesBackUnlessAnOldNameWasTaken) {
         EXPECT_TRUE(fs::exists(f.dir / "x_2.jpg"));
         EXPECT_EQ(recorded(f.dir.path()), (std::vector<std::pair<std::string, int>>{{"x_2.jpg", 4}}));
     }
+}
+
+// One rename that swaps two names (a → b while b → a): each photo keeps its own record, in memory
+// and in the folder's sidecar.
+TEST(UndoRename, SwappedNamesKeepEachPhotosOwnRecord) {
+    Folder f;
+    f.h.app().select(0);
+    f.h.press(keys::DIGIT_0 + 2);
+    f.h.app().select(1);
+    f.h.press(keys::DIGIT_0 + 5);
+    ASSERT_TRUE(f.h.app().flush_sidecars());
+    const fs::path a = f.dir / "a.jpg", b = f.dir / "b.jpg", t = f.dir / "t.jpg";
+    fs::rename(a, t);
+    fs::rename(b, a);
+    fs::rename(t, b);
+    RenameResult r;
+    r.started = true;
+    r.moved = {{a, b}, {b, a}};
+    PhotoAppTestAccess::take_renames(f.h.app(), r);
+    ASSERT_TRUE(f.h.app().flush_sidecars());
+    EXPECT_EQ(f.h.app().edits().metas.at(b.string()).stars, 2);
+    EXPECT_EQ(f.h.app().edits().metas.at(a.string()).stars, 5);
+    EXPECT_EQ(recorded(f.dir.path()), (std::vector<std::pair<std::string, int>>{{"a.jpg", 5}, {"b.jpg", 2}}));
 }

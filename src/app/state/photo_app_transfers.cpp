@@ -102,16 +102,24 @@ void PhotoApp::take_renames(const RenameResult& result, bool back) {
 void PhotoApp::follow_renames(const RenameResult& result) {
     const std::optional<std::string> kept = current_photo();
     std::unordered_map<std::string, std::string> renamed;
-    for (const auto& [from_path, to_path] : result.moved) {
-        const std::string from = from_path.string(), to = to_path.string();
-        renamed[from] = to;
+    const auto move_entries = [this](const std::string& from, const std::string& to) {
         rekey(edits_.metas, from, to);
         rekey(edits_.adjustments, from, to);
         rekey(edits_.crops, from, to);
         rekey(exif_.summaries, from, to);
         images_->follow_rename(from, to);
         rekey_set(edits_.unsubmitted, from, to);
+    };
+    // A batch may swap or rotate names (a → b while b → a): each photo's entries first go to a
+    // name no path can have, then to their new name, so that none lands on another's before that
+    // one has moved out.
+    const auto parked = [](size_t i) { return "\n(renaming " + std::to_string(i) + ")"; };
+    for (size_t i = 0; i < result.moved.size(); ++i) {
+        const std::string from = result.moved[i].first.string(), to = result.moved[i].second.string();
+        renamed[from] = to;
+        move_entries(from, parked(i));
     }
+    for (size_t i = 0; i < result.moved.size(); ++i) move_entries(parked(i), result.moved[i].second.string());
     for (auto& p : folder_.photos)
         if (auto it = renamed.find(p); it != renamed.end()) p = it->second;
     // The loupe's photo, its carried view and an open crop edit go with their photo's new name,
@@ -125,10 +133,14 @@ void PhotoApp::follow_renames(const RenameResult& result) {
     std::sort(folder_.photos.begin(), folder_.photos.end());
     if (folder_.path && !folder_.in_memory) {
         SidecarChanges c;
+        // Every old name is cleared before any new one is written: with swapped names, a clear
+        // after the write would erase the record that just arrived.
         for (const auto& [from, to] : renamed) {
             c.metas.emplace_back(from, std::nullopt);
             c.adjusts.emplace_back(from, std::nullopt);
             c.crops.emplace_back(from, std::nullopt);
+        }
+        for (const auto& [from, to] : renamed) {
             auto m = edits_.metas.find(to);
             c.metas.emplace_back(to, m == edits_.metas.end() ? std::nullopt : std::optional<ImageMeta>(m->second));
             auto a = edits_.adjustments.find(to);
