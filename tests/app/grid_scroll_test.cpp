@@ -71,7 +71,7 @@ TEST(GridScroll, TheSelectedCardStaysOnScreenWhateverMovedIt) {
          }},
         {"a rating that moves the photo in a sort by rating", [](Harness& h) {
              h.press(keys::END);
-             h.app().filters.sort_by_rating = true;
+             h.app().filters.sort = SortOrder::Rating;
              h.frame();
              h.press(keys::LEFT);  // the 299th photo
              h.press(keys::DIGIT_0 + 5);  // now first

@@ -45,7 +45,7 @@ struct ViewOptions {
     ImVec2 button, sort, group;
 };
 ViewOptions view_options(const PhotoApp& app) {
-    const float sort_w = pill_w(app.filters.sort_by_rating ? "Notes ↓" : "Nom"), group_w = pill_w("Grouper rafales");
+    const float sort_w = pill_w(app.filters.sort == SortOrder::Rating ? "Notes ↓" : "Nom"), group_w = pill_w("Grouper rafales");
     const float x = RIGHT - (26 + 6 + sort_w + 6 + group_w);
     return {ImVec2(x + 13, MID_Y), ImVec2(x + 32 + sort_w / 2, MID_Y), ImVec2(x + 38 + sort_w + group_w / 2, MID_Y)};
 }

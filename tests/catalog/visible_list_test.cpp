@@ -109,9 +109,9 @@ TEST(VisibleList, SortByRatingIsStableWithUnratedPhotosLastInNameOrder) {
     // A.jpg has a record with 0 stars, B.jpg none: both are unrated.
     c.metas[c.photos[0]].tagged = true;
     FilterSettings f;
-    f.sort_by_rating = true;
+    f.sort = SortOrder::Rating;
     EXPECT_EQ(c.visible(f), (Names{"m.jpg", "k.jpg", "x.jpg", "A.jpg", "B.jpg"}));
-    f.sort_by_rating = false;
+    f.sort = SortOrder::Name;
     EXPECT_EQ(c.visible(f), (Names{"A.jpg", "B.jpg", "k.jpg", "m.jpg", "x.jpg"}));
 }
 
@@ -241,7 +241,7 @@ TEST(VisibleList, WhatOneChangedRecordDoesToTheList) {
     only_rejects.reject_mode = RejectMode::OnlyRejected;
     min3.min_rating_on = true;
     min3.min_rating = 3;
-    by_rating.sort_by_rating = true;
+    by_rating.sort = SortOrder::Rating;
     searching.search = "lyon";
     tagged.tagged_only = true;
     ImageMeta with_city = meta(0);

@@ -130,7 +130,7 @@ void PhotoApp::drain_save_status() {
     // Only filters that read the records can change what the grid shows.
     if (records_changed &&
         (applied_filters_.min_rating_on || applied_filters_.label_filter_on || applied_filters_.tagged_only ||
-         applied_filters_.reject_mode != RejectMode::All || applied_filters_.sort_by_rating ||
+         applied_filters_.reject_mode != RejectMode::All || applied_filters_.sort == SortOrder::Rating ||
          !applied_filters_.search.empty()))
         refresh_visible();
 }

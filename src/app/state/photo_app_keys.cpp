@@ -49,6 +49,15 @@ void PhotoApp::handle_key(const KeyPress& k, size_t columns, size_t page_rows) {
             paste_settings(*this, {*photo});
         return;
     }
+    // Ctrl with plus or minus (the digit row's = and -, or the keypad's): the grid's thumbnails
+    // grow or shrink; the columns follow on the next frame.
+    if (k.ctrl && mode == ViewMode::Grid &&
+        (k.key == keys::EQUAL || k.key == keys::KEYPAD_ADD || k.key == keys::MINUS || k.key == keys::KEYPAD_SUBTRACT)) {
+        const bool bigger = k.key == keys::EQUAL || k.key == keys::KEYPAD_ADD;
+        view.thumb_size = ui::resized_thumb(view.thumb_size, bigger ? 1.0f : -1.0f);
+        view.reveal_selection = true;
+        return;
+    }
     bool acted = true;
     switch (k.key) {
         case keys::RIGHT: step(1); break;

@@ -46,6 +46,11 @@ GridGeometry grid_geometry(const Rect& central, float size) {
     return g;
 }
 
+float resized_thumb(float size, float steps) {
+    if (!std::isfinite(size) || !std::isfinite(steps)) return ViewState::DEFAULT_THUMB_SIZE;
+    return std::clamp(std::round(size + steps * THUMB_STEP), MIN_THUMB_SIZE, MAX_THUMB_SIZE);
+}
+
 float grid_content_height(const GridGeometry& g, size_t rows) {
     return rows ? static_cast<float>(rows - 1) * g.row_height + g.row_height - ImGui::GetStyle().ItemSpacing.y : 0.0f;
 }
@@ -58,7 +63,8 @@ float scroll_to_show_row(const GridGeometry& g, size_t row, size_t rows, float s
     return std::clamp(s, 0.0f, max_scroll);
 }
 
-void begin_panel(const char* id, const Rect& r, ImU32 fill, ImVec2 margin, bool scroll, bool always_scrollbar) {
+void begin_panel(const char* id, const Rect& r, ImU32 fill, ImVec2 margin, bool scroll, bool always_scrollbar,
+                 bool wheel_scrolls) {
     ImGui::SetNextWindowPos(r.min);
     ImGui::SetNextWindowSize(ImVec2(r.width(), r.height()));
     ImGui::PushStyleColor(ImGuiCol_WindowBg, fill);
@@ -73,6 +79,7 @@ void begin_panel(const char* id, const Rect& r, ImU32 fill, ImVec2 margin, bool 
     if (scroll) flags &= ~ImGuiWindowFlags_NoScrollbar;
     else flags |= ImGuiWindowFlags_NoScrollWithMouse;
     if (scroll && always_scrollbar) flags |= ImGuiWindowFlags_AlwaysVerticalScrollbar;
+    if (!wheel_scrolls) flags |= ImGuiWindowFlags_NoScrollWithMouse;
     ImGui::Begin(id, nullptr, flags);
 }
 

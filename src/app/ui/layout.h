@@ -53,6 +53,13 @@ struct GridGeometry {
     size_t page_rows = 1;      // rows wholly on screen at once, at least 1
 };
 GridGeometry grid_geometry(const Rect& central, float thumb_size);
+// The thumbnail sizes Ctrl+wheel and Ctrl+plus/minus choose from, in steps of THUMB_STEP.
+inline constexpr float MIN_THUMB_SIZE = 120.0f;
+inline constexpr float MAX_THUMB_SIZE = 400.0f;
+inline constexpr float THUMB_STEP = 20.0f;
+// `size` moved by `steps` (negative: smaller) and kept within the range; a size that is not
+// finite (a damaged setting) gives the default.
+float resized_thumb(float size, float steps);
 // The height `rows` rows take: every row advances by the row height, the last one ends with its
 // own (the toolkit's item spacing after it does not count).
 float grid_content_height(const GridGeometry& g, size_t rows);
@@ -61,8 +68,9 @@ float grid_content_height(const GridGeometry& g, size_t rows);
 float scroll_to_show_row(const GridGeometry& g, size_t row, size_t rows, float scroll);
 
 // A borderless, fixed window covering `r`. Always pair with end_panel().
+// `wheel_scrolls` off: a scrolling panel ignores the mouse wheel (the grid while Ctrl is held).
 void begin_panel(const char* id, const Rect& r, ImU32 fill, ImVec2 margin, bool scroll = false,
-                 bool always_scrollbar = false);
+                 bool always_scrollbar = false, bool wheel_scrolls = true);
 void end_panel();
 
 }  // namespace tessaron::ui
