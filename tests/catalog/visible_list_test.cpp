@@ -115,6 +115,32 @@ TEST(VisibleList, SortByRatingIsStableWithUnratedPhotosLastInNameOrder) {
     EXPECT_EQ(c.visible(f), (Names{"A.jpg", "B.jpg", "k.jpg", "m.jpg", "x.jpg"}));
 }
 
+TEST(VisibleList, DateOrderTakesTheCaptureTimeThenTheFileTimeThenPutsTheUnknownLast) {
+    Catalog c;
+    c.photos = paths_of({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg"});
+    const auto at = [&](const char* name) -> ExifSummary& { return c.exif["/photos/" + std::string(name)]; };
+    at("a.jpg").capture_ms = 3000;
+    at("b.jpg").capture_ms = 1000;
+    // Only a file time: it stands in for the capture time, and sorts among the others by it.
+    at("c.jpg").file_ms = 2000;
+    // A capture time wins over a file time.
+    at("d.jpg").capture_ms = 500;
+    at("d.jpg").file_ms = 9000;
+    // A summary with neither, and no summary yet (f.jpg): after every dated photo, in name order.
+    at("e.jpg");
+    // Same time as b.jpg: name order between them.
+    at("g.jpg").capture_ms = 1000;
+    FilterSettings f;
+    f.sort = SortOrder::Date;
+    EXPECT_EQ(c.visible(f), (Names{"d.jpg", "b.jpg", "g.jpg", "c.jpg", "a.jpg", "e.jpg", "f.jpg"}));
+    // The order reads no record: a filter still applies on top of it.
+    c.metas["/photos/b.jpg"].reject = true;
+    f.reject_mode = RejectMode::HideRejected;
+    EXPECT_EQ(c.visible(f), (Names{"d.jpg", "g.jpg", "c.jpg", "a.jpg", "e.jpg", "f.jpg"}));
+    // A new star changes nothing in the date order.
+    EXPECT_EQ(visible_change(ImageMeta{}, decided(4), f), VisibleChange::none);
+}
+
 TEST(VisibleList, SearchLooksAtNameIptcAndCameraInAnyCase) {
     Catalog c;
     c.photos = paths_of({"r5.jpg", "fort.jpg", "nikon.jpg", "plain.jpg", "notice.jpg", "Église.jpg"});

@@ -227,8 +227,8 @@ void draw_grid(PhotoApp& app, const Rect& r) {
         app.view.thumb_size = resized_thumb(app.view.thumb_size, io.MouseWheel > 0 ? 1.0f : -1.0f);
         app.view.reveal_selection = true;
     }
-    const float size = app.view.thumb_size;
-    const GridGeometry g = grid_geometry(r, size);
+    const GridGeometry g = grid_geometry(r, app.view.thumb_size);
+    const float size = g.cell;
     const size_t columns = g.columns;
     const size_t count = app.nav().visible.size();
     const size_t rows = (count + columns - 1) / columns;

@@ -32,6 +32,7 @@ AppServices AppServices::real() {
     s.recent_folders_file = platform::recent_folders_path();
     // Beside the recent folders list, in the program's state folder.
     if (s.recent_folders_file) s.display_settings_file = s.recent_folders_file->parent_path() / "display-settings";
+    if (s.recent_folders_file) s.session_file = s.recent_folders_file->parent_path() / "session.json";
     return s;
 }
 

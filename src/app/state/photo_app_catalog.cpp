@@ -44,7 +44,9 @@ void PhotoApp::maybe_recompute_bursts() {
     exif_.changed = false;
     bursts_.last_compute = now;
     recompute_bursts();
-    if (filters.group_bursts) refresh_visible();
+    // Grouping and the order by date read the summaries: the list settles as they arrive, the
+    // current photo staying current.
+    if (filters.group_bursts || applied_filters_.sort == SortOrder::Date) refresh_visible();
 }
 
 void PhotoApp::recompute_bursts() {

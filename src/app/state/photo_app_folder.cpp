@@ -51,6 +51,8 @@ void PhotoApp::open_folder(const std::string& new_folder) {
     folder_.recovered = std::move(recovery.done);
     folder_.recovered.insert(folder_.recovered.end(), recovery.errors.begin(), recovery.errors.end());
     folder_.photos = list_folder_photos(new_folder);
+    // The filters and the search this folder had last time.
+    session_.folder_opening(new_folder, filters);
     // The folder is open even when it could not be listed.
     folder_.path = new_folder;
     remember_folder(new_folder);

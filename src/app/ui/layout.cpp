@@ -36,10 +36,15 @@ GridGeometry grid_geometry(const Rect& central, float size) {
     GridGeometry g;
     // The vertical scrollbar is always shown, so the columns do not change when the list grows
     // past one screen.
-    const float avail = central.width() - 2 * GRID_MARGIN - style.ScrollbarSize;
-    g.columns = std::max<size_t>(1, static_cast<size_t>(std::floor(std::max(0.0f, avail) / (size + CELL_GAP))));
-    g.row_height = size + ROW_EXTRA + style.ItemSpacing.y;
-    g.card_height = size + CAPTION_STRIP;
+    const float avail = std::max(0.0f, central.width() - 2 * GRID_MARGIN - style.ScrollbarSize);
+    // n cards and the n - 1 gaps between them fit when n * (size + gap) <= avail + gap.
+    g.columns = std::max<size_t>(1, static_cast<size_t>(std::floor((avail + CELL_GAP) / (size + CELL_GAP))));
+    const float n = static_cast<float>(g.columns);
+    // Whole points, so that the cards' edges stay sharp; a window narrower than one card keeps
+    // the size chosen.
+    g.cell = std::max(size, std::floor((avail + CELL_GAP) / n - CELL_GAP));
+    g.row_height = g.cell + ROW_EXTRA + style.ItemSpacing.y;
+    g.card_height = g.cell + CAPTION_STRIP;
     g.view_height = std::max(0.0f, central.height() - 2 * GRID_MARGIN);
     if (g.view_height >= g.card_height)
         g.page_rows = 1 + static_cast<size_t>(std::floor((g.view_height - g.card_height) / g.row_height));

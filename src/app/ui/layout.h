@@ -44,9 +44,12 @@ inline constexpr float CELL_GAP = 8.0f;
 inline constexpr float CAPTION_STRIP = 26.0f;
 inline constexpr float ROW_EXTRA = 28.0f;
 
-// How the grid lays its cards out in the central area `central`.
+// How the grid lays its cards out in the central area `central`: as many columns of the chosen
+// thumbnail size as fit, then the cards grown so that the columns fill the width, with no band
+// left empty at the right.
 struct GridGeometry {
     size_t columns = 1;        // cards per row, at least 1
+    float cell = 0;            // the side of a card's picture square, at least the size chosen
     float row_height = 0;      // from one row's top to the next
     float card_height = 0;     // the picture square and its caption strip
     float view_height = 0;     // the height the rows scroll in
