@@ -81,7 +81,9 @@ TEST(SessionState, FilesItCannotTakeGiveTheDefaultsAndSayWhy) {
         if (c.content) std::ofstream(file, std::ios::binary) << *c.content;
         const SessionRead r = load_session_file(file);
         EXPECT_EQ(!r.problem.empty(), c.problem) << r.problem;
-        if (c.problem) EXPECT_EQ(r.state, SessionState{}) << "nothing of a file it cannot take is used";
+        if (c.problem) {
+            EXPECT_EQ(r.state, SessionState{}) << "nothing of a file it cannot take is used";
+        }
     }
     // The known fields of a file holding one it does not know are read.
     EXPECT_EQ(parse_session(R"({"version": 1, "sort": "rating", "future": [1]})").state.sort, SortOrder::Rating);
