@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/ui/draw.h"
 #include "app/ui/layout.h"
 #include "harness.h"
 #include "photo_app_test_access.h"
@@ -82,9 +83,13 @@ TEST(ThumbSize, ColumnsFillTheWidthAndDownMovesByThem) {
     struct Case {
         float size;
         size_t columns;
+        float cell;
     };
-    // 792 points hold n cards of the size and their n - 1 gaps of 8.
-    for (const Case c : {Case{120, 6}, Case{200, 3}, Case{260, 2}, Case{280, 2}, Case{400, 1}}) {
+    // 792 points hold n cards of the size and their n - 1 gaps of 8; the cards then grow to fill
+    // them, but no taller than the 648-point view leaves for a card and its caption (the largest
+    // size's single column).
+    const Case cases[] = {{120, 6, 125}, {200, 3, 258}, {260, 2, 392}, {280, 2, 392}, {400, 1, 622}};
+    for (const Case c : cases) {
         SCOPED_TRACE(c.size);
         Harness h;
         h.app().view.thumb_size = c.size;
@@ -92,46 +97,65 @@ TEST(ThumbSize, ColumnsFillTheWidthAndDownMovesByThem) {
         h.frame();
         const ui::GridGeometry g = ui::grid_geometry(ui::panel_layout(h.app()).central, c.size);
         EXPECT_EQ(g.columns, c.columns);
-        EXPECT_GE(g.cell, c.size);
+        EXPECT_EQ(g.cell, c.cell);
         const float row_width = static_cast<float>(c.columns) * (g.cell + ui::CELL_GAP) - ui::CELL_GAP;
         EXPECT_LE(row_width, GRID_WIDTH);
-        EXPECT_GT(row_width, GRID_WIDTH - static_cast<float>(c.columns)) << "no band left empty at the right";
         // Down goes to the card drawn under the first one.
         h.app().select(0);
         h.press(keys::DOWN);
         EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(c.columns));
         h.press(keys::UP);
         EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(0));
-        // A click just left of the scrollbar lands on the last card of the first row.
-        h.click(ImVec2(GRID_LEFT + GRID_WIDTH - 4, GRID_TOP + 40));
-        EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(c.columns - 1));
+        // Unless held back by the height, a click just left of the scrollbar lands on the last
+        // card of the first row: no band is left empty at the right.
+        if (row_width > GRID_WIDTH - static_cast<float>(c.columns)) {
+            h.click(ImVec2(GRID_LEFT + GRID_WIDTH - 4, GRID_TOP + 40));
+            EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(c.columns - 1));
+        }
+        // The cards are drawn that size: the first row's captions start one pitch apart.
+        h.frame();
+        const ui::TextLog::Placement* first = ui::text_log().find("IMG_0000.jpg");
+        ASSERT_NE(first, nullptr);
+        if (c.columns > 1) {
+            const ui::TextLog::Placement* second = ui::text_log().find("IMG_0001.jpg");
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(second->min.x - first->min.x, c.cell + ui::CELL_GAP);
+        }
     }
 }
 
-TEST(ThumbSize, CtrlWheelResizesWithoutScrolling) {
+TEST(ThumbSize, CtrlWheelResizesAndKeepsTheSelectedCardInView) {
     Harness h;
-    h.set_photos(numbered(60));
+    h.set_photos(numbered(90));
     h.frame();
     const ImVec2 over_grid(GRID_LEFT + 300, GRID_TOP + 300);
     // The wheel alone scrolls and keeps the size.
     h.wheel(over_grid, -2.0f);
-    const float scrolled = grid_scroll();
-    EXPECT_GT(scrolled, 0.0f);
+    EXPECT_GT(grid_scroll(), 0.0f);
     EXPECT_EQ(h.app().view.thumb_size, 200.0f);
-    hold_ctrl(h, true);
-    h.wheel(over_grid, 1.0f);
-    EXPECT_EQ(h.app().view.thumb_size, 220.0f);
-    h.wheel(over_grid, -1.0f);
-    h.wheel(over_grid, -1.0f);
-    EXPECT_EQ(h.app().view.thumb_size, 180.0f);
-    hold_ctrl(h, false);
+    h.app().select(45);
     h.frame();
-    // No selection to bring back into view: the scroll is where the plain wheel left it, not
-    // moved by the three turns made with Ctrl.
-    EXPECT_EQ(grid_scroll(), scrolled);
+    struct Case {
+        float wheel;
+        int turns;
+        float size;
+    };
+    for (const Case c : {Case{1, 1, 220}, Case{-1, 3, 160}, Case{-1, 5, 120}, Case{1, 20, 400}}) {
+        SCOPED_TRACE(c.size);
+        hold_ctrl(h, true);
+        for (int i = 0; i < c.turns; ++i) h.wheel(over_grid, c.wheel);
+        hold_ctrl(h, false);
+        h.frame();
+        EXPECT_EQ(h.app().view.thumb_size, c.size);
+        // The selected card is wholly on screen in the new columns.
+        const ui::GridGeometry g = ui::grid_geometry(ui::panel_layout(h.app()).central, c.size);
+        const float top = static_cast<float>(45 / g.columns) * g.row_height - grid_scroll();
+        EXPECT_GE(top, 0.0f);
+        EXPECT_LE(top + g.card_height, g.view_height);
+    }
     // Over another panel, Ctrl+wheel does not size the grid.
     hold_ctrl(h, true);
-    h.wheel(ImVec2(100, 400), 1.0f);
+    h.wheel(ImVec2(100, 400), -1.0f);
     hold_ctrl(h, false);
-    EXPECT_EQ(h.app().view.thumb_size, 180.0f);
+    EXPECT_EQ(h.app().view.thumb_size, 400.0f);
 }

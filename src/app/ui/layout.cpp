@@ -40,12 +40,14 @@ GridGeometry grid_geometry(const Rect& central, float size) {
     // n cards and the n - 1 gaps between them fit when n * (size + gap) <= avail + gap.
     g.columns = std::max<size_t>(1, static_cast<size_t>(std::floor((avail + CELL_GAP) / (size + CELL_GAP))));
     const float n = static_cast<float>(g.columns);
-    // Whole points, so that the cards' edges stay sharp; a window narrower than one card keeps
-    // the size chosen.
-    g.cell = std::max(size, std::floor((avail + CELL_GAP) / n - CELL_GAP));
+    g.view_height = std::max(0.0f, central.height() - 2 * GRID_MARGIN);
+    // Whole points, so that the cards' edges stay sharp. A card grows no taller than the view (a
+    // single wide column would otherwise show less than one card), and a window narrower than one
+    // card keeps the size chosen.
+    const float fill = std::floor((avail + CELL_GAP) / n - CELL_GAP);
+    g.cell = std::max(size, std::min(fill, std::floor(g.view_height - CAPTION_STRIP)));
     g.row_height = g.cell + ROW_EXTRA + style.ItemSpacing.y;
     g.card_height = g.cell + CAPTION_STRIP;
-    g.view_height = std::max(0.0f, central.height() - 2 * GRID_MARGIN);
     if (g.view_height >= g.card_height)
         g.page_rows = 1 + static_cast<size_t>(std::floor((g.view_height - g.card_height) / g.row_height));
     return g;

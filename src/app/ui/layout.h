@@ -46,7 +46,7 @@ inline constexpr float ROW_EXTRA = 28.0f;
 
 // How the grid lays its cards out in the central area `central`: as many columns of the chosen
 // thumbnail size as fit, then the cards grown so that the columns fill the width, with no band
-// left empty at the right.
+// left empty at the right (unless that would make a card taller than the view).
 struct GridGeometry {
     size_t columns = 1;        // cards per row, at least 1
     float cell = 0;            // the side of a card's picture square, at least the size chosen
