@@ -112,12 +112,18 @@ TEST(ThumbSize, ColumnsFillTheWidthAndDownMovesByThem) {
             h.click(ImVec2(GRID_LEFT + GRID_WIDTH - 4, GRID_TOP + 40));
             EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(c.columns - 1));
         }
-        // The cards are drawn that size: the first row's captions start one pitch apart.
-        h.frame();
-        const ui::TextLog::Placement* first = ui::text_log().find("IMG_0000.jpg");
-        ASSERT_NE(first, nullptr);
+        // The cards are drawn that size: the captions of the second row's first two cards (none
+        // of them selected) start one pitch apart.
         if (c.columns > 1) {
-            const ui::TextLog::Placement* second = ui::text_log().find("IMG_0001.jpg");
+            h.frame();
+            const auto caption = [](size_t i) {
+                char name[32];
+                std::snprintf(name, sizeof name, "IMG_%04zu.jpg", i);
+                return ui::text_log().find(name);
+            };
+            const ui::TextLog::Placement* first = caption(c.columns);
+            const ui::TextLog::Placement* second = caption(c.columns + 1);
+            ASSERT_NE(first, nullptr);
             ASSERT_NE(second, nullptr);
             EXPECT_EQ(second->min.x - first->min.x, c.cell + ui::CELL_GAP);
         }
