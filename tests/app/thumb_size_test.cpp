@@ -1,6 +1,7 @@
 // The grid's thumbnail size: Ctrl with plus or minus and Ctrl with the wheel choose it within its
 // range, the columns fill the width, and Up and Down move by the columns drawn.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <cstdio>
 

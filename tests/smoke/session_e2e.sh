@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The session across restarts with the real program under Xvfb: a folder opened, a search typed
-# and the thumbnails made larger (Ctrl and plus, twice), then the window closed; a start without
+# and the thumbnails made larger (Ctrl and plus, three times), then the window closed; a start without
 # any argument comes back to that folder with that search and that size. A damaged session file
 # is said on standard error and replaced, never fatal.
 # Optional: TESSARON_SMOKE_SHOTS=DIR keeps the screenshots there.
@@ -33,6 +33,7 @@ click_at 1300 500
 xdotool mousemove --window "$wid" 600 400
 key ctrl+equal
 key ctrl+KP_Add
+key ctrl+equal
 sleep 1.5
 shot first
 close_program
@@ -42,16 +43,36 @@ import json, sys
 s = json.load(open(sys.argv[1], encoding="utf-8"))
 assert s["version"] == 1, s
 assert s["last_folder"] == sys.argv[2], s["last_folder"]
-assert s["thumb_size"] == 240, s.get("thumb_size")
+assert s["thumb_size"] == 260, s.get("thumb_size")
 folders = {f["path"]: f["filters"] for f in s["folders"]}
 assert folders[sys.argv[2]]["search"] == "keep", folders
 w = s["window"]
 assert w["width"] > 0 and w["height"] > 0, w
 PY
 
-# No argument: the last folder opens, with its search and the thumbnail size.
+# No argument: the last folder opens, with its search and the thumbnail size. The pictures may be
+# drawn from other decodes (the thumbnail cache), so what is compared is the toolbar (the search)
+# and the strip of the first row's captions, whose place and spacing follow the thumbnail size
+# (260: two columns of 392-point cards, captions 497 points down).
+same_strips() {  # same_strips A B
+  local g d
+  for g in 820x40+260+44 820x24+260+486; do
+    convert "$1" -crop "$g" +repage "$work/strip_a.png"
+    convert "$2" -crop "$g" +repage "$work/strip_b.png"
+    d=$(compare -metric AE -fuzz 3% "$work/strip_a.png" "$work/strip_b.png" null: 2>&1 || true)
+    d=${d%% *}
+    [[ "$d" =~ ^[0-9]+$ ]] && [ "$d" -lt 30 ] || return 1
+  done
+}
+require_drawn "$work/first.png" 820x24+260+486
 start_program
-shot_until_like "$work/first.png" reopened 4000 || fail "the restart does not show the folder as it was left ($diff_pixels pixels differ)"
+back=""
+for _ in $(seq 60); do
+  shot reopened
+  if same_strips "$work/first.png" "$work/reopened.png"; then back=1; break; fi
+  sleep 0.5
+done
+[ -n "$back" ] || fail "the restart does not show the folder with its search and thumbnail size"
 close_program
 grep -q "session file ignored" "$work/app.log" && fail "a good session file was said to be ignored"
 
