@@ -198,6 +198,7 @@ void sidecar_figures(PhotoApp& catalog, const fs::path& folder, Budget& budget, 
     tessaron::AppServices services = tessaron::AppServices::real();
     services.run_in_pool = [](std::function<void()>) {};
     services.recent_folders_file.reset();
+    services.session_file.reset();  // a run never becomes the user's session
     PhotoApp app(std::make_unique<tessaron::RecordingTextures>(), services);
     double cpu0 = thread_cpu_ms();
     auto start = Clock::now();
