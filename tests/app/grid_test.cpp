@@ -163,19 +163,19 @@ TEST(Grid, PictureIsCroppedToThePhotosCrop) {
     const auto p = h.set_photos({"a.jpg"});
     h.deliver_thumbnails({{p[0], picture(300, 200)}});
     void* id = h.app().images().caches().thumb_textures.at(p[0]).id;
-    // The left half of a 3:2 picture is 150 x 200: fitted, it is 150 x 200 points.
+    // The left half of a 3:2 picture is 150 x 200: fitted into the 258-point square, 193.5 x 258.
     PhotoAppTestAccess::set_crop(h.app(), p[0], CropRect{0.0f, 0.0f, 0.5f, 1.0f});
     h.frame();
     auto r = image_rect(id);
     ASSERT_TRUE(r);
-    EXPECT_NEAR(r->GetWidth(), 150, 0.5);
-    EXPECT_NEAR(r->GetHeight(), 200, 0.5);
+    EXPECT_NEAR(r->GetWidth(), CELL * 0.75f, 0.5);
+    EXPECT_NEAR(r->GetHeight(), CELL, 0.5);
     // A crop that leaves nothing shows the whole picture rather than nothing.
     PhotoAppTestAccess::set_crop(h.app(), p[0], CropRect{0.6f, 0.2f, 0.6f, 0.2f});
     h.frame();
     r = image_rect(id);
     ASSERT_TRUE(r);
-    EXPECT_NEAR(r->GetWidth(), 200, 0.5);
+    EXPECT_NEAR(r->GetWidth(), CELL, 0.5);
 }
 
 TEST(Grid, ClickSelectsAndDoubleClickOpensTheLoupe) {

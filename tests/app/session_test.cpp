@@ -61,7 +61,7 @@ TEST(Session, TheNextRunComesBackToTheSameFolderFiltersAndLayout) {
         open(*h, s.a);
         h->app().filters.search = "x";
         h->app().filters.reject_mode = RejectMode::HideRejected;
-        h->app().filters.sort = SortOrder::Date;
+        h->app().filters.sort = SortOrder::Rating;
         h->app().filters.group_bursts = true;
         h->app().view.thumb_size = 280;
         h->app().view.collapsed_sections["histogram"] = true;
@@ -91,7 +91,7 @@ TEST(Session, TheNextRunComesBackToTheSameFolderFiltersAndLayout) {
         h->frame();
         EXPECT_EQ(h->app().filters.search, "x");
         EXPECT_EQ(h->app().filters.reject_mode, RejectMode::HideRejected);
-        EXPECT_EQ(h->app().filters.sort, SortOrder::Date);
+        EXPECT_EQ(h->app().filters.sort, SortOrder::Rating);
         EXPECT_TRUE(h->app().filters.group_bursts);
         EXPECT_EQ(h->app().view.thumb_size, 280.0f);
         EXPECT_EQ(h->app().view.collapsed_sections["histogram"], true);

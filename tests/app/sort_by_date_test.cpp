@@ -60,17 +60,15 @@ TEST(SortByDate, SummariesArrivingReorderWithoutMovingTheSelectionOff) {
 
 TEST(SortByDate, ARenamedPhotoKeepsItsPlaceByDate) {
     testkit::TempDir dir;
-    // Names in the reverse order of the capture times.
+    // Files without EXIF data, whose modification times run against their names: the folder's
+    // reader notes those times, and the order by date falls back on them.
     const std::map<std::string, int64_t> minute = {{"z.jpg", 1}, {"y.jpg", 2}, {"x.jpg", 3}};
-    for (const auto& [name, m] : minute) testkit::write_text(dir / name, "not really a photo");
-    Harness h(
-        [&minute](AppServices& s) {
-            s.read_exif = [&minute](const std::string& path) {
-                const auto it = minute.find(std::string(file_name_of(path)));
-                return it == minute.end() ? ExifSummary{} : taken_at(it->second);
-            };
-        },
-        /*inline_jobs=*/true);
+    for (const auto& [name, m] : minute) {
+        testkit::write_text(dir / name, "not really a photo");
+        const auto when = std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(taken_at(m).capture_ms.value()));
+        fs::last_write_time(dir / name, std::chrono::file_clock::from_sys(when));
+    }
+    Harness h({}, /*inline_jobs=*/true);
     h.app().filters.sort = SortOrder::Date;
     h.app().open_folder(dir.path().string());
     ASSERT_TRUE(h.run_until([&] {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
@@ -217,7 +218,13 @@ TEST(Toolbar, SortMenuChangesTheOrderInTheSameFrame) {
         h.click(view_options(h.app()).sort);
         h.frame();
         for (const char* offered : {"Nom", "Notes ↓", "Date"}) EXPECT_TRUE(h.drew(offered)) << offered;
-        const ui::TextLog::Placement* at = ui::text_log().find(line);
+        // The menu's line, under the pill (the inspector may show the same word).
+        const ImVec2 pill = view_options(h.app()).sort;
+        const ui::TextLog& log = ui::text_log();
+        const ui::TextLog::Placement* at = nullptr;
+        for (size_t i = 0; i < log.texts.size(); ++i)
+            if (log.texts[i] == line && log.placements[i].min.y > pill.y + 4 && std::abs(log.placements[i].min.x - pill.x) < 200)
+                at = &log.placements[i];
         ASSERT_NE(at, nullptr) << line;
         h.click(ImVec2((at->min.x + at->max.x) / 2, (at->min.y + at->max.y) / 2));
     };

@@ -222,7 +222,7 @@ void draw_grid(PhotoApp& app, const Rect& r) {
     // Ctrl+wheel over the grid resizes the thumbnails instead of scrolling (the grid's window
     // takes no wheel while Ctrl is held, see below); the selected card stays in view.
     const ImGuiIO& io = ImGui::GetIO();
-    if (io.KeyCtrl && io.MouseWheel != 0.0f && ImGui::IsMouseHoveringRect(r.min, r.max) &&
+    if (io.KeyCtrl && io.MouseWheel != 0.0f && ImGui::IsMouseHoveringRect(r.min, r.max, /*clip=*/false) &&
         !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
         app.view.thumb_size = resized_thumb(app.view.thumb_size, io.MouseWheel > 0 ? 1.0f : -1.0f);
         app.view.reveal_selection = true;

@@ -75,7 +75,8 @@ void PhotoApp::open_folder(const std::string& new_folder) {
     // The EXIF reader goes over every photo, in list order. Its handle is let go at once: the
     // thread is never waited for, the cancel flag stops it.
     exif_cancel_ = std::make_shared<std::atomic<bool>>(false);
-    spawn_exif_reader(folder_.photos, exif_sender_, exif_cancel_);
+    // With the file times, which the order by date falls back on.
+    spawn_exif_reader(folder_.photos, exif_sender_, exif_cancel_, read_exif_summary_with_file_time);
 }
 
 void PhotoApp::drain_loaded_sidecars() {
