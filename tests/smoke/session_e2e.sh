@@ -28,7 +28,7 @@ start_program "$folder"
 click_at 340 64
 xdotool type --delay 60 "keep"
 sleep 0.5
-# Out of the field (a click on the empty inspector), then Ctrl and plus twice over the grid.
+# Out of the field (a click on the empty inspector), then Ctrl and plus three times over the grid.
 click_at 1300 500
 xdotool mousemove --window "$wid" 600 400
 key ctrl+equal
