@@ -314,6 +314,7 @@ FrameFigures run_frames(const std::string& base, double seconds, bool stream) {
     tessaron::ui::HeadlessContext context;
     AppServices services = AppServices::real();
     services.recent_folders_file.reset();
+    services.session_file.reset();  // a run never becomes the user's session
     services.load_preview = [](const std::string&) -> Result<RgbaImage> {
         RgbaImage img;
         img.width = 1200;

@@ -198,6 +198,7 @@ void sidecar_figures(PhotoApp& catalog, const fs::path& folder, Budget& budget, 
     tessaron::AppServices services = tessaron::AppServices::real();
     services.run_in_pool = [](std::function<void()>) {};
     services.recent_folders_file.reset();
+    services.session_file.reset();  // a run never becomes the user's session
     PhotoApp app(std::make_unique<tessaron::RecordingTextures>(), services);
     double cpu0 = thread_cpu_ms();
     auto start = Clock::now();
@@ -321,7 +322,7 @@ int run(const std::vector<std::string>& args) {
         for (const Filter& f : filters()) {
             clear_filters(app);
             f.set(app);
-            app.filters.sort_by_rating = by_rating;
+            app.filters.sort = by_rating ? tessaron::SortOrder::Rating : tessaron::SortOrder::Name;
             app.select(0);
             const auto ms = sample(30, [&] { tessaron::PhotoAppTestAccess::refresh_visible(app); });
             const double med = bench::median(ms);
@@ -338,7 +339,7 @@ int run(const std::vector<std::string>& args) {
     // The same refresh while a decode pool (without workers) still waits for every thumbnail:
     // each refresh queues the whole visible list again.
     clear_filters(app);
-    app.filters.sort_by_rating = false;
+    app.filters.sort = tessaron::SortOrder::Name;
     tessaron::PhotoAppTestAccess::attach_decode_queue(app, std::make_shared<tessaron::DecodeQueue>(), tessaron::make_channel<tessaron::DecodeResult>().second);
     const auto queued_ms = sample(30, [&] { tessaron::PhotoAppTestAccess::refresh_visible(app); });
     std::printf("refresh_visible with %zu thumbnail requests queued again: median %.3f ms (max %.3f): %s\n",

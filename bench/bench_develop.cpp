@@ -194,6 +194,7 @@ FrameFigures frame_figures(const tessaron::RgbaImage& preview, const tessaron::A
     tessaron::AppServices services = tessaron::AppServices::real();
     services.run_in_pool = [](std::function<void()> job) { job(); };
     services.recent_folders_file.reset();
+    services.session_file.reset();  // a run never becomes the user's session
     services.start_folder_picker = [] {
         return tessaron::FolderPickPoll([] { return std::optional<std::optional<std::string>>(std::optional<std::string>()); });
     };

@@ -121,6 +121,7 @@ int run(const std::vector<std::string>& args) {
     services.now = [&fake_now] { return fake_now; };
     services.run_in_pool = [](std::function<void()>) {};
     services.recent_folders_file.reset();
+    services.session_file.reset();  // a run never becomes the user's session
     PhotoApp app(std::make_unique<tessaron::RecordingTextures>(), services);
 
     std::vector<tessaron::ImageEntry> photos;

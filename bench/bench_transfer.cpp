@@ -267,6 +267,7 @@ std::pair<std::vector<double>, std::vector<double>> rename_window_frames(size_t 
     services.now = [&fake_now] { return fake_now; };
     services.run_in_pool = [](std::function<void()>) {};
     services.recent_folders_file.reset();
+    services.session_file.reset();  // a run never becomes the user's session
     PhotoApp app(std::make_unique<RecordingTextures>(), services);
     std::vector<ImageEntry> photos;
     for (size_t i = 0; i < n; ++i) {

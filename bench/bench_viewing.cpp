@@ -75,6 +75,7 @@ int run(const std::vector<std::string>& args) {
     services.load_preview = [&preview](const std::string&) -> tessaron::Result<tessaron::RgbaImage> { return preview; };
     services.read_exif = [](const std::string&) { return tessaron::ExifSummary{}; };
     services.recent_folders_file.reset();
+    services.session_file.reset();  // a run never becomes the user's session
     PhotoApp app(std::make_unique<tessaron::RecordingTextures>(), services);
 
     std::vector<tessaron::ImageEntry> photos;

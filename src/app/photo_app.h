@@ -21,6 +21,7 @@
 #include "app/state/decision_history.h"
 #include "app/state/display_settings.h"
 #include "app/state/frame_input.h"
+#include "app/state/session_store.h"
 #include "app/state/image_limits.h"
 #include "app/transfers/transfer_desk.h"
 #include "app/ui/textures.h"
@@ -71,6 +72,12 @@ public:
     void remove_recent_folder(const std::string& path);
     // Starts the folder picker unless one is already open; its answer opens the folder.
     void start_folder_picker();
+    // ---- The session kept across runs (state/session_store.h) ----
+    // A start without a folder named: the last folder opens once the session file is read, if it
+    // still exists.
+    void reopen_last_folder() { session_.reopen_last_folder(); }
+    // The window's place, each frame while it is neither full screen nor minimised.
+    void set_window_place(const WindowPlace& place) { session_.set_window_place(place); }
 
     // ---- Selection and views ----
     // The current photo: the compared photo in the comparison view, else the photo at the burst
@@ -322,6 +329,9 @@ private:
     std::shared_ptr<RecentWrites> recent_writes_;
     std::string open_error_;
     DisplaySettingsStore display_settings_;
+    SessionStore session_;
+    // The folder the session remembers: the open one, unless it is only shown from memory.
+    std::optional<std::string> session_folder() const;
     // ---- Transfers (app/transfers/, state/photo_app_transfers.cpp) ----
     // What the transfers hand back; only TransferDesk calls these.
     friend class TransferDesk;

@@ -9,6 +9,10 @@ namespace tessaron {
 
 enum class RejectMode : uint8_t { All, HideRejected, OnlyRejected };
 
+// The grid's order: by name (path order), by stars (highest first), or by capture time (oldest
+// first; the file's modification time stands in for a photo without one). Ties keep path order.
+enum class SortOrder : uint8_t { Name, Rating, Date };
+
 struct FilterSettings {
     std::string search;
     bool min_rating_on = false;
@@ -17,7 +21,7 @@ struct FilterSettings {
     uint8_t label_filter = 1;
     RejectMode reject_mode = RejectMode::All;
     bool tagged_only = false;
-    bool sort_by_rating = false;
+    SortOrder sort = SortOrder::Name;
     bool group_bursts = false;
 
     bool operator==(const FilterSettings&) const = default;

@@ -50,6 +50,14 @@ bool matches_with_buffer(const std::string& path, const ImageMeta* meta, const E
 
 }  // namespace
 
+int64_t sort_time(const ExifMap& summaries, const std::string& path) {
+    const auto it = summaries.find(path);
+    if (it == summaries.end()) return UNKNOWN_TIME;
+    if (it->second.capture_ms) return *it->second.capture_ms;
+    if (it->second.file_ms) return *it->second.file_ms;
+    return UNKNOWN_TIME;
+}
+
 bool matches_search(const std::string& path, const ImageMeta* meta, const ExifSummary* exif, std::string_view needle) {
     if (needle.empty()) return true;
     std::string buffer;
@@ -67,11 +75,11 @@ void build_visible_list(const std::vector<ImageEntry>& photos, const MetaMap& me
     // Without a filter, search or sort that reads the records, no record is looked up: in a
     // large folder those look-ups are most of the work.
     const bool reads_records = f.min_rating_on || f.reject_mode != RejectMode::All || f.label_filter_on ||
-                               f.tagged_only || !needle.empty() || f.sort_by_rating;
-    // Kept photos are held as indices with their stars, so that sorting moves small records
-    // rather than paths and never looks the stars up again.
+                               f.tagged_only || !needle.empty() || f.sort == SortOrder::Rating;
+    // Kept photos are held as indices with their sort key (stars or time), so that sorting moves
+    // small records rather than paths and never looks the key up again.
     struct Kept {
-        uint8_t stars;
+        int64_t key;
         size_t index;
     };
     std::vector<Kept> kept;
@@ -94,10 +102,13 @@ void build_visible_list(const std::vector<ImageEntry>& photos, const MetaMap& me
             const ExifSummary* exif = eit == summaries.end() ? nullptr : &eit->second;
             if (!matches_with_buffer(p, record, exif, needle, buffer)) continue;
         }
-        kept.push_back({m.stars, i});
+        int64_t key = 0;
+        if (f.sort == SortOrder::Rating) key = -static_cast<int64_t>(m.stars);
+        else if (f.sort == SortOrder::Date) key = sort_time(summaries, p);
+        kept.push_back({key, i});
     }
-    if (f.sort_by_rating)
-        std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.stars > b.stars; });
+    if (f.sort != SortOrder::Name)
+        std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.key < b.key; });
     // Most refreshes change the list little: copying into the strings already there reuses
     // their storage, where a fresh string per photo would cost an allocation each.
     out.resize(kept.size());
@@ -115,9 +126,10 @@ bool passes_record_filters(const ImageMeta& m, const FilterSettings& f) {
 
 VisibleChange visible_change(const ImageMeta& before, const ImageMeta& after, const FilterSettings& f) {
     if (before == after) return VisibleChange::none;
-    // The search reads the IPTC fields; the order by stars reads the stars.
+    // The search reads the IPTC fields; the order by stars reads the stars (the order by date
+    // reads no record).
     if (!f.search.empty() && before.iptc != after.iptc) return VisibleChange::rebuild;
-    if (f.sort_by_rating && before.stars != after.stars) return VisibleChange::rebuild;
+    if (f.sort == SortOrder::Rating && before.stars != after.stars) return VisibleChange::rebuild;
     const bool was = passes_record_filters(before, f), is = passes_record_filters(after, f);
     if (was == is) return VisibleChange::none;
     // A photo that starts passing must find its place among the others.

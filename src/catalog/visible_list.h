@@ -1,5 +1,6 @@
 #pragma once
 // The visible list: which photos of the folder the grid shows, and in which order.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +20,16 @@ using ExifMap = std::unordered_map<std::string, ExifSummary>;
 // Rebuilds `out` from every photo of the folder (in path order): the filters in `filters`, the
 // search over the file name, the IPTC fields (the copyright notice aside), the camera and the
 // lens, in any case; with grouping on and any group known, only the first photo of each group;
-// then by name (path order) or by stars, highest first, equal stars in path order. The strings
-// already in `out` are reused.
+// then by name (path order), by stars (highest first) or by date (sort_time, oldest first), ties
+// in path order. The strings already in `out` are reused.
 void build_visible_list(const std::vector<ImageEntry>& photos, const MetaMap& metas, const ExifMap& summaries,
                         const BurstGroups& bursts, const FilterSettings& filters, std::vector<std::string>& out);
+
+// The time the order by date sorts a photo by: its capture time, else its file's modification
+// time (both in ms since 1970), else, while its summary has not arrived or holds neither,
+// UNKNOWN_TIME, which sorts after every real time.
+inline constexpr int64_t UNKNOWN_TIME = INT64_MAX;
+int64_t sort_time(const ExifMap& summaries, const std::string& path);
 
 // Whether a record passes the filters that read records (stars, label, reject and tag marks); the
 // search and burst grouping aside.

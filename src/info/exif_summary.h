@@ -22,6 +22,9 @@ struct ExifSummary {
     std::optional<uint32_t> iso;
     std::optional<uint32_t> width;       // PixelXDimension
     std::optional<uint32_t> height;      // PixelYDimension
+    // The file's modification time, ms since 1970 (UTC), read only when there is no capture time:
+    // the order by date falls back on it.
+    std::optional<int64_t> file_ms;
 
     bool operator==(const ExifSummary&) const = default;
 };
@@ -32,6 +35,9 @@ inline constexpr uint64_t EXIF_READ_LIMIT = 1048576;
 // Reads the file's summary from at most its first mebibyte. Never fails: an unreadable file or
 // one without usable EXIF data gives the summary with every field absent.
 ExifSummary read_exif_summary(const std::string& path);
+// The same, and for a photo without a capture time the file's modification time (file_ms), which
+// the order by date falls back on; left absent when the file cannot be looked at.
+ExifSummary read_exif_summary_with_file_time(const std::string& path);
 
 // The summary of already parsed EXIF data.
 ExifSummary summary_from_exif(const exif::ExifData& data);

@@ -61,4 +61,12 @@ ExifSummary read_exif_summary(const std::string& path) {
     return summary_from_exif(*window->data);
 }
 
+ExifSummary read_exif_summary_with_file_time(const std::string& path) {
+    ExifSummary summary = read_exif_summary(path);
+    if (!summary.capture_ms) {
+        if (const auto stamp = file_stamp(path)) summary.file_ms = stamp->mtime_ns / 1000000;
+    }
+    return summary;
+}
+
 }  // namespace tessaron

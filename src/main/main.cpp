@@ -19,6 +19,7 @@
 #include "app/ui/gl_textures.h"
 #include "app/ui/palette.h"
 #include "app/photo_app.h"
+#include "catalog/session_state.h"
 #include "common/allocator.h"
 #include "main/crash_report.h"
 #include "platform/platform.h"
@@ -79,6 +80,22 @@ void on_focus(GLFWwindow*, int focused) {
     if (!focused) g_keys.window_unfocused();
 }
 void on_enter(GLFWwindow*, int) { g_had_input = true; }
+// Where the window stands and how large it is, as the window system reports it.
+tessaron::WindowPlace g_place;
+bool g_place_moved = false;
+bool g_iconified = false;
+void on_window_pos(GLFWwindow*, int x, int y) {
+    g_place.x = x;
+    g_place.y = y;
+    g_place_moved = true;
+}
+void on_window_size(GLFWwindow*, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    g_place.width = w;
+    g_place.height = h;
+    g_place_moved = true;
+}
+void on_iconify(GLFWwindow*, int iconified) { g_iconified = iconified != 0; }
 void on_resize(GLFWwindow*, int, int) { g_had_input = true; }
 // Files or folders dropped from the file manager.
 void on_drop(GLFWwindow*, int count, const char** paths) {
@@ -147,7 +164,8 @@ void follow_fullscreen_request(GLFWwindow* window, bool wanted, WindowedPlace& p
 
 }  // namespace
 
-// Usage: tessaron [FOLDER | PHOTO]: opens that folder, or the photo's folder with it selected.
+// Usage: tessaron [FOLDER | PHOTO]: opens that folder, or the photo's folder with it selected;
+// without either, the folder of the last run when it still exists.
 // Says which decisions are not on disk, per folder, on standard error.
 // Where memory cards are looked for: TESSARON_MEDIA_ROOTS, folders separated by ":", replaces the
 // system's mount roots (tests make cards in a temporary folder); unset or empty, the system's.
@@ -180,6 +198,25 @@ std::optional<uint16_t> ai_port_override() {
     return static_cast<uint16_t>(port);
 }
 
+// The window's place the last run left, kept when it still overlaps a screen (a monitor may have
+// gone since); the file is read again, fully, by the application state, which says what is wrong
+// with it.
+std::optional<tessaron::WindowPlace> restored_window_place(const tessaron::AppServices& services) {
+    if (!services.session_file) return std::nullopt;
+    const tessaron::SessionRead read = tessaron::load_session_file(*services.session_file);
+    if (!read.problem.empty() || !read.state.window) return std::nullopt;
+    const tessaron::WindowPlace w = *read.state.window;
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; i < count; ++i) {
+        int mx = 0, my = 0, mw = 0, mh = 0;
+        glfwGetMonitorWorkarea(monitors[i], &mx, &my, &mw, &mh);
+        // At least a corner's worth of the title bar must be reachable.
+        if (w.x < mx + mw - 64 && w.x + w.width > mx + 64 && w.y >= my - 16 && w.y < my + mh - 64) return w;
+    }
+    return std::nullopt;
+}
+
 void report_unsaved(const std::vector<tessaron::PhotoApp::Unsaved>& unsaved) {
     for (const auto& u : unsaved) {
         std::fprintf(stderr, "tessaron: decisions not saved in %s%s%s\n", u.folder.c_str(), u.error.empty() ? "" : ": ",
@@ -207,12 +244,20 @@ int main(int argc, char** argv) {
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "tessaron");
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    GLFWwindow* window = glfwCreateWindow(1400, 900, "tessaron", nullptr, nullptr);
+    tessaron::AppServices services = tessaron::AppServices::real();
+    services.wake = wake_frame_loop;
+    const std::optional<tessaron::WindowPlace> place = restored_window_place(services);
+    // Hidden until it stands where the last run left it.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window = place ? glfwCreateWindow(place->width, place->height, "tessaron", nullptr, nullptr)
+                               : glfwCreateWindow(1400, 900, "tessaron", nullptr, nullptr);
     if (!window) {
         std::fprintf(stderr, "tessaron: cannot create the window or its OpenGL context\n");
         glfwTerminate();
         return 1;
     }
+    if (place) glfwSetWindowPos(window, place->x, place->y);
+    glfwShowWindow(window);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
@@ -232,6 +277,12 @@ int main(int argc, char** argv) {
     glfwSetFramebufferSizeCallback(window, on_resize);
     glfwSetWindowRefreshCallback(window, on_refresh);
     glfwSetDropCallback(window, on_drop);
+    glfwGetWindowPos(window, &g_place.x, &g_place.y);
+    glfwGetWindowSize(window, &g_place.width, &g_place.height);
+    g_place_moved = true;
+    glfwSetWindowPosCallback(window, on_window_pos);
+    glfwSetWindowSizeCallback(window, on_window_size);
+    glfwSetWindowIconifyCallback(window, on_iconify);
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 130");
     // Keys and characters replace the backend's callbacks instead of chaining: they reach the
@@ -243,8 +294,6 @@ int main(int argc, char** argv) {
 
     int exit_status = 0;
     {
-        tessaron::AppServices services = tessaron::AppServices::real();
-        services.wake = wake_frame_loop;
         tessaron::PhotoApp app(std::make_unique<tessaron::GlTextureRegistry>(), std::move(services));
         // Before the first frame, so that no probe ever goes to the usual port.
         if (const auto port = ai_port_override()) {
@@ -253,6 +302,7 @@ int main(int argc, char** argv) {
             app.ai().set_endpoint(std::move(endpoint));
         }
         if (argc > 1) app.open_path(argv[1]);
+        else app.reopen_last_folder();
         app.transfers().watch_memory_cards(media_roots_override());
         tessaron::Repaint repaint{tessaron::Repaint::Kind::Now, {}};
         // The toolkit settles hover and click states over a couple of frames after each input.
@@ -275,6 +325,10 @@ int main(int argc, char** argv) {
             input.dropped.swap(g_dropped);
             repaint = app.update(input);
             follow_fullscreen_request(window, app.view.fullscreen, windowed);
+            // The place kept for the next run is the windowed one, as the window system last
+            // reported it (asking it each frame would cost a round trip to the server).
+            if (g_place_moved && !g_iconified && !glfwGetWindowMonitor(window)) app.set_window_place(g_place);
+            g_place_moved = false;
             // Events still waiting get the next frame at once.
             if (!g_keys.empty() || !g_mouse.empty()) repaint = tessaron::Repaint{tessaron::Repaint::Kind::Now, {}};
             // A close asked meanwhile (Ctrl+Q included) is acted on once every key that came

@@ -356,7 +356,7 @@ TEST(TargetScopes, PhotosInTheirOrder) {
     const auto photos = h.set_photos({"a.jpg", "b.jpg", "c.jpg"});
     h.edit_record(photos[2], [](ImageMeta& m) { m.tagged = true; });
     h.edit_record(photos[0], [](ImageMeta& m) { m.tagged = true; });
-    h.app().filters.sort_by_rating = true;
+    h.app().filters.sort = SortOrder::Rating;
     h.edit_record(photos[1], [](ImageMeta& m) { m.stars = 5; });
     h.frame();
     EXPECT_EQ(h.app().target_photos(TargetScope::Tagged), (std::vector<std::string>{photos[0], photos[2]}));

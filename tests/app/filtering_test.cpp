@@ -104,7 +104,7 @@ TEST(Filtering, WhenSeveralPhotosLeaveTheNextOneStillShownIsSelected) {
     ASSERT_EQ(names_of(app.nav().visible), (Names{"a.jpg", "c.jpg", "e.jpg"}));
     EXPECT_EQ(app.nav().selection, std::optional<size_t>(2)) << "e.jpg came after d.jpg";
     // Sorted by rating, e.jpg (4 stars) comes first and a.jpg (3) second; tagged only keeps a.jpg.
-    f.visible_after([](PhotoApp& a) { a.filters.sort_by_rating = true; });
+    f.visible_after([](PhotoApp& a) { a.filters.sort = SortOrder::Rating; });
     ASSERT_EQ(names_of(app.nav().visible), (Names{"e.jpg", "a.jpg", "c.jpg"}));
     ASSERT_EQ(app.nav().selection, std::optional<size_t>(0));
     f.visible_after([](PhotoApp& a) { a.filters.tagged_only = true; });
@@ -127,7 +127,7 @@ TEST(Filtering, RefreshQueuesMissingThumbnailsInVisibleOrder) {
     tx.send(DecodeResult{paths[4], RgbaImage{2, 2, std::vector<uint8_t>(16, 255)}});
     tx.send(DecodeResult{paths[1], make_error("broken")});
     h.frame();
-    app.filters.sort_by_rating = true;
+    app.filters.sort = SortOrder::Rating;
     PhotoAppTestAccess::refresh_visible(app);
     ASSERT_EQ(names_of(app.nav().visible), (Names{"d.jpg", "e.jpg", "a.jpg", "b.jpg", "c.jpg"}));
     std::vector<std::string> queued;

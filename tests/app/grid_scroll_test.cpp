@@ -14,8 +14,9 @@ using namespace harness;
 namespace {
 
 // The 1400 x 900 window: the central area spans 84 to 748 vertically; the grid keeps 8 points
-// of margin; 3 columns; rows 234 apart, each card 200 + 26 high.
-constexpr float TOP = 84, BOTTOM = 748, MARGIN = 8, PITCH_Y = 234, CARD_H = 226;
+// of margin; 3 columns grown to fill the width (258-point squares); rows 258 + 34 apart, each card
+// 258 + 26 high.
+constexpr float TOP = 84, BOTTOM = 748, MARGIN = 8, PITCH_Y = 292, CARD_H = 284;
 
 std::vector<std::string> numbered(size_t n, const char* pattern = "IMG_%04zu.jpg") {
     std::vector<std::string> names;
@@ -71,7 +72,7 @@ TEST(GridScroll, TheSelectedCardStaysOnScreenWhateverMovedIt) {
          }},
         {"a rating that moves the photo in a sort by rating", [](Harness& h) {
              h.press(keys::END);
-             h.app().filters.sort_by_rating = true;
+             h.app().filters.sort = SortOrder::Rating;
              h.frame();
              h.press(keys::LEFT);  // the 299th photo
              h.press(keys::DIGIT_0 + 5);  // now first
@@ -121,7 +122,7 @@ TEST(GridScroll, ScrollsNoMoreThanNeeded) {
     EXPECT_EQ(grid_scroll(), 0.0f);
     // A click on a card already wholly shown moves nothing either.
     h.press(keys::DOWN);
-    h.click(ImVec2(260 + 8 + 208 + 100, TOP + MARGIN + PITCH_Y + 100));
+    h.click(ImVec2(260 + 8 + 266 + 100, TOP + MARGIN + PITCH_Y + 100));
     h.frame();
     EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(4));
     EXPECT_EQ(grid_scroll(), 0.0f);
@@ -136,5 +137,5 @@ TEST(GridScroll, TheGridShowsItsScrollbar) {
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->ScrollbarY);
     // 100 rows: the last one's top 99 rows down, its 228 points, less the 648 points on screen.
-    EXPECT_FLOAT_EQ(w->ScrollMax.y, 99 * PITCH_Y + 228 - (BOTTOM - TOP - 2 * MARGIN)) << "the whole list scrolls";
+    EXPECT_FLOAT_EQ(w->ScrollMax.y, 99 * PITCH_Y + 286 - (BOTTOM - TOP - 2 * MARGIN)) << "the whole list scrolls";
 }

@@ -8,6 +8,7 @@
 
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
+#include "app/ui/layout.h"
 #include "harness.h"
 #include "photo_app_test_access.h"
 
@@ -16,13 +17,14 @@ using namespace harness;
 namespace {
 
 // The central area of the 1400 x 900 window starts at (260, 84); the grid keeps 8 points of
-// margin; cells are 200 wide and 8 apart, rows 200 + 28 + 6 apart.
+// margin; the three 200-point columns grow to fill its 792 points: cells are 258 wide and 8
+// apart, rows 258 + 28 + 6 apart.
 constexpr float GRID_X = 260 + 8, GRID_Y = 84 + 8;
-constexpr float PITCH_X = 208, PITCH_Y = 234;
+constexpr float CELL = 258, PITCH_X = CELL + 8, PITCH_Y = CELL + 34;
 
-ImVec2 cell_centre(size_t index, size_t columns = 3) {
-    return ImVec2(GRID_X + static_cast<float>(index % columns) * PITCH_X + 100,
-                  GRID_Y + static_cast<float>(index / columns) * PITCH_Y + 100);
+ImVec2 cell_centre(size_t index, size_t columns = 3, float pitch_x = PITCH_X) {
+    return ImVec2(GRID_X + static_cast<float>(index % columns) * pitch_x + CELL / 2,
+                  GRID_Y + static_cast<float>(index / columns) * PITCH_Y + CELL / 2);
 }
 
 std::vector<std::string> numbered(size_t n) {
@@ -59,7 +61,7 @@ TEST(Grid, ColumnsFollowTheAvailableWidth) {
         float window_width;  // the central area is this minus 580
         size_t columns;
     };
-    // 820 points: 3 columns of 208; 920: 4; 620: 2.
+    // 820 points: 3 columns of 208 (grown to 266); 920: 4 (225); 620: 2 (300).
     for (const Case c : {Case{1400, 3}, Case{1500, 4}, Case{1200, 2}}) {
         Harness h;
         ImGui::GetIO().DisplaySize = ImVec2(c.window_width, 900);
@@ -67,10 +69,12 @@ TEST(Grid, ColumnsFollowTheAvailableWidth) {
         h.frame();
         h.frame();
         // The first cell of the second row holds the photo whose index is the column count.
-        h.click(ImVec2(GRID_X + 100, GRID_Y + PITCH_Y + 100));
+        const float row_pitch = ui::grid_geometry(ui::panel_layout(h.app()).central, 200).row_height;
+        const float pitch_x = ui::grid_geometry(ui::panel_layout(h.app()).central, 200).cell + ui::CELL_GAP;
+        h.click(ImVec2(GRID_X + 100, GRID_Y + row_pitch + 100));
         EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(c.columns)) << c.window_width;
         // And the last cell of the first row is the one before it.
-        h.click(cell_centre(c.columns - 1, c.columns));
+        h.click(ImVec2(GRID_X + static_cast<float>(c.columns - 1) * pitch_x + 100, GRID_Y + 100));
         EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(c.columns - 1)) << c.window_width;
     }
 }
@@ -109,12 +113,12 @@ TEST(Grid, CardsShowTheirPictureFailureAndRejectVeil) {
     h.frame();
     EXPECT_GT(h.vertices_of_colour("##central", ui::color::FAILED_CARD), 0u);
     EXPECT_EQ(h.vertices_of_colour("##central", ui::rgb(0, 0, 0, 128)), 0u);
-    // a.jpg, 3:2, fitted into its 200-point square: 200 x 133, centred.
+    // a.jpg, 3:2, fitted into its 258-point square: 258 x 172, centred.
     auto r = image_rect(h.app().images().caches().thumb_textures.at(p[0]).id);
     ASSERT_TRUE(r);
-    EXPECT_NEAR(r->GetWidth(), 200, 0.5);
-    EXPECT_NEAR(r->GetHeight(), 133.3, 0.5);
-    EXPECT_NEAR(r->GetCenter().y, GRID_Y + 100, 0.5);
+    EXPECT_NEAR(r->GetWidth(), CELL, 0.5);
+    EXPECT_NEAR(r->GetHeight(), CELL * 2 / 3, 0.5);
+    EXPECT_NEAR(r->GetCenter().y, GRID_Y + CELL / 2, 0.5);
     h.press(keys::X);
     EXPECT_GT(h.vertices_of_colour("##central", ui::rgb(0, 0, 0, 128)), 0u) << "the reject veil";
 }
@@ -159,19 +163,19 @@ TEST(Grid, PictureIsCroppedToThePhotosCrop) {
     const auto p = h.set_photos({"a.jpg"});
     h.deliver_thumbnails({{p[0], picture(300, 200)}});
     void* id = h.app().images().caches().thumb_textures.at(p[0]).id;
-    // The left half of a 3:2 picture is 150 x 200: fitted, it is 150 x 200 points.
+    // The left half of a 3:2 picture is 150 x 200: fitted into the 258-point square, 193.5 x 258.
     PhotoAppTestAccess::set_crop(h.app(), p[0], CropRect{0.0f, 0.0f, 0.5f, 1.0f});
     h.frame();
     auto r = image_rect(id);
     ASSERT_TRUE(r);
-    EXPECT_NEAR(r->GetWidth(), 150, 0.5);
-    EXPECT_NEAR(r->GetHeight(), 200, 0.5);
+    EXPECT_NEAR(r->GetWidth(), CELL * 0.75f, 0.5);
+    EXPECT_NEAR(r->GetHeight(), CELL, 0.5);
     // A crop that leaves nothing shows the whole picture rather than nothing.
     PhotoAppTestAccess::set_crop(h.app(), p[0], CropRect{0.6f, 0.2f, 0.6f, 0.2f});
     h.frame();
     r = image_rect(id);
     ASSERT_TRUE(r);
-    EXPECT_NEAR(r->GetWidth(), 200, 0.5);
+    EXPECT_NEAR(r->GetWidth(), CELL, 0.5);
 }
 
 TEST(Grid, ClickSelectsAndDoubleClickOpensTheLoupe) {
@@ -238,8 +242,9 @@ TEST(Grid, OnlyTheRowsOnScreenAreDrawnAndReported) {
     h.wheel(cell_centre(0), -10);
     const float scroll = ImGui::FindWindowByName("##central")->Scroll.y;
     ASSERT_GT(scroll, PITCH_Y);
-    // Rows whose 226-point cell reaches into the 84..748 strip after scrolling.
-    const auto first_row = static_cast<uint64_t>(std::floor((scroll - 8 - 226) / PITCH_Y)) + 1;
+    // Rows whose card (the square and its 26-point caption) reaches into the 84..748 strip after
+    // scrolling.
+    const auto first_row = static_cast<uint64_t>(std::floor((scroll - 8 - (CELL + 26)) / PITCH_Y)) + 1;
     const auto last_row = static_cast<uint64_t>(std::floor((scroll - 8 + 664) / PITCH_Y));
     EXPECT_EQ(h.app().images().caches().visible_range, (std::pair<uint64_t, uint64_t>{first_row * 3, (last_row + 1) * 3}));
     EXPECT_FALSE(h.drew("IMG_1001.jpg"));  // (IMG_1000.jpg, selected, is in the status bar)

@@ -144,7 +144,7 @@ TEST(ThumbnailWindow, OnlyPhotosNearTheScreenKeepTexturesAndReturningDecodesThem
 
     // Scrolled to the middle: the top's textures are released, and the window's photos are queued
     // again, nearest the screen first; frames keep coming until they are back.
-    ImGui::SetScrollY(ImGui::FindWindowByName("##central"), 234.0f * 333);
+    ImGui::SetScrollY(ImGui::FindWindowByName("##central"), 292.0f * 333);
     EXPECT_EQ(h.frame().kind, Repaint::Kind::Now) << "no input event follows; the loop must not sleep";
     const auto [s, e] = h.app().images().caches().visible_range;
     ASSERT_TRUE(s > 900 && s < 1100) << s;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/ui/layout.h"
 #include "harness.h"
 #include "photo_app_test_access.h"
 
@@ -58,8 +59,8 @@ TEST(Keyboard, ArrowsWrapAroundAtBothEnds) {
 
 TEST(Keyboard, DownAndUpMoveByTheColumnsDrawn) {
     // The central area is the window minus 580 points; the grid keeps 8 points on each side and
-    // a 12-point scrollbar, and a column takes 208: 1400 points show 3 columns, 1700 show 5, 2300
-    // show 8.
+    // a 12-point scrollbar, and a column takes 208 at least (the cards then grow to fill the
+    // width): 1400 points show 3 columns, 1700 show 5, 2300 show 8.
     struct Case {
         float width;
         size_t columns;
@@ -75,7 +76,8 @@ TEST(Keyboard, DownAndUpMoveByTheColumnsDrawn) {
         // The card drawn right under the third one is the one Down went to.
         h.app().select(0);
         h.frame();
-        h.click(ImVec2(260 + 8 + 2 * 208 + 100, 84 + 8 + 234 + 100));
+        const ui::GridGeometry g = ui::grid_geometry(ui::panel_layout(h.app()).central, 200);
+        h.click(ImVec2(260 + 8 + 2 * (g.cell + ui::CELL_GAP) + 100, 84 + 8 + g.row_height + 100));
         EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(2 + c.columns)) << c.width;
         h.press(keys::UP);
         EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(2)) << c.width;

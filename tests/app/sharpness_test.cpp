@@ -106,7 +106,8 @@ TEST(Sharpness, SharpestFrameOfTheBurstCarriesTheBadgeOnItsOwnCard) {
     const auto& log = ui::text_log();
     const auto* caption = log.find("b2.jpg");
     ASSERT_TRUE(caption);
-    const float card_left = caption->min.x - 2, size = f.h.app().view.thumb_size;
+    const float card_left = caption->min.x - 2;
+    const float size = ui::grid_geometry(ui::panel_layout(f.h.app()).central, f.h.app().view.thumb_size).cell;
     size_t on_card = 0;
     for (size_t i = 0; i < log.texts.size(); ++i) {
         if (log.texts[i] != txt::SHARPEST_BADGE) continue;

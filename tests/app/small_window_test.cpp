@@ -53,7 +53,9 @@ TEST(SmallWindow, ToolbarWrapsAndEveryPillCanBeClicked) {
     w.h.click(w.centre("Grouper rafales"));
     EXPECT_TRUE(w.h.app().filters.group_bursts);
     w.h.click(w.centre("Nom"));
-    EXPECT_TRUE(w.h.app().filters.sort_by_rating);
+    w.h.frame();  // the menu settles where it fits the window
+    w.h.click(w.centre("Notes ↓"));
+    EXPECT_EQ(w.h.app().filters.sort, SortOrder::Rating);
 }
 
 TEST(SmallWindow, GridStartsUnderAWrappedToolbar) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/ui/draw.h"
 #include "app/ui/palette.h"
@@ -45,7 +46,8 @@ struct ViewOptions {
     ImVec2 button, sort, group;
 };
 ViewOptions view_options(const PhotoApp& app) {
-    const float sort_w = pill_w(app.filters.sort_by_rating ? "Notes ↓" : "Nom"), group_w = pill_w("Grouper rafales");
+    const char* sort_text = app.filters.sort == SortOrder::Rating ? "Notes ↓" : app.filters.sort == SortOrder::Date ? "Date" : "Nom";
+    const float sort_w = pill_w(sort_text), group_w = pill_w("Grouper rafales");
     const float x = RIGHT - (26 + 6 + sort_w + 6 + group_w);
     return {ImVec2(x + 13, MID_Y), ImVec2(x + 32 + sort_w / 2, MID_Y), ImVec2(x + 38 + sort_w + group_w / 2, MID_Y)};
 }
@@ -200,21 +202,52 @@ TEST(Toolbar, SearchRefreshesOnEveryEditAndTheCrossClearsIt) {
     EXPECT_FALSE(h.drew("✕"));
 }
 
-TEST(Toolbar, SortPillFlipsTheOrderInTheSameFrame) {
+TEST(Toolbar, SortMenuChangesTheOrderInTheSameFrame) {
     Harness h;
-    four_photos(h);
+    const auto p = four_photos(h);
+    // Capture times that reverse the name order; the last photo has none yet.
+    for (size_t i = 0; i + 1 < p.size(); ++i) {
+        ExifSummary s;
+        s.capture_ms = 1'700'000'000'000 - static_cast<int64_t>(i) * 60'000;
+        PhotoAppTestAccess::store_exif_summary(h.app(), p[i], s);
+    }
     h.frame();
     EXPECT_TRUE(h.drew("Nom"));
-    h.click(view_options(h.app()).sort);
-    EXPECT_TRUE(h.app().filters.sort_by_rating);
+    // The pill opens the menu, which offers every order; a line of it sets the order.
+    const auto choose = [&](const char* line) {
+        h.click(view_options(h.app()).sort);
+        h.frame();
+        for (const char* offered : {"Nom", "Notes ↓", "Date"}) EXPECT_TRUE(h.drew(offered)) << offered;
+        // The menu's line, under the pill (the inspector may show the same word).
+        const ImVec2 pill = view_options(h.app()).sort;
+        const ui::TextLog& log = ui::text_log();
+        const ui::TextLog::Placement* at = nullptr;
+        for (size_t i = 0; i < log.texts.size(); ++i)
+            if (log.texts[i] == line && log.placements[i].min.y > pill.y + 4 && std::abs(log.placements[i].min.x - pill.x) < 200)
+                at = &log.placements[i];
+        ASSERT_NE(at, nullptr) << line;
+        h.click(ImVec2((at->min.x + at->max.x) / 2, (at->min.y + at->max.y) / 2));
+    };
+
+    choose("Notes ↓");
+    EXPECT_EQ(h.app().filters.sort, SortOrder::Rating);
     ASSERT_EQ(h.app().nav().visible.size(), 4u);
     EXPECT_EQ(file_name_of(h.app().nav().visible[0]), "a.jpg");
     EXPECT_EQ(file_name_of(h.app().nav().visible[1]), "b.jpg");
     h.frame();
     EXPECT_TRUE(h.drew("Notes ↓"));
     EXPECT_FALSE(h.drew("Nom"));
-    h.click(view_options(h.app()).sort);
-    EXPECT_FALSE(h.app().filters.sort_by_rating);
+
+    choose("Date");
+    EXPECT_EQ(h.app().filters.sort, SortOrder::Date);
+    std::vector<std::string> names;
+    for (const auto& path : h.app().nav().visible) names.emplace_back(file_name_of(path));
+    EXPECT_EQ(names, (std::vector<std::string>{"c.jpg", "b.jpg", "a.jpg", "d.jpg"})) << "oldest first, no date last";
+    h.frame();
+    EXPECT_TRUE(h.drew("Date"));
+
+    choose("Nom");
+    EXPECT_EQ(h.app().filters.sort, SortOrder::Name);
 }
 
 TEST(Toolbar, GroupingPillShowsOnePhotoPerBurst) {

@@ -73,8 +73,8 @@ TEST(Transitions, OpeningTheLoupeByKeyByTheSwitchAndByDoubleClick) {
     h.click(view_switch_segment(0));
     EXPECT_EQ(h.app().nav().mode, ViewMode::Grid);
     // A double click on the second card of the burst (photo 4 is the second card of the second
-    // row with three 200-point columns) opens the burst at that photo.
-    h.double_click(ImVec2(260 + 8 + 208 + 100, 44 + 40 + 8 + 236 + 100));
+    // row with three 200-point columns, grown to 258) opens the burst at that photo.
+    h.double_click(ImVec2(260 + 8 + 266 + 100, 44 + 40 + 8 + 292 + 100));
     EXPECT_EQ(h.app().nav().mode, ViewMode::Loupe);
     ASSERT_TRUE(h.app().nav().open_burst);
     EXPECT_EQ(*h.app().nav().open_burst, (std::vector<std::string>{p[3], p[4], p[5]}));
@@ -85,7 +85,7 @@ TEST(Transitions, OpeningTheLoupeByKeyByTheSwitchAndByDoubleClick) {
 TEST(Transitions, SelectByClickAndStepByKey) {
     Harness h;
     burst_folder(h);
-    h.click(ImVec2(260 + 8 + 416 + 100, 44 + 40 + 8 + 100));  // third card
+    h.click(ImVec2(260 + 8 + 532 + 100, 44 + 40 + 8 + 100));  // third card
     EXPECT_EQ(h.app().nav().selection, std::optional<size_t>(2));
     h.press(keys::LEFT);
     h.press(keys::LEFT);

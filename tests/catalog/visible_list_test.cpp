@@ -109,10 +109,36 @@ TEST(VisibleList, SortByRatingIsStableWithUnratedPhotosLastInNameOrder) {
     // A.jpg has a record with 0 stars, B.jpg none: both are unrated.
     c.metas[c.photos[0]].tagged = true;
     FilterSettings f;
-    f.sort_by_rating = true;
+    f.sort = SortOrder::Rating;
     EXPECT_EQ(c.visible(f), (Names{"m.jpg", "k.jpg", "x.jpg", "A.jpg", "B.jpg"}));
-    f.sort_by_rating = false;
+    f.sort = SortOrder::Name;
     EXPECT_EQ(c.visible(f), (Names{"A.jpg", "B.jpg", "k.jpg", "m.jpg", "x.jpg"}));
+}
+
+TEST(VisibleList, DateOrderTakesTheCaptureTimeThenTheFileTimeThenPutsTheUnknownLast) {
+    Catalog c;
+    c.photos = paths_of({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg"});
+    const auto at = [&](const char* name) -> ExifSummary& { return c.exif["/photos/" + std::string(name)]; };
+    at("a.jpg").capture_ms = 3000;
+    at("b.jpg").capture_ms = 1000;
+    // Only a file time: it stands in for the capture time, and sorts among the others by it.
+    at("c.jpg").file_ms = 2000;
+    // A capture time wins over a file time.
+    at("d.jpg").capture_ms = 500;
+    at("d.jpg").file_ms = 9000;
+    // A summary with neither, and no summary yet (f.jpg): after every dated photo, in name order.
+    at("e.jpg");
+    // Same time as b.jpg: name order between them.
+    at("g.jpg").capture_ms = 1000;
+    FilterSettings f;
+    f.sort = SortOrder::Date;
+    EXPECT_EQ(c.visible(f), (Names{"d.jpg", "b.jpg", "g.jpg", "c.jpg", "a.jpg", "e.jpg", "f.jpg"}));
+    // The order reads no record: a filter still applies on top of it.
+    c.metas["/photos/b.jpg"].reject = true;
+    f.reject_mode = RejectMode::HideRejected;
+    EXPECT_EQ(c.visible(f), (Names{"d.jpg", "g.jpg", "c.jpg", "a.jpg", "e.jpg", "f.jpg"}));
+    // A new star changes nothing in the date order.
+    EXPECT_EQ(visible_change(ImageMeta{}, decided(4), f), VisibleChange::none);
 }
 
 TEST(VisibleList, SearchLooksAtNameIptcAndCameraInAnyCase) {
@@ -241,7 +267,7 @@ TEST(VisibleList, WhatOneChangedRecordDoesToTheList) {
     only_rejects.reject_mode = RejectMode::OnlyRejected;
     min3.min_rating_on = true;
     min3.min_rating = 3;
-    by_rating.sort_by_rating = true;
+    by_rating.sort = SortOrder::Rating;
     searching.search = "lyon";
     tagged.tagged_only = true;
     ImageMeta with_city = meta(0);

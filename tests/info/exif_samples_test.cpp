@@ -235,3 +235,31 @@ TEST(ExifWindowFile, NonRegularFilesGiveNothingWithoutBlocking) {
 }
 
 }  // namespace
+
+TEST(ExifReadCost, FileTimeStandsInOnlyWithoutACaptureTime) {
+    testkit::TempDir dir;
+    testkit::TiffBuilder b;
+    b.ascii(testkit::TiffBuilder::Exif, 0x9003, "2024:05:17 14:30:05");
+    const auto dated = dir / "dated.jpg";
+    testkit::write_file(dated, testkit::jpeg_with_exif(b.build(), {}));
+    const auto undated = dir / "undated.jpg";
+    testkit::write_text(undated, "no EXIF here");
+    // 2021-03-04 05:06:07.250 UTC, set on both files.
+    const auto when = std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(1'614'834'367'250));
+    for (const auto& p : {dated, undated}) fs::last_write_time(p, std::chrono::file_clock::from_sys(when));
+    struct Case {
+        fs::path path;
+        std::optional<int64_t> capture_ms, file_ms;
+    };
+    const Case cases[] = {
+        {dated, 1'715'956'205'000, std::nullopt},
+        {undated, std::nullopt, 1'614'834'367'250},
+        {dir / "missing.jpg", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const ExifSummary s = tessaron::read_exif_summary_with_file_time(c.path.string());
+        EXPECT_EQ(s.capture_ms, c.capture_ms);
+        EXPECT_EQ(s.file_ms, c.file_ms);
+    }
+}

@@ -219,8 +219,16 @@ CellResult draw_cell(PhotoApp& app, size_t index, ImVec2 p, float size) {
 }  // namespace
 
 void draw_grid(PhotoApp& app, const Rect& r) {
-    const float size = app.view.thumb_size;
-    const GridGeometry g = grid_geometry(r, size);
+    // Ctrl+wheel over the grid resizes the thumbnails instead of scrolling (the grid's window
+    // takes no wheel while Ctrl is held, see below); the selected card stays in view.
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.KeyCtrl && io.MouseWheel != 0.0f && ImGui::IsMouseHoveringRect(r.min, r.max, /*clip=*/false) &&
+        !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
+        app.view.thumb_size = resized_thumb(app.view.thumb_size, io.MouseWheel > 0 ? 1.0f : -1.0f);
+        app.view.reveal_selection = true;
+    }
+    const GridGeometry g = grid_geometry(r, app.view.thumb_size);
+    const float size = g.cell;
     const size_t columns = g.columns;
     const size_t count = app.nav().visible.size();
     const size_t rows = (count + columns - 1) / columns;
@@ -241,8 +249,10 @@ void draw_grid(PhotoApp& app, const Rect& r) {
         app.view.grid_revealed = std::move(shown);
     }
     ImGui::SetNextWindowContentSize(ImVec2(0.0f, grid_content_height(g, rows)));
+    // The toolkit applies the wheel before the frame, with the flags of the frame before: held
+    // Ctrl turns the wheel off from the next frame on, and a size change reveals the selection.
     begin_panel("##central", r, color::DARKEST, ImVec2(GRID_MARGIN, GRID_MARGIN), /*scroll=*/true,
-                /*always_scrollbar=*/true);
+                /*always_scrollbar=*/true, /*wheel_scrolls=*/!io.KeyCtrl);
 
     std::optional<size_t> clicked, double_clicked;
     size_t first_on_screen = SIZE_MAX, end_on_screen = 0;

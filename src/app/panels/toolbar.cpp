@@ -31,6 +31,30 @@ float after_last_item() { return ImGui::GetItemRectMax().x; }
 
 float pill_width(std::string_view text) { return measure_text(text_size::BUTTON, text).x + 20.0f; }
 
+std::string_view sort_name(SortOrder s) {
+    switch (s) {
+        case SortOrder::Rating: return txt::SORT_BY_RATING;
+        case SortOrder::Date: return txt::SORT_BY_DATE;
+        case SortOrder::Name: break;
+    }
+    return txt::SORT_BY_NAME;
+}
+
+// The sort pill's menu: one line per order, the current one marked. The lines are drawn as text
+// (the rating's arrow is not in the toolkit's own font).
+void sort_menu(FilterSettings& f) {
+    for (SortOrder s : {SortOrder::Name, SortOrder::Rating, SortOrder::Date}) {
+        const std::string_view text = sort_name(s);
+        const ImVec2 p = ImGui::GetCursorScreenPos();
+        const ImVec2 size = measure_text(text_size::BODY, text);
+        ImGui::PushID(static_cast<int>(s));
+        if (ImGui::Selectable("##sort_order", f.sort == s, 0, ImVec2(std::max(size.x, 110.0f), size.y))) f.sort = s;
+        if (s == SortOrder::Date && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(txt::SORT_BY_DATE_HINT).c_str());
+        ImGui::PopID();
+        draw_text(ImGui::GetWindowDrawList(), p, text_size::BODY, f.sort == s ? color::ACCENT : color::PRIMARY, text);
+    }
+}
+
 std::string rating_chip_text(uint8_t n) {
     // At five stars "at least" means "exactly", and the chip says so.
     return std::string(n >= 5 ? txt::CHIP_EXACT_RATING : txt::CHIP_MIN_RATING) + std::to_string(n) +
@@ -117,7 +141,7 @@ Flow flow(const FilterSettings& f, const std::vector<Chip>& chips, float width) 
     out.separator = place_block(GROUP_GAP + 1 + GROUP_GAP, 0.0f);
     for (const Chip& c : chips)
         out.chips.push_back(place_block(pill_width(c.text) + (c.dot ? 10.0f : 0.0f) + 14.0f, GAP));
-    const std::string_view sort_text = f.sort_by_rating ? txt::SORT_BY_RATING : txt::SORT_BY_NAME;
+    const std::string_view sort_text = sort_name(f.sort);
     const float options_w = 26 + GAP + pill_width(sort_text) + GAP + pill_width(txt::GROUP_BURSTS);
     out.options = place_block(options_w, 0.0f);
     out.options.x = std::max(out.options.x, right - options_w);
@@ -163,11 +187,15 @@ void draw_toolbar(PhotoApp& app, const Rect& r) {
     }
 
     // View options.
-    const std::string_view sort_text = app.filters.sort_by_rating ? txt::SORT_BY_RATING : txt::SORT_BY_NAME;
+    const std::string_view sort_text = sort_name(app.filters.sort);
     place(at(f.options), mid(f.options), 26);
     if (display_options_button()) app.dialogs.show_display_options = true;
     place(after_last_item() + GAP, mid(f.options), PILL_HEIGHT);
-    if (pill("##sort", sort_text, /*active=*/false)) app.filters.sort_by_rating = !app.filters.sort_by_rating;
+    if (pill("##sort", sort_text, /*active=*/false)) ImGui::OpenPopup("##sort_menu");
+    if (ImGui::BeginPopup("##sort_menu")) {
+        sort_menu(app.filters);
+        ImGui::EndPopup();
+    }
     place(after_last_item() + GAP, mid(f.options), PILL_HEIGHT);
     if (pill("##group_bursts", txt::GROUP_BURSTS, /*active=*/app.filters.group_bursts))
         app.filters.group_bursts = !app.filters.group_bursts;

@@ -27,11 +27,12 @@ AppServices AppServices::real() {
     s.load_preview = [](const std::string& path) { return decoder::load_preview(path); };
     s.probe_full_size = [](const std::string& path) { return decoder::probe_full_size(path); };
     s.load_region = [](const std::string& path, decoder::PixelRect r) { return decoder::decode_photo_region(path, r); };
-    s.read_exif = [](const std::string& path) { return read_exif_summary(path); };
+    s.read_exif = [](const std::string& path) { return read_exif_summary_with_file_time(path); };
     s.run_in_pool = [](std::function<void()> job) { ThreadPool::global().submit(std::move(job)); };
     s.recent_folders_file = platform::recent_folders_path();
     // Beside the recent folders list, in the program's state folder.
     if (s.recent_folders_file) s.display_settings_file = s.recent_folders_file->parent_path() / "display-settings";
+    if (s.recent_folders_file) s.session_file = s.recent_folders_file->parent_path() / "session.json";
     return s;
 }
 

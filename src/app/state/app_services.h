@@ -36,6 +36,8 @@ struct AppServices {
     std::optional<std::filesystem::path> recent_folders_file;
     // Where the display settings (side panels, full screen) are kept; none: they are not.
     std::optional<std::filesystem::path> display_settings_file;
+    // Where the session (last folder, filters, order, layout) is kept; none: it is not.
+    std::optional<std::filesystem::path> session_file;
     // Whether the local AI looks for its server. Tests that are not about it turn this off, so
     // that no probe of the machine's port runs behind them.
     bool watch_ai_server = true;

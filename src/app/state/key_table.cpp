@@ -45,10 +45,10 @@ constexpr KeyBinding TABLE[] = {
     {A::before, G::views, IN_LOUPE, D::held, {key(keys::BACKSLASH)}, txt::KEY_DO_BEFORE},
     {A::side_panels, G::views, IN_ALL, D::press, {key(keys::TAB)}, txt::KEY_DO_SIDE_PANELS},
     {A::fullscreen, G::views, IN_ALL, D::press, {key(keys::F), key(keys::F11)}, txt::KEY_DO_FULLSCREEN},
-    // The thumbnails' size: the grid's own code acts on these.
-    {A::thumbs_larger, G::views, IN_GRID, D::elsewhere,
+    // The thumbnails' size (Ctrl+wheel is read by the grid itself, over its cards).
+    {A::thumbs_larger, G::views, IN_GRID, D::press,
      {ctrl(keys::EQUAL, Mod::any), hidden(ctrl(keys::KEYPAD_ADD, Mod::any))}, txt::KEY_DO_THUMB_SIZE},
-    {A::thumbs_smaller, G::views, IN_GRID, D::elsewhere,
+    {A::thumbs_smaller, G::views, IN_GRID, D::press,
      {ctrl(keys::MINUS, Mod::any), hidden(ctrl(keys::KEYPAD_SUBTRACT, Mod::any))}, txt::KEY_DO_THUMB_SIZE},
     {A::thumbs_wheel, G::views, IN_GRID, D::elsewhere, {ctrl(keys::MOUSE_WHEEL, Mod::any)}, txt::KEY_DO_THUMB_SIZE},
     // Decisions

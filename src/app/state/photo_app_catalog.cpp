@@ -44,7 +44,9 @@ void PhotoApp::maybe_recompute_bursts() {
     exif_.changed = false;
     bursts_.last_compute = now;
     recompute_bursts();
-    if (filters.group_bursts) refresh_visible();
+    // Grouping and the order by date read the summaries: the list settles as they arrive, the
+    // current photo staying current.
+    if (filters.group_bursts || applied_filters_.sort == SortOrder::Date) refresh_visible();
 }
 
 void PhotoApp::recompute_bursts() {
@@ -130,7 +132,7 @@ void PhotoApp::drain_save_status() {
     // Only filters that read the records can change what the grid shows.
     if (records_changed &&
         (applied_filters_.min_rating_on || applied_filters_.label_filter_on || applied_filters_.tagged_only ||
-         applied_filters_.reject_mode != RejectMode::All || applied_filters_.sort_by_rating ||
+         applied_filters_.reject_mode != RejectMode::All || applied_filters_.sort == SortOrder::Rating ||
          !applied_filters_.search.empty()))
         refresh_visible();
 }

@@ -53,6 +53,8 @@ void PhotoApp::open_folder(const std::string& new_folder) {
     folder_.recovered = std::move(recovery.done);
     folder_.recovered.insert(folder_.recovered.end(), recovery.errors.begin(), recovery.errors.end());
     folder_.photos = list_folder_photos(new_folder);
+    // The filters and the search this folder had last time.
+    session_.folder_opening(new_folder, filters);
     // The folder is open even when it could not be listed.
     folder_.path = new_folder;
     remember_folder(new_folder);
@@ -75,7 +77,8 @@ void PhotoApp::open_folder(const std::string& new_folder) {
     // The EXIF reader goes over every photo, in list order. Its handle is let go at once: the
     // thread is never waited for, the cancel flag stops it.
     exif_cancel_ = std::make_shared<std::atomic<bool>>(false);
-    spawn_exif_reader(folder_.photos, exif_sender_, exif_cancel_);
+    // With the file times, which the order by date falls back on.
+    spawn_exif_reader(folder_.photos, exif_sender_, exif_cancel_, read_exif_summary_with_file_time);
 }
 
 void PhotoApp::drain_loaded_sidecars() {
@@ -122,7 +125,7 @@ void PhotoApp::drain_loaded_sidecars() {
     submit_changes();
     // Only filters that read the records can change what the grid shows.
     if (applied_filters_.min_rating_on || applied_filters_.label_filter_on || applied_filters_.tagged_only ||
-        applied_filters_.reject_mode != RejectMode::All || applied_filters_.sort_by_rating || !applied_filters_.search.empty())
+        applied_filters_.reject_mode != RejectMode::All || applied_filters_.sort == SortOrder::Rating || !applied_filters_.search.empty())
         refresh_visible();
 }
 

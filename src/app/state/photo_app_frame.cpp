@@ -39,6 +39,7 @@ PhotoApp::PhotoApp(std::unique_ptr<TextureRegistry> texture_registry, AppService
         recent_.loaded = true;
     }
     display_settings_.load(services_);
+    session_.load(services_);
 }
 
 PhotoApp::~PhotoApp() {
@@ -65,6 +66,7 @@ Repaint PhotoApp::update(const FrameInput& input) {
         order_compare_by_sharpness(true);
     develop_->drain();
     display_settings_.drain(view, loupe);
+    if (const auto last = session_.drain(view, filters, session_folder())) open_folder(*last);
     drain_exif();
     drain_folder_picker();
     drain_recent_folders();
@@ -87,6 +89,8 @@ Repaint PhotoApp::update(const FrameInput& input) {
     draw_windows();
     // Tab, F and the display window's zoom option are kept across runs.
     display_settings_.follow(services_, view, loupe);
+    // So are the filters, the order, the folded sections, the sizes and the folder.
+    session_.follow(services_, view, filters, session_folder());
     // The panels only changed the filter settings; the visible list follows once, in this frame.
     refresh_if_filters_changed();
     // The loupe photo's renders, once the inspector has said whether a slider is held.
@@ -120,10 +124,16 @@ std::vector<PhotoApp::Unsaved> PhotoApp::on_exit() {
         unsaved.push_back(std::move(u));
     }
     flush_sidecars();
+    session_.save_now(services_, view, filters, session_folder());
     for (const auto& left : save_status_.left_behind) unsaved.push_back({left.folder, left.error, left.unsaved});
     if (save_status_.state == SaverStatus::State::failed)
         unsaved.push_back({save_status_.folder, save_status_.error, save_status_.unsaved});
     return unsaved;
+}
+
+std::optional<std::string> PhotoApp::session_folder() const {
+    if (folder_.in_memory) return std::nullopt;
+    return folder_.path;
 }
 
 Repaint PhotoApp::schedule_repaint() const {
@@ -136,7 +146,7 @@ Repaint PhotoApp::schedule_repaint() const {
     // Thumbnails and previews awaited, or the shown photo about to have rested.
     images_->repaint(r);
     if (r.kind == Repaint::Kind::Now) return r;
-    if (folder_.sidecars_loading || picker_ || recent_receiver_.valid()) {
+    if (folder_.sidecars_loading || picker_ || recent_receiver_.valid() || session_.loading()) {
         // The folder's sidecars, the folder picker's answer and the recent list only need
         // noticing, not a busy loop.
         const auto noticed = std::chrono::milliseconds(100);

@@ -124,11 +124,12 @@ void PhotoApp::handle_key(const KeyPress& k, size_t columns, size_t page_rows) {
             break;
         case KeyAction::shortcuts: dialogs.show_shortcuts = !dialogs.show_shortcuts; break;
         case KeyAction::quit: quit_requested_ = true; break;
-        // Not pressed keys (the before view is read from the keys held, above), or carried out
-        // elsewhere: the dispatch test at the top already left these out.
+        // Not pressed keys (the before view is read from the keys held, above; Ctrl+wheel is the
+        // grid's): the dispatch test at the top already left these out.
         case KeyAction::before:
-        case KeyAction::thumbs_larger:
-        case KeyAction::thumbs_smaller:
+        // The grid's thumbnails grow or shrink a step; the columns follow on the next frame.
+        case KeyAction::thumbs_larger: view.thumb_size = ui::resized_thumb(view.thumb_size, 1.0f); break;
+        case KeyAction::thumbs_smaller: view.thumb_size = ui::resized_thumb(view.thumb_size, -1.0f); break;
         case KeyAction::thumbs_wheel: acted = false; break;
         case KeyAction::undo: undo(); break;
         case KeyAction::redo: redo(); break;

@@ -36,14 +36,26 @@ GridGeometry grid_geometry(const Rect& central, float size) {
     GridGeometry g;
     // The vertical scrollbar is always shown, so the columns do not change when the list grows
     // past one screen.
-    const float avail = central.width() - 2 * GRID_MARGIN - style.ScrollbarSize;
-    g.columns = std::max<size_t>(1, static_cast<size_t>(std::floor(std::max(0.0f, avail) / (size + CELL_GAP))));
-    g.row_height = size + ROW_EXTRA + style.ItemSpacing.y;
-    g.card_height = size + CAPTION_STRIP;
+    const float avail = std::max(0.0f, central.width() - 2 * GRID_MARGIN - style.ScrollbarSize);
+    // n cards and the n - 1 gaps between them fit when n * (size + gap) <= avail + gap.
+    g.columns = std::max<size_t>(1, static_cast<size_t>(std::floor((avail + CELL_GAP) / (size + CELL_GAP))));
+    const float n = static_cast<float>(g.columns);
     g.view_height = std::max(0.0f, central.height() - 2 * GRID_MARGIN);
+    // Whole points, so that the cards' edges stay sharp. A card grows no taller than the view (a
+    // single wide column would otherwise show less than one card), and a window narrower than one
+    // card keeps the size chosen.
+    const float fill = std::floor((avail + CELL_GAP) / n - CELL_GAP);
+    g.cell = std::max(size, std::min(fill, std::floor(g.view_height - CAPTION_STRIP)));
+    g.row_height = g.cell + ROW_EXTRA + style.ItemSpacing.y;
+    g.card_height = g.cell + CAPTION_STRIP;
     if (g.view_height >= g.card_height)
         g.page_rows = 1 + static_cast<size_t>(std::floor((g.view_height - g.card_height) / g.row_height));
     return g;
+}
+
+float resized_thumb(float size, float steps) {
+    if (!std::isfinite(size) || !std::isfinite(steps)) return ViewState::DEFAULT_THUMB_SIZE;
+    return std::clamp(std::round(size + steps * THUMB_STEP), MIN_THUMB_SIZE, MAX_THUMB_SIZE);
 }
 
 float grid_content_height(const GridGeometry& g, size_t rows) {
@@ -58,7 +70,8 @@ float scroll_to_show_row(const GridGeometry& g, size_t row, size_t rows, float s
     return std::clamp(s, 0.0f, max_scroll);
 }
 
-void begin_panel(const char* id, const Rect& r, ImU32 fill, ImVec2 margin, bool scroll, bool always_scrollbar) {
+void begin_panel(const char* id, const Rect& r, ImU32 fill, ImVec2 margin, bool scroll, bool always_scrollbar,
+                 bool wheel_scrolls) {
     ImGui::SetNextWindowPos(r.min);
     ImGui::SetNextWindowSize(ImVec2(r.width(), r.height()));
     ImGui::PushStyleColor(ImGuiCol_WindowBg, fill);
@@ -73,6 +86,7 @@ void begin_panel(const char* id, const Rect& r, ImU32 fill, ImVec2 margin, bool 
     if (scroll) flags &= ~ImGuiWindowFlags_NoScrollbar;
     else flags |= ImGuiWindowFlags_NoScrollWithMouse;
     if (scroll && always_scrollbar) flags |= ImGuiWindowFlags_AlwaysVerticalScrollbar;
+    if (!wheel_scrolls) flags |= ImGuiWindowFlags_NoScrollWithMouse;
     ImGui::Begin(id, nullptr, flags);
 }
 

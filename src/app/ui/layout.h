@@ -44,15 +44,25 @@ inline constexpr float CELL_GAP = 8.0f;
 inline constexpr float CAPTION_STRIP = 26.0f;
 inline constexpr float ROW_EXTRA = 28.0f;
 
-// How the grid lays its cards out in the central area `central`.
+// How the grid lays its cards out in the central area `central`: as many columns of the chosen
+// thumbnail size as fit, then the cards grown so that the columns fill the width, with no band
+// left empty at the right (unless that would make a card taller than the view).
 struct GridGeometry {
     size_t columns = 1;        // cards per row, at least 1
+    float cell = 0;            // the side of a card's picture square, at least the size chosen
     float row_height = 0;      // from one row's top to the next
     float card_height = 0;     // the picture square and its caption strip
     float view_height = 0;     // the height the rows scroll in
     size_t page_rows = 1;      // rows wholly on screen at once, at least 1
 };
 GridGeometry grid_geometry(const Rect& central, float thumb_size);
+// The thumbnail sizes Ctrl+wheel and Ctrl+plus/minus choose from, in steps of THUMB_STEP.
+inline constexpr float MIN_THUMB_SIZE = 120.0f;
+inline constexpr float MAX_THUMB_SIZE = 400.0f;
+inline constexpr float THUMB_STEP = 20.0f;
+// `size` moved by `steps` (negative: smaller) and kept within the range; a size that is not
+// finite (a damaged setting) gives the default.
+float resized_thumb(float size, float steps);
 // The height `rows` rows take: every row advances by the row height, the last one ends with its
 // own (the toolkit's item spacing after it does not count).
 float grid_content_height(const GridGeometry& g, size_t rows);
@@ -61,8 +71,9 @@ float grid_content_height(const GridGeometry& g, size_t rows);
 float scroll_to_show_row(const GridGeometry& g, size_t row, size_t rows, float scroll);
 
 // A borderless, fixed window covering `r`. Always pair with end_panel().
+// `wheel_scrolls` off: a scrolling panel ignores the mouse wheel (the grid while Ctrl is held).
 void begin_panel(const char* id, const Rect& r, ImU32 fill, ImVec2 margin, bool scroll = false,
-                 bool always_scrollbar = false);
+                 bool always_scrollbar = false, bool wheel_scrolls = true);
 void end_panel();
 
 }  // namespace tessaron::ui

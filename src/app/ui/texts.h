@@ -85,6 +85,8 @@ inline constexpr std::string_view CHIP_TAGGED = "Taguées";
 inline constexpr std::string_view TIP_DISPLAY_OPTIONS = "Affichage…";
 inline constexpr std::string_view SORT_BY_NAME = "Nom";
 inline constexpr std::string_view SORT_BY_RATING = "Notes ↓";
+inline constexpr std::string_view SORT_BY_DATE = "Date";
+inline constexpr std::string_view SORT_BY_DATE_HINT = "Date de prise de vue";
 inline constexpr std::string_view GROUP_BURSTS = "Grouper rafales";
 // French label names, for labels 1 to 5.
 inline constexpr std::string_view LABEL_NAMES_FR[] = {"Rouge", "Jaune", "Vert", "Bleu", "Violet"};

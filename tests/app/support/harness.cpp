@@ -18,6 +18,7 @@ AppServices test_services(FakeClock& clock, bool inline_jobs) {
     s.start_folder_picker = picker_answering([] { return std::optional<std::string>(); });
     s.recent_folders_file.reset();  // tests that want the list give it a file of their own
     s.display_settings_file.reset();  // likewise the display settings
+    s.session_file.reset();           // and the session
     s.watch_ai_server = false;      // the local-AI tests point it at their fake server
     if (inline_jobs) s.run_in_pool = [](std::function<void()> job) { job(); };
     return s;
