@@ -319,7 +319,7 @@ TEST(AutoAdvance, UnderEachFilterTheNextPhotoOrTheOneThatTookItsPlace) {
          2, KeyPress{keys::DIGIT_0 + 2}, "P3.jpg", "P2.jpg"},
         // Five stars take the photo to the head of the list: the move is still to the photo that
         // followed it, and without the option the photo stays current where it went.
-        {"sorted by stars, a rating moves it", none, [](FilterSettings& f) { f.sort_by_rating = true; }, 2,
+        {"sorted by stars, a rating moves it", none, [](FilterSettings& f) { f.sort = SortOrder::Rating; }, 2,
          KeyPress{keys::DIGIT_0 + 5}, "P3.jpg", "P2.jpg"},
         {"searched, a tag", none, [](FilterSettings& f) { f.search.push_back('p'); }, 2, KeyPress{keys::T}, "P3.jpg", "P2.jpg"},
     };

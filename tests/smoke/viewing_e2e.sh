@@ -31,18 +31,19 @@ wait_for_thumbnails() {
 }
 
 # The window is 1400 x 900: the central area runs from x 260 to 1080 and from y 84 to 748, the
-# filmstrip from y 748 to 872 over the whole width. The first card is at (268, 92), 200 wide.
+# filmstrip from y 748 to 872 over the whole width. The cards fill the width in three columns,
+# about 256 points wide and 266 apart; the first card's picture runs from (269, 135) to (524, 306).
 start_program "$folder/IMG_0001.JPG"
 wait_for_thumbnails
 shot grid
 # The picture inside the first card (IMG_0001) and inside the fifth (IMG_0005), 18 x 11 samples:
-# the two frames show the same picture, until the first one is cropped. Cards are 200 points
-# wide, 208 apart, rows 234 apart.
+# the two frames show the same picture, until the first one is cropped. The fifth card's picture
+# runs from (535, 427) to (790, 598).
 card_difference() {  # card_difference SHOT: RMSE between the two cards' pictures, from 0 to 1
-  convert "$work/$1.png" -crop 180x110+278+137 +repage -scale '18x11!' "$work/first_card.png"
-  convert "$work/$1.png" -crop 180x110+486+371 +repage -scale '18x11!' "$work/fifth_card.png"
-  require_drawn "$work/$1.png" 180x110+278+137
-  require_drawn "$work/$1.png" 180x110+486+371
+  convert "$work/$1.png" -crop 180x110+306+165 +repage -scale '18x11!' "$work/first_card.png"
+  convert "$work/$1.png" -crop 180x110+573+457 +repage -scale '18x11!' "$work/fifth_card.png"
+  require_drawn "$work/$1.png" 180x110+306+165
+  require_drawn "$work/$1.png" 180x110+573+457
   compare -metric RMSE "$work/first_card.png" "$work/fifth_card.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/' || true
 }
 before=$(card_difference grid)

@@ -164,7 +164,6 @@ inline constexpr int ESCAPE = 256, ENTER = 257, TAB = 258, BACKSPACE = 259, INSE
 inline constexpr int RIGHT = 262, LEFT = 263, DOWN = 264, UP = 265;
 inline constexpr int PAGE_UP = 266, PAGE_DOWN = 267, HOME = 268, END = 269;
 inline constexpr int F2 = 291;
-inline constexpr int MINUS = 45, EQUAL = 61, KEYPAD_SUBTRACT = 333, KEYPAD_ADD = 334;
 inline constexpr int F = 70, S = 83, F11 = 300;
 inline constexpr int G = 71, L = 76, Q = 81, F1 = 290;
 inline constexpr int MINUS = 45, SLASH = 47, EQUAL = 61;

@@ -503,8 +503,14 @@ void PhotoApp::rebuild_visible_list() {
         return it == edits_.metas.end() ? 0 : it->second.stars;
     };
     const int shown_stars = stars(shown);
+    const int64_t shown_time = sort_time(exif_.summaries, shown);
+    // Where the list's own order puts it: the first photo that sorts after it.
     const auto comes_after = [&](const std::string& other) {
-        if (filters.sort_by_rating && stars(other) != shown_stars) return stars(other) < shown_stars;
+        if (filters.sort == SortOrder::Rating && stars(other) != shown_stars) return stars(other) < shown_stars;
+        if (filters.sort == SortOrder::Date) {
+            const int64_t t = sort_time(exif_.summaries, other);
+            if (t != shown_time) return t > shown_time;
+        }
         return path_less(shown, other);
     };
     nav_.visible.insert(std::find_if(nav_.visible.begin(), nav_.visible.end(), comes_after), shown);
