@@ -115,11 +115,13 @@ int run(const std::vector<std::string>& args) {
         };
         const tessaron::LoupeView& lv = app.loupe;
         auto all_tiles_drawn = [&] { return lv.tiles_wanted > 0 && lv.tiles_drawn == lv.tiles_wanted; };
-        // The photo shown with its preview, its size known, and the pool idle.
+        // The photo shown with its preview, its size known, and the pool idle (the bursts' sharpness
+        // pass done too).
         auto settled = [&](const std::string& path) {
             const auto& c = app.images().caches();
             return lv.photo == path && lv.drawn == tessaron::LoupeView::Drawn::preview &&
-                   app.images().tiles().full_size(path) && c.preview_pending.empty() && !app.images().tiles().awaiting();
+                   app.images().tiles().full_size(path) && c.preview_pending.empty() && !app.images().tiles().awaiting() &&
+                   !app.images().sharpness().busy();
         };
 
         app.open_folder((work / "folder").string());
