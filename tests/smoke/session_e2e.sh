@@ -28,8 +28,9 @@ start_program "$folder"
 click_at 340 64
 xdotool type --delay 60 "keep"
 sleep 0.5
-# Out of the field (a click on the empty inspector), then Ctrl and plus three times over the grid.
-click_at 1300 500
+# Out of the field (a click on the toolbar's empty stretch), then Ctrl and plus three times over
+# the grid.
+click_at 650 64
 xdotool mousemove --window "$wid" 600 400
 key ctrl+equal
 key ctrl+KP_Add
@@ -37,6 +38,9 @@ key ctrl+equal
 sleep 1.5
 shot first
 close_program
+# Nothing was decided: no click may have landed on a control that edits a photo.
+xmp=$(find "$folder" -name '*.xmp' | head -1)
+[ -z "$xmp" ] || fail "the first run wrote $xmp: a click edited a photo"
 
 python3 - "$session" "$folder" <<'PY' || fail "the session file does not hold the folder, its search and the size"
 import json, sys
