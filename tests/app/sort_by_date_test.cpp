@@ -72,6 +72,9 @@ TEST(SortByDate, ARenamedPhotoKeepsItsPlaceByDate) {
     h.app().filters.sort = SortOrder::Date;
     h.app().open_folder(dir.path().string());
     ASSERT_TRUE(h.run_until([&] {
+        // The order by date settles at most twice a second, by the program's clock: the summaries
+        // may arrive over several frames (a slow machine, the sanitizers), so the clock moves on.
+        h.clock.advance(std::chrono::milliseconds(600));
         return !h.app().folder().sidecars_loading && h.app().exif().summaries.size() == 3 && !h.app().exif().changed;
     }));
     h.frame();
