@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "harness.h"
 #include "photo_app_test_access.h"
@@ -29,7 +31,10 @@ ExifSummary taken_at(int64_t minute) {
 }  // namespace
 
 TEST(SortByDate, SummariesArrivingReorderWithoutMovingTheSelectionOff) {
-    Harness h;
+    // The summaries are the test's own: the pool's jobs are held, so that no read of these
+    // made-up paths comes back late over a summary stored here.
+    auto held = std::make_shared<std::vector<std::function<void()>>>();
+    Harness h([held](AppServices& s) { s.run_in_pool = [held](std::function<void()> job) { held->push_back(std::move(job)); }; });
     const auto p = h.set_photos({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
     h.app().filters.sort = SortOrder::Date;
     h.frame();
