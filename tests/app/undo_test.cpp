@@ -15,6 +15,7 @@
 #include "catalog/sidecar_store.h"
 #include "disk_folder.h"
 #include "harness.h"
+#include "key_chords.h"
 #include "photo_app_test_access.h"
 
 using namespace harness;
@@ -24,23 +25,6 @@ namespace {
 const KeyPress CTRL_Z{keys::Z, false, true};
 const KeyPress CTRL_SHIFT_Z{keys::Z, true, true};
 
-// Keys as the window reports them, Ctrl and Shift held around each.
-void keys_down(Harness& h, const std::vector<KeyPress>& presses) {
-    std::vector<KeyEvent> events;
-    for (const KeyPress& k : presses) {
-        Modifiers m;
-        m.shift = k.shift;
-        m.ctrl = k.ctrl;
-        if (k.ctrl) events.push_back(KeyEvent::press(keys::LEFT_CONTROL));
-        if (k.shift) events.push_back(KeyEvent::press(keys::LEFT_SHIFT));
-        events.push_back(KeyEvent::press(k.key, m));
-        events.push_back(KeyEvent::release(k.key, m));
-        if (k.shift) events.push_back(KeyEvent::release(keys::LEFT_SHIFT, m));
-        if (k.ctrl) events.push_back(KeyEvent::release(keys::LEFT_CONTROL));
-    }
-    h.send(events);
-    h.frame();
-}
 const KeyPress CTRL_Y{keys::Y, false, true};
 
 // Everything the disk says about the folder's photos: the folder sidecar's records (records with
